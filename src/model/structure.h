@@ -1,0 +1,193 @@
+// The one structure in memory and the program state around it: atoms, cell, symmetry
+// operators, SFAC table, kept instruction texts, view and shell settings.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "model/element_table.h"
+
+constexpr size_t kSymbolCapacity = 2;
+constexpr size_t kLabelCapacity = 4;
+constexpr size_t kParameterCapacity = 76;
+constexpr size_t kStatusCapacity = 20;
+constexpr int kSfacSlots = 11;  // slots 0..10; slot 0 is the Q peak
+
+// One atom, Q peak, centroid pseudo-atom or cell corner.
+struct Atom {
+    float x = 0, y = 0, z = 0;                  // fractional; 10 already taken off fixed ones
+    uint8_t fixedX = 0, fixedY = 0, fixedZ = 0; // 10 when 10 was subtracted on reading
+    float orthX = 0, orthY = 0, orthZ = 0;      // Cartesian Å, minus structureCentre
+    float u11 = 0, u22 = 0, u33 = 0, u12 = 0, u13 = 0, u23 = 0;
+    float sof = 1.0f;        // as read, +10 convention kept
+    uint8_t kind = 1;        // 1 isotropic, 2 anisotropic
+    uint8_t targetKind = 1;  // kind requested for the next refinement
+    int16_t ridingAfix = 0;  // AFIX under which hydrogens riding on this atom were read
+    int16_t hfixCode = 0;    // requested hydrogen-fixing code, 0 when none
+    int32_t viewX = 0, viewY = 0, stereoX = 0, stereoY = 0;  // projected pixels
+    uint8_t bonded = 0;
+    std::string element;      // "C ", "CL", "Q ", "CC"
+    std::string label;        // max 4, no blanks
+    std::string labelAsRead;  // max 4
+    // Partners of the bonds stored on this atom, front of the list first (new ones go in
+    // front). Every bond is stored once, on the atom that comes first in the atom list.
+    std::vector<Atom*> bondList;
+    char deleteMark = ' ';    // 'D' while marked for deletion
+    char grownMark = ' ';     // 'S' on atoms made by symmetry
+    char centroidMark = ' ';  // 'C' while chosen for a centroid
+    uint16_t nonPeakBonds = 0;
+    float covalentRadius = 0;
+    uint8_t colour = 0;
+    int32_t fragment = 0;
+    // Index of the source line the atom was read from (StructureSource), -1 for atoms the
+    // program made. Moves with the record's contents when atoms are sorted.
+    int32_t sourceLine = -1;
+};
+
+// The atoms in file order, then in order of creation. A list keeps every atom at a stable
+// address, so bond partners stay valid across insertions and removals.
+using AtomList = std::list<Atom>;
+
+struct UnitCell {
+    double wavelength = 0;
+    double cellA = 0, cellB = 0, cellC = 0;
+    double cellAlpha = 0, cellBeta = 0, cellGamma = 0;
+    double cosAlpha = 0, cosBeta = 0, cosGamma = 0;
+    double sinGamma = 0;
+    double yFromZ = 0;
+    double volumeFactor = 0;
+    double zFromZ = 0;
+};
+
+// Rotation r[row][column] (r11 is r[0][0]) and translation t (t1 is t[0]); maps fractional
+// x to r·x + t. Translations are not reduced modulo 1.
+struct SymOp {
+    std::array<std::array<int16_t, 3>, 3> r{};
+    std::array<float, 3> t{};
+    bool operator==(const SymOp&) const = default;
+};
+using SymOpList = std::vector<SymOp>;  // the identity first
+
+using SfacEntry = ElementInfo;
+using SfacTable = std::array<SfacEntry, kSfacSlots>;
+
+// The fourteen instruction texts kept from the file; the reader marks an absent one "-".
+struct ParameterTexts {
+    std::string tempText, cellText, zerrText, lsText, cglsText, fmapText, planText, hklfText,
+        gridText, extiText, wghtText, swatText, fvarText, titlText;
+};
+struct ParameterTextField {
+    const char* name;  // "titlText"
+    const char* keyword;  // "TITL"
+    std::string ParameterTexts::*text;
+};
+// In the order of the parameter screen.
+extern const std::array<ParameterTextField, 14> kParameterTextFields;
+
+// An error the user's file caused: shown as ERROR #number, listed by the report.
+struct ReaderError {
+    int number = 0;
+    int line = 0;  // 1-based line of the file, 0 when not tied to a line
+    std::string message;
+};
+
+// What a source line of the structure file is, so the writer can reproduce the file.
+enum class SourceLineKind : uint8_t {
+    Instruction,   // an instruction line (kept, copied, or one we recognise and skip)
+    Atom,          // an atom line; sourceLine of its atom points here
+    Continuation,  // continuation of the line before (after "=", or starting with a blank)
+    Comment,       // REM, "!" lines, blank lines
+    Unknown,       // a line the reader did not understand
+    AfterEnd,      // any line after END
+};
+struct SourceLine {
+    std::string text;     // as read, without the line end
+    std::string lineEnd;  // "\r\n", "\n", "\r" or "" for a last line without one
+    SourceLineKind kind = SourceLineKind::Comment;
+};
+struct StructureSource {
+    std::vector<SourceLine> lines;
+    std::string trailer;  // bytes after a ^Z that ended the file
+};
+
+// Per-read state of growing (origin cell of a fragment growth).
+struct GrowOrigin {
+    int16_t i = 0, j = 0, k = 0;
+    bool taken = false;
+};
+
+using Matrix3 = std::array<std::array<double, 3>, 3>;
+
+constexpr Matrix3 kIdentityMatrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+
+struct ProgramState {
+    // the structure
+    AtomList atoms;
+    int32_t atomCount = 0;  // recounted by centreStructure
+    UnitCell cell;
+    std::array<Atom, 8> cellCorners;
+    SymOpList symOps;
+    SfacTable sfacTable;
+    int16_t sfacCount = 0;
+    ElementTable elements;
+    ParameterTexts texts;
+    int16_t lattType = 1;
+    bool actaFlag = false;
+    std::array<double, 3> structureCentre{};
+    StructureSource source;  // the file's lines as read
+    std::vector<ReaderError> readerErrors;  // of the last read, in the order found
+
+    // shell
+    bool structureLoaded = false;
+    std::string structureFileName;
+    bool quitRequested = false;
+    std::string startDirectory;
+    std::string dialogDirectory;
+    int16_t directoryListTop = 1, fileListTop = 1;
+    int64_t initialFreeMemory = 0;
+    bool mainMenuShown = false;
+    // Where rebuildConnectivity writes xxx.dat; empty writes nothing (report mode, tests).
+    std::string fragmentListingPath;
+    bool fragmentListingFailed = false;  // reported once
+    std::string fragmentListingError;    // the message, until someone shows it
+
+    // model settings
+    float bondTolerance = 1.1f;
+
+    // view
+    Matrix3 viewMatrix = kIdentityMatrix;
+    std::array<std::array<double, 3>, 2> stereoMatrix{};
+    double stepAngleX = 0, stepAngleY = 0, stepAngleZ = 0;
+    uint8_t pendingAxis = 0;
+    double rotationStep = 5.0;
+    int32_t offsetX = 0, offsetY = 0;
+    uint8_t scale = 28;
+    uint8_t drawColour = 7;
+    bool stereo = false;
+    bool showQ = true, showH = true, showLabels = false, showCell = false;
+    bool labelEditHighlight = false, hfixHighlight = false, anisoHighlight = false;
+    bool centroidSelectMode = false;
+    uint8_t centroidCounter = 0;
+
+    // growing
+    int16_t growRange = 1;
+    GrowOrigin growOrigin;
+    bool growAbort = false;
+};
+
+// Store the cell, derive its terms, set and orthogonalise the eight corners.
+void setCell(ProgramState& ps, double wavelength, double a, double b, double c, double alpha,
+             double beta, double gamma);
+// Cartesian coordinates of an atom from its fractional ones (a along X, b in the XY plane);
+// structureCentre is not subtracted.
+void orthogonalise(const UnitCell& cell, Atom& atom);
+// Recount and orthogonalise every atom, subtract their mean from atoms and corners.
+void centreStructure(ProgramState& ps);
+// A new atom at the end of the list.
+Atom& appendAtom(ProgramState& ps);
+void releaseBonds(ProgramState& ps);
+void releaseAtoms(ProgramState& ps);
+void releaseSymOps(ProgramState& ps);

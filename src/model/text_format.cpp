@@ -1,0 +1,28 @@
+// Number formatting and rounding shared by the readers, the status lines and the pixel code.
+#include "model/text_format.h"
+
+#include <cmath>
+#include <cstdio>
+
+std::string formatFixed(double value, int decimals) {
+    if (!std::isfinite(value)) return "?";
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    std::string text(buffer);
+    // -0.000 reads as a negative value that is not there
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    return text;
+}
+
+int32_t roundToInt(double value) {
+    if (std::isnan(value)) return 0;
+    if (value > 1e9) return 1000000000;
+    if (value < -1e9) return -1000000000;
+    return static_cast<int32_t>(std::nearbyint(value));
+}
+
+std::string trimLeading(std::string_view text) {
+    size_t start = text.find_first_not_of(' ');
+    if (start == std::string_view::npos) return {};
+    return std::string(text.substr(start));
+}

@@ -1,0 +1,30 @@
+// Number formatting and rounding shared by the readers, the status lines and the pixel code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Fixed-point text with `decimals` places, no leading blanks, "-" when negative
+// (1.234, -60.5). Non-finite values give "?" so no "nan" or "inf" reaches the screen.
+std::string formatFixed(double value, int decimals);
+
+// Nearest integer, ties to even; clamped to +-1e9 and 0 for NaN, so a wild value never
+// overflows the pixel arithmetic.
+int32_t roundToInt(double value);
+
+// Cut a text to its capacity.
+inline std::string cutText(std::string_view text, size_t capacity) {
+    return std::string(text.substr(0, capacity));
+}
+
+// The text without its leading blanks.
+std::string trimLeading(std::string_view text);
+
+// Characters of code page 437 used in screen texts.
+constexpr char kAngstrom = '\x8f';   // 143
+constexpr char kDegree = '\xf8';     // 248
+constexpr char kTau = '\xe7';        // 231
+constexpr char kSigma = '\xe4';      // 228
+constexpr char kTripleBar = '\xf0';  // 240
+constexpr char kSolidBlock = '\xdb'; // 219

@@ -1,0 +1,1 @@
+// Projection of the structure to view pixels.
