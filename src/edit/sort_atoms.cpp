@@ -1,1 +1,74 @@
-// Sorting of the atom list.
+// Sorting of the atom list into the order used for refinement.
+#include "edit/sort_atoms.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/connectivity.h"
+
+namespace {
+
+constexpr size_t kSuffixCapacity = 3;
+
+struct SortKey {
+    std::string suffixLetters;
+    int suffixNumber = 0;
+    int sfacAtomicNumber = 0;
+};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isCapital(char c) { return c >= 'A' && c <= 'Z'; }
+
+SortKey sortKey(const ProgramState& ps, const Atom& atom) {
+    // The suffix is what follows the element part of the label: "C1A" -> "1A", "CL1" -> "1".
+    const std::string& label = atom.label;
+    size_t start = 1;
+    if (label.size() > 1 && isCapital(label[1])) start = 2;
+    std::string suffix = start < label.size() ? label.substr(start, kSuffixCapacity) : "";
+
+    SortKey key;
+    size_t k = 0;
+    while (k < suffix.size() && isDigit(suffix[k])) {
+        key.suffixNumber = key.suffixNumber * 10 + (suffix[k] - '0');
+        ++k;
+    }
+    key.suffixLetters = suffix.substr(k);
+
+    const int slots = std::min<int>(ps.sfacCount, kSfacSlots - 1);
+    for (int slot = 1; slot <= slots; ++slot)
+        if (ps.sfacTable[slot].symbol == atom.element)
+            key.sfacAtomicNumber = ps.sfacTable[slot].atomicNumber;
+    return key;
+}
+
+bool comesBefore(const SortKey& a, const SortKey& b) {
+    // std::string compares characters as unsigned codes
+    if (a.suffixLetters != b.suffixLetters) return a.suffixLetters < b.suffixLetters;
+    if (a.sfacAtomicNumber != b.sfacAtomicNumber) return a.sfacAtomicNumber > b.sfacAtomicNumber;
+    return a.suffixNumber < b.suffixNumber;
+}
+
+}  // namespace
+
+void sortAtoms(ProgramState& ps) {
+    // Keys depend only on a record's contents, so they are computed once and travel with
+    // the contents; the outcome is that of recomputing them at every comparison.
+    std::vector<Atom*> records;
+    std::vector<SortKey> keys;
+    for (Atom& atom : ps.atoms) {
+        records.push_back(&atom);
+        keys.push_back(sortKey(ps, atom));
+    }
+    // The exchange sort is not stable; its exact outcome for equal keys is part of the order.
+    for (size_t p = 0; p < records.size(); ++p) {
+        for (size_t q = p + 1; q < records.size(); ++q) {
+            if (comesBefore(keys[q], keys[p])) {
+                std::swap(*records[p], *records[q]);
+                std::swap(keys[p], keys[q]);
+            }
+        }
+    }
+    rebuildConnectivity(ps);
+}

@@ -26,3 +26,11 @@ std::string trimLeading(std::string_view text) {
     if (start == std::string_view::npos) return {};
     return std::string(text.substr(start));
 }
+
+float toSingle(long double value) {
+    constexpr long double kLimit = 1e30L;
+    if (std::isnan(value)) return 0.0f;
+    if (value > kLimit) return static_cast<float>(kLimit);
+    if (value < -kLimit) return static_cast<float>(-kLimit);
+    return static_cast<float>(value);
+}

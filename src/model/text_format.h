@@ -13,6 +13,11 @@ std::string formatFixed(double value, int decimals);
 // overflows the pixel arithmetic.
 int32_t roundToInt(double value);
 
+// A computed value stored as a 4-byte real. A cell that gives no real geometry (edge 0,
+// impossible angles) or an absurd coordinate must not carry NaN, infinity or an
+// out-of-range conversion into every position and from there into the pixel code.
+float toSingle(long double value);
+
 // Cut a text to its capacity.
 inline std::string cutText(std::string_view text, size_t capacity) {
     return std::string(text.substr(0, capacity));

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Build helper: installs what the build needs (as root, or says the apt line), builds, and
+# either starts resview or runs every test.
+#   ./dev.sh run [ARGS...]   build and start resview (default: the bundled example)
+#   ./dev.sh test            build with the sanitizers and run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(cmake g++ libgtest-dev nlohmann-json3-dev libsdl2-dev libpng-dev hershey-fonts-data
+          xvfb xdotool imagemagick)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    if [ "$(id -u)" = 0 ]; then
+        echo "dev.sh: installing ${missing[*]}" >&2
+        DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" </dev/null >&2 ||
+            { apt-get update </dev/null >&2 &&
+              DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" </dev/null >&2; }
+    else
+        echo "dev.sh: missing packages; run: sudo apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+mode=${1:-run}
+shift || true
+case "$mode" in
+    run)
+        cmake -S . -B build -DRESVIEW_TESTS=OFF >/dev/null
+        cmake --build build -j"$jobs" --target resview >&2
+        if (($# == 0)); then set -- --report examples/benzene_p-1.res; fi
+        exec ./build/resview "$@"
+        ;;
+    test)
+        cmake -S . -B build-test -DRESVIEW_SANITIZE=ON >/dev/null
+        cmake --build build-test -j"$jobs"
+        ctest --test-dir build-test --output-on-failure -j"$jobs"
+        ;;
+    *)
+        echo "usage: ./dev.sh run [ARGS...] | ./dev.sh test" >&2
+        exit 64
+        ;;
+esac

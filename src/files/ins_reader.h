@@ -1,0 +1,41 @@
+// Reading a SHELX instruction or results file (.ins, .res) into the structure model.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/structure.h"
+
+// Errors recorded in ProgramState::readerErrors, in the order found:
+//   1  "Both L.S. and CGLS encountered - CGLS ignored" (one per conflicting line)
+//   2  "Line N not understood: TEXT" for the first line that is neither a known instruction
+//      nor a well-formed atom line (an instruction with unreadable numbers counts too)
+//   3  "N more lines not understood", once at the end, for the lines after that first one
+//   4  "More than 10 SFAC names - the rest ignored", once per read
+constexpr int kErrorLsAndCgls = 1;
+constexpr int kErrorLineNotUnderstood = 2;
+constexpr int kErrorMoreLinesNotUnderstood = 3;
+constexpr int kErrorTooManySfacNames = 4;
+
+struct ReadOutcome {
+    bool loaded = false;          // false: nothing loaded (file missing/unreadable/not text)
+    std::string message;          // when not loaded: "Cannot read FILE: <reason>"
+    std::string displayTmpError;  // non-empty when DISPLAY.TMP could not be written
+};
+
+// The whole read of one file into ps, replacing the previous structure (the cell stays when
+// the file has no CELL). An empty displayTmpPath writes no DISPLAY.TMP. Connectivity and
+// centring are left to the caller.
+ReadOutcome readStructureFile(ProgramState& ps, const std::string& path,
+                              const std::string& displayTmpPath);
+// The same on text already in memory; *displayTmp (when not null) receives the DISPLAY.TMP
+// text with CR LF line ends.
+void readStructureText(ProgramState& ps, std::string_view text, std::string* displayTmp);
+
+// False for the prefixes of lines that are skipped (blank, REM, END, PART, ...); any case.
+bool isInstructionLine(std::string_view prefix);
+// Add the names of one SFAC argument text to the SFAC table after the slots already filled.
+// Returns how many names found no free slot.
+int parseSfacLine(ProgramState& ps, std::string_view text);
+// The cell constants as the parameter screen shows them (edges 4, angles 3 decimals).
+std::string cellTextOf(const UnitCell& cell);

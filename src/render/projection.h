@@ -1,0 +1,15 @@
+// Projection of the structure to view pixels: the accumulated view rotation, the pending
+// turn of a view key, and the right-eye image of the stereo pair.
+#pragma once
+
+#include "model/structure.h"
+
+constexpr int kViewCentre = 240;  // centre of the 480 × 480 view-pixel square
+
+// Multiply the pending turn into viewMatrix (from the left, about the fixed screen axes),
+// refresh stereoMatrix while stereo is on, and clear pendingAxis.
+void applyPendingRotation(ProgramState& ps);
+
+// applyPendingRotation, then the view pixels of every atom (in list order) and of the eight
+// cell corners; stereoX/stereoY only while stereo is on.
+void projectStructure(ProgramState& ps);

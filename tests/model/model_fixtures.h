@@ -1,0 +1,32 @@
+// Small structures built in code for the model tests.
+#pragma once
+
+#include <string>
+
+#include "model/structure.h"
+
+// A fresh state with the built-in element table and a cubic cell of edge `edge` Å.
+inline ProgramState cubicState(double edge = 10.0) {
+    ProgramState ps;
+    buildElementTable(ps.elements);
+    setCell(ps, 0.71073, edge, edge, edge, 90, 90, 90);
+    return ps;
+}
+
+inline Atom& addAtom(ProgramState& ps, const std::string& label, const std::string& element,
+                     float x, float y, float z) {
+    Atom& atom = appendAtom(ps);
+    atom.label = atom.labelAsRead = label;
+    atom.element = element;
+    atom.x = x;
+    atom.y = y;
+    atom.z = z;
+    orthogonalise(ps.cell, atom);
+    return atom;
+}
+
+inline std::string labels(const AtomList& atoms) {
+    std::string text;
+    for (const Atom& atom : atoms) text += (text.empty() ? "" : " ") + atom.label;
+    return text;
+}
