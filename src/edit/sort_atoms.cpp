@@ -18,8 +18,12 @@ struct SortKey {
     int sfacAtomicNumber = 0;
 };
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isCapital(char c) { return c >= 'A' && c <= 'Z'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isCapital(char c) {
+    return c >= 'A' && c <= 'Z';
+}
 
 SortKey sortKey(const ProgramState& ps, const Atom& atom) {
     // The suffix is what follows the element part of the label: "C1A" -> "1A", "CL1" -> "1".

@@ -18,13 +18,19 @@ struct Vec {
     double x, y, z;
 };
 
-Vec operator-(const Vec& a, const Vec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec operator-(const Vec& a, const Vec& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double dot(const Vec& a, const Vec& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 Vec cross(const Vec& a, const Vec& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-Vec position(const Atom& a) { return {a.orthX, a.orthY, a.orthZ}; }
+Vec position(const Atom& a) {
+    return {a.orthX, a.orthY, a.orthZ};
+}
 
 // Unit vector from a to b; nullopt when they coincide.
 std::optional<Vec> direction(const Atom& a, const Atom& b) {
@@ -58,8 +64,7 @@ std::optional<double> bondAngle(const Atom& p1, const Atom& p2, const Atom& p3) 
     return std::atan2(sinTheta, cosTheta) * kDegreesPerRadian;
 }
 
-std::optional<double> torsionAngle(const Atom& p1, const Atom& p2, const Atom& p3,
-                                   const Atom& p4) {
+std::optional<double> torsionAngle(const Atom& p1, const Atom& p2, const Atom& p3, const Atom& p4) {
     auto u1 = direction(p1, p2);
     auto u2 = direction(p2, p3);
     auto u3 = direction(p3, p4);
@@ -73,7 +78,9 @@ std::optional<double> torsionAngle(const Atom& p1, const Atom& p2, const Atom& p
     Vec w2 = cross(*u2, *u3);
     double x = dot(w1, w2) / (s1 * s2);
     double y = dot(*u1, w2) / (s1 * s2);
-    return std::atan2(y, x) * kDegreesPerRadian;
+    double tau = std::atan2(y, x) * kDegreesPerRadian;
+    // atan2 gives -180 for a trans chain whose y came out as -0; the range ends at +180
+    return tau <= -180.0 ? tau + 360.0 : tau;
 }
 
 std::vector<StatusText> chainTexts(const std::array<const Atom*, 4>& chain, int n) {
@@ -96,11 +103,10 @@ std::vector<StatusText> chainTexts(const std::array<const Atom*, 4>& chain, int 
             texts.push_back({5, 3, distanceText(*chain[2], *chain[3], label(3), label(4))});
             texts.push_back(
                 {4, 4, " Angle 2 = " + angleValue(bondAngle(*chain[1], *chain[2], *chain[3]), 2)});
-            texts.push_back({6, 2,
-                             std::string(" ") + kTau + " = " +
-                                 angleValue(torsionAngle(*chain[0], *chain[1], *chain[2],
-                                                         *chain[3]),
-                                            1)});
+            texts.push_back(
+                {6, 2,
+                 std::string(" ") + kTau + " = " +
+                     angleValue(torsionAngle(*chain[0], *chain[1], *chain[2], *chain[3]), 1)});
             break;
         default:
             break;

@@ -15,8 +15,7 @@ std::optional<double> bondAngle(const Atom& p1, const Atom& p2, const Atom& p3);
 // Torsion of p1–p2–p3–p4 in degrees, in (-180, 180], positive when p2–p1 turns clockwise
 // onto p3–p4 looking along p2→p3; nullopt for a zero-length bond or three consecutive atoms
 // on one line.
-std::optional<double> torsionAngle(const Atom& p1, const Atom& p2, const Atom& p3,
-                                   const Atom& p4);
+std::optional<double> torsionAngle(const Atom& p1, const Atom& p2, const Atom& p3, const Atom& p4);
 
 // The texts to write, in order, when the n-th atom (1..4) joins the chain; chain[0..n-1] are
 // set. For n = 1 the first eight entries clear lines 1 to 8 (a single blank each). An

@@ -61,19 +61,29 @@ bool positionOccupied(const ProgramState& ps, const Atom& atom) {
     return false;
 }
 
-void copyAtom(const Atom& source, Atom& destination) { destination = source; }
+void copyAtom(const Atom& source, Atom& destination) {
+    destination = source;
+}
 
 std::string fractionText(double t) {
     if (!std::isfinite(t)) return "?";
     switch (roundToInt(t * 12)) {
-        case 0: return "";
-        case 2: return "1/6";
-        case 3: return "1/4";
-        case 4: return "1/3";
-        case 6: return "1/2";
-        case 8: return "2/3";
-        case 9: return "3/4";
-        default: return "?";
+        case 0:
+            return "";
+        case 2:
+            return "1/6";
+        case 3:
+            return "1/4";
+        case 4:
+            return "1/3";
+        case 6:
+            return "1/2";
+        case 8:
+            return "2/3";
+        case 9:
+            return "3/4";
+        default:
+            return "?";
     }
 }
 
@@ -97,6 +107,5 @@ std::string symOpText(const SymOp& op) {
 }
 
 std::string translationText(int ta, int tb, int tc) {
-    return "+(" + std::to_string(ta) + "," + std::to_string(tb) + "," + std::to_string(tc) +
-           ")";
+    return "+(" + std::to_string(ta) + "," + std::to_string(tb) + "," + std::to_string(tc) + ")";
 }

@@ -50,14 +50,21 @@ void applyPendingRotation(ProgramState& ps) {
         const double step = ps.pendingAxis == 1   ? ps.stepAngleX
                             : ps.pendingAxis == 2 ? ps.stepAngleY
                                                   : ps.stepAngleZ;
+        // the angle is kept as a 4-byte real; its sine and cosine are taken in double
         const float theta = toSingle(step * kRadiansPerDegree);
-        const double c = std::cos(theta);
-        const double s = std::sin(theta);
+        const double c = std::cos(static_cast<double>(theta));
+        const double s = std::sin(static_cast<double>(theta));
         Matrix3 turn;
         switch (ps.pendingAxis) {
-            case 1: turn = {{{1, 0, 0}, {0, c, -s}, {0, s, c}}}; break;
-            case 2: turn = {{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}}; break;
-            default: turn = {{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}}; break;
+            case 1:
+                turn = {{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
+                break;
+            case 2:
+                turn = {{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
+                break;
+            default:
+                turn = {{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
+                break;
         }
         Matrix3 product{};
         for (int i = 0; i < 3; ++i)
@@ -66,9 +73,9 @@ void applyPendingRotation(ProgramState& ps) {
         ps.viewMatrix = product;
     }
     if (ps.stereo) {
-        const float phi = static_cast<float>(kStereoAngle);
-        ps.stereoMatrix[0] = combine(std::cos(phi), ps.viewMatrix[0], std::sin(phi),
-                                     ps.viewMatrix[2]);
+        const double phi = static_cast<float>(kStereoAngle);
+        ps.stereoMatrix[0] =
+            combine(std::cos(phi), ps.viewMatrix[0], std::sin(phi), ps.viewMatrix[2]);
         ps.stereoMatrix[1] = ps.viewMatrix[1];
     }
     ps.pendingAxis = 0;

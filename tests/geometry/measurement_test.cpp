@@ -42,8 +42,7 @@ TEST(MeasurementBondAngle, ShowsExactValuesAtTheEndsAndTheMiddleOfTheRange) {
 
 TEST(MeasurementBondAngle, RightAngleAndStraightLineAreExact) {
     EXPECT_EQ(*bondAngle(atomAt("A", 1, 0, 0), atomAt("B", 0, 0, 0), atomAt("C", 0, 1, 0)), 90.0);
-    EXPECT_EQ(*bondAngle(atomAt("A", 1, 0, 0), atomAt("B", 0, 0, 0), atomAt("C", -1, 0, 0)),
-              180.0);
+    EXPECT_EQ(*bondAngle(atomAt("A", 1, 0, 0), atomAt("B", 0, 0, 0), atomAt("C", -1, 0, 0)), 180.0);
 }
 
 TEST(MeasurementBondAngle, ZeroLengthBondIsUndefined) {
@@ -64,12 +63,10 @@ TEST(MeasurementTorsionAngle, PlanarChainsGiveCisZeroAndTransPlus180) {
     Atom p2 = atomAt("B", 0, 0, 0), p3 = atomAt("C", 1.5f, 0, 0);
     EXPECT_EQ(shown(torsionAngle(atomAt("A", -0.5f, 1.4f, 0), p2, p3, atomAt("D", 2, 1.4f, 0)), 1),
               "0.0");
-    EXPECT_EQ(
-        shown(torsionAngle(atomAt("A", -0.5f, 1.4f, 0), p2, p3, atomAt("D", 2, -1.4f, 0)), 1),
-        "180.0");
-    EXPECT_EQ(
-        shown(torsionAngle(atomAt("A", -0.5f, -1.4f, 0), p2, p3, atomAt("D", 2, 1.4f, 0)), 1),
-        "180.0");
+    EXPECT_EQ(shown(torsionAngle(atomAt("A", -0.5f, 1.4f, 0), p2, p3, atomAt("D", 2, -1.4f, 0)), 1),
+              "180.0");
+    EXPECT_EQ(shown(torsionAngle(atomAt("A", -0.5f, -1.4f, 0), p2, p3, atomAt("D", 2, 1.4f, 0)), 1),
+              "180.0");
 }
 
 TEST(MeasurementTorsionAngle, UndefinedForZeroLengthBondsAndCollinearAtoms) {
@@ -78,7 +75,7 @@ TEST(MeasurementTorsionAngle, UndefinedForZeroLengthBondsAndCollinearAtoms) {
     EXPECT_FALSE(torsionAngle(p1, p1, p3, p4));
     EXPECT_FALSE(torsionAngle(p1, p2, p2, p4));
     EXPECT_FALSE(torsionAngle(p1, p2, p3, p3));
-    EXPECT_FALSE(torsionAngle(atomAt("A", 0, 0, -1), p2, p3, p4));  // p1, p2, p3 on one line
+    EXPECT_FALSE(torsionAngle(atomAt("A", 0, 0, -1), p2, p3, p4));    // p1, p2, p3 on one line
     EXPECT_FALSE(torsionAngle(p1, p2, p3, atomAt("D", 0, 0, 2.5f)));  // p2, p3, p4 on one line
 }
 

@@ -113,6 +113,7 @@ TEST(Connectivity, FragmentListingFile) {
     ProgramState ps = cubicState(10);
     addAtom(ps, "C1", "C ", 0.10f, 0.1f, 0.1f);
     addAtom(ps, "O12", "O ", 0.5f, 0.5f, 0.5f);
+    rebuildConnectivity(ps);  // no path: nothing written
     EXPECT_EQ(fragmentListing(ps.atoms), "C1         1\r\nO12         2\r\n");
     auto dir = std::filesystem::temp_directory_path() / "resview_connectivity_test";
     std::filesystem::create_directories(dir);

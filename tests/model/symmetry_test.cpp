@@ -174,7 +174,8 @@ TEST(Symmetry, RhombohedralLattMatchesTheFullOperatorList) {
                 if (!t.empty() && letters[0] != '-' && letters[0] != '+') letters = "+" + letters;
                 card += (k ? "," : "") + t + letters;
             }
-            if (card != "X,Y,Z") ASSERT_TRUE(parseSymmCard(written, card)) << card;
+            if (card == "X,Y,Z") continue;
+            ASSERT_TRUE(parseSymmCard(written, card)) << card;
         }
     expandLattice(written);
     ASSERT_EQ(written.symOps.size(), 36u);

@@ -1,0 +1,178 @@
+// The batch report: its document on our example, its errors, and real SHELXL files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "shell/report.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct ReportRun {
+    int status;
+    json doc;
+    std::string err;
+};
+
+ReportRun report(ReportOptions options) {
+    std::ostringstream out, err;
+    int status = runReport(options, out, err);
+    json doc = status == 0 ? json::parse(out.str()) : json();
+    return {status, doc, err.str()};
+}
+
+ReportOptions example(const std::string& name) {
+    ReportOptions options;
+    options.file = std::string(RESVIEW_EXAMPLES) + "/" + name;
+    return options;
+}
+
+// The operators, reduced modulo whole cells, as comparable keys.
+using OpKey = std::array<long, 12>;
+OpKey keyOf(const std::array<std::array<int, 3>, 3>& r, const std::array<double, 3>& t) {
+    OpKey key{};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) key[i * 3 + j] = r[i][j];
+        double reduced = t[i] - std::floor(t[i] + 1e-4);
+        key[9 + i] = std::lround(reduced * 2520) % 2520;  // exact for 1/2..1/8 and 1/12
+    }
+    return key;
+}
+
+}  // namespace
+
+TEST(Report, BenzeneExampleDocument) {
+    ReportRun run = report(example("benzene_p-1.res"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json& doc = run.doc;
+    EXPECT_EQ(doc["lattType"], 1);
+    ASSERT_EQ(doc["symOps"].size(), 2u);
+    EXPECT_EQ(doc["symOps"][0]["text"], "X,Y,Z");
+    EXPECT_EQ(doc["symOps"][1]["text"], "-X,-Y,-Z");
+    EXPECT_EQ(doc["sfac"].size(), 3u);
+    EXPECT_EQ(doc["sfac"][0]["symbol"], "Q ");
+    EXPECT_EQ(doc["sfac"][2]["name"], "Hydrogen");
+    ASSERT_EQ(doc["atoms"].size(), 10u);  // three C, three H, four peaks after END
+    EXPECT_EQ(doc["atoms"][0]["label"], "C1");
+    EXPECT_EQ(doc["atoms"][0]["kind"], 2);
+    EXPECT_EQ(doc["atoms"][0]["ridingAfix"], 43);
+    EXPECT_FLOAT_EQ(doc["atoms"][0]["u12"].get<float>(), 0.00512f);
+    EXPECT_EQ(doc["atoms"][1]["element"], "H ");
+    EXPECT_EQ(doc["atoms"][9]["element"], "Q ");
+    EXPECT_EQ(doc["texts"]["lsText"], "10");
+    EXPECT_EQ(doc["texts"]["wghtText"], "0.0498      0.1180");  // the one after END wins
+    EXPECT_EQ(doc["texts"]["cellText"], "5.4200 6.3100 7.0500 88.200 95.600 103.900");
+    EXPECT_EQ(doc["texts"]["hklfText"], "4");
+    EXPECT_EQ(doc["errors"].size(), 0u);
+    // the half ring: C1-C2, C2-C3 and each C-H; C3-C1' only exists through the centre
+    std::set<std::pair<int, int>> bonds;
+    for (const json& b : doc["bonds"]) bonds.insert({b[0].get<int>(), b[1].get<int>()});
+    std::set<std::pair<int, int>> expected{{0, 1}, {0, 2}, {2, 3}, {2, 4}, {4, 5}};
+    for (auto b : expected) EXPECT_TRUE(bonds.count(b)) << b.first << "-" << b.second;
+    // the centre is the mean of all atoms
+    double sum = 0;
+    for (const json& atom : doc["atoms"]) sum += atom["orthX"].get<double>();
+    EXPECT_NEAR(sum, 0, 1e-4);
+}
+
+TEST(Report, ContactThroughTheInversionCentre) {
+    ReportOptions options = example("benzene_p-1.res");
+    options.contactFirst = "C1";
+    options.contactSecond = "C3";
+    ReportRun run = report(options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json& contact = run.doc["contact"];
+    EXPECT_NEAR(contact["distance"].get<double>(), 1.39, 0.01);
+    EXPECT_NEAR(contact["direct"].get<double>(), 2.41, 0.01);  // meta across the ring
+    EXPECT_EQ(contact["opText"], "-X,-Y,-Z");
+    EXPECT_EQ(contact["translationText"], "+(1,1,1)");
+}
+
+TEST(Report, ToleranceAndElementFileChangeTheBonds) {
+    ReportOptions options = example("benzene_p-1.res");
+    options.tolerance = 0.5f;
+    ReportRun run = report(options);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.doc["bonds"].size(), 0u);
+}
+
+TEST(Report, UnreadableFilesFailWithOneLine) {
+    for (std::string path : {std::string("/nonexistent/x.res"), std::string(RESVIEW_EXAMPLES)}) {
+        ReportOptions options;
+        options.file = path;
+        ReportRun run = report(options);
+        EXPECT_NE(run.status, 0) << path;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(path), std::string::npos) << run.err;
+    }
+    ReportOptions options = example("benzene_p-1.res");
+    options.elementFile = "/nonexistent/x.elt";
+    EXPECT_NE(report(options).status, 0);
+}
+
+// Real SHELXL files: the full group (closed under products, modulo lattice translations),
+// every atom, and bond lengths a chemist would accept.
+TEST(Report, RealFilesGiveClosedGroupsAndSensibleBonds) {
+    fs::path dir(RESVIEW_REAL_DATA);
+    if (!fs::is_directory(dir)) GTEST_SKIP() << "no real files at " << dir;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        std::string ext = entry.path().extension().string();
+        if (ext != ".res" && ext != ".ins") continue;
+        ++files;
+        SCOPED_TRACE(entry.path().filename().string());
+        ReportOptions options;
+        options.file = entry.path().string();
+        ReportRun run = report(options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.doc["errors"].size(), 0u) << run.doc["errors"].dump();
+        std::set<OpKey> group;
+        std::vector<std::pair<std::array<std::array<int, 3>, 3>, std::array<double, 3>>> ops;
+        for (const json& op : run.doc["symOps"]) {
+            auto r = op["r"].get<std::array<std::array<int, 3>, 3>>();
+            auto t = op["t"].get<std::array<double, 3>>();
+            ops.push_back({r, t});
+            EXPECT_TRUE(group.insert(keyOf(r, t)).second) << "repeated operator " << op["text"];
+        }
+        for (const auto& [ra, ta] : ops)
+            for (const auto& [rb, tb] : ops) {
+                std::array<std::array<int, 3>, 3> r{};
+                std::array<double, 3> t{};
+                for (int i = 0; i < 3; ++i) {
+                    t[i] = ta[i];
+                    for (int j = 0; j < 3; ++j) {
+                        t[i] += ra[i][j] * tb[j];
+                        for (int k = 0; k < 3; ++k) r[i][j] += ra[i][k] * rb[k][j];
+                    }
+                }
+                ASSERT_TRUE(group.count(keyOf(r, t))) << "the operator list is not closed";
+            }
+        const json& atoms = run.doc["atoms"];
+        ASSERT_GT(atoms.size(), 0u);
+        int heavy = 0, heavyBonded = 0;
+        for (const json& atom : atoms) {
+            EXPECT_FALSE(atom["label"].get<std::string>().empty());
+            if (atom["element"] != "Q " && atom["element"] != "H ") {
+                ++heavy;
+                heavyBonded += atom["bonded"].get<int>();
+            }
+        }
+        for (const json& b : run.doc["bonds"]) {
+            const json& p = atoms[b[0].get<size_t>()];
+            const json& q = atoms[b[1].get<size_t>()];
+            double dx = p["orthX"].get<double>() - q["orthX"].get<double>();
+            double dy = p["orthY"].get<double>() - q["orthY"].get<double>();
+            double dz = p["orthZ"].get<double>() - q["orthZ"].get<double>();
+            double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+            EXPECT_LT(d, 3.2) << p["label"] << "-" << q["label"];
+        }
+        // ionic salts (NaCl, CaF) may hold no covalent bond at all
+        if (heavy > 8) EXPECT_GT(heavyBonded, heavy / 2) << heavyBonded << " of " << heavy;
+    }
+    EXPECT_GT(files, 10);
+}
