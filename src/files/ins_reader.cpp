@@ -1,10 +1,670 @@
 // Reading a SHELX instruction or results file (.ins, .res) into the structure model.
+//
+// The file is first cut into lines (kept byte for byte in ps.source), then each line is
+// classified by its first word: skipped, an instruction of the table below, another SHELX
+// instruction (skipped silently), an atom, or a line not understood.
 #include "files/ins_reader.h"
 
-ReadOutcome readStructureFile(ProgramState&, const std::string&, const std::string&) {
-    return {};
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "model/symmetry.h"
+#include "model/text_format.h"
+
+namespace {
+
+constexpr char kEndOfFile = '\x1a';    // ^Z ends a DOS text file
+constexpr size_t kCopyCapacity = 255;  // argument text copied to DISPLAY.TMP, SYMM cards
+constexpr size_t kSnippetLength = 40;  // start of a line quoted in an error message
+constexpr float kDefaultSof = 11.0f;   // what SHELXL assumes when the column is missing
+constexpr float kDefaultU = 0.05f;
+constexpr int kMaxAtomNumbers = 11;  // SFAC number, x y z, sof, six U values
+const char* const kAbsent = "-";
+
+enum class Action : uint8_t { Cell, Text, Symm, Copy, Latt, Acta, LeastSquares, Cgls, Afix, Sfac };
+
+struct Instruction {
+    const char* prefix;   // the first three characters that select it
+    const char* keyword;  // the keyword written to DISPLAY.TMP
+    Action action;
+    std::string ParameterTexts::*text;  // for Text, LeastSquares and Cgls
+};
+
+const Instruction kInstructions[] = {
+    {"CEL", "CELL", Action::Cell, nullptr},
+    {"ZER", "ZERR", Action::Text, &ParameterTexts::zerrText},
+    {"TIT", "TITL", Action::Text, &ParameterTexts::titlText},
+    {"SYM", "SYMM", Action::Symm, nullptr},
+    {"DFI", "DFIX", Action::Copy, nullptr},
+    {"LAT", "LATT", Action::Latt, nullptr},
+    {"EXT", "EXTI", Action::Text, &ParameterTexts::extiText},
+    {"TEM", "TEMP", Action::Text, &ParameterTexts::tempText},
+    {"ACT", "ACTA", Action::Acta, nullptr},
+    {"SWA", "SWAT", Action::Text, &ParameterTexts::swatText},
+    {"FVA", "FVAR", Action::Text, &ParameterTexts::fvarText},
+    {"WGH", "WGHT", Action::Text, &ParameterTexts::wghtText},
+    {"GRI", "GRID", Action::Text, &ParameterTexts::gridText},
+    {"L.S", "L.S.", Action::LeastSquares, &ParameterTexts::lsText},
+    {"CGL", "CGLS", Action::Cgls, &ParameterTexts::cglsText},
+    {"FMA", "FMAP", Action::Text, &ParameterTexts::fmapText},
+    {"PLA", "PLAN", Action::Text, &ParameterTexts::planText},
+    {"HKL", "HKLF", Action::Text, &ParameterTexts::hklfText},
+    {"AFI", "AFIX", Action::Afix, nullptr},
+    {"SFA", "SFAC", Action::Sfac, nullptr},
+    {"UNI", "UNIT", Action::Copy, nullptr},
+    {"OMI", "OMIT", Action::Copy, nullptr},
+    {"BAS", "BASF", Action::Copy, nullptr},
+    {"TWI", "TWIN", Action::Copy, nullptr},
+    {"SAD", "SADI", Action::Copy, nullptr},
+    {"CHI", "CHIV", Action::Copy, nullptr},
+    {"FLA", "FLAT", Action::Copy, nullptr},
+    {"DEL", "DELU", Action::Copy, nullptr},
+    {"ISO", "ISOR", Action::Copy, nullptr},
+    {"SUM", "SUMP", Action::Copy, nullptr},
+    {"SLI", "SLIM", Action::Copy, nullptr},
+    {"BLO", "BLOC", Action::Copy, nullptr},
+    {"DAM", "DAMP", Action::Copy, nullptr},
+    {"LIS", "LIST", Action::Copy, nullptr},
+    {"SIZ", "SIZE", Action::Copy, nullptr},
+    {"WPD", "WPDB", Action::Copy, nullptr},
+    {"RTA", "RTAB", Action::Copy, nullptr},
+    {"MPL", "MPLA", Action::Copy, nullptr},
+    {"CON", "CONN", Action::Copy, nullptr},
+    {"BON", "BOND", Action::Copy, nullptr},
+    {"DEF", "DEFS", Action::Copy, nullptr},
+    {"DIS", "DISP", Action::Copy, nullptr},
+    {"EAD", "EADP", Action::Copy, nullptr},
+    {"EQI", "EQIV", Action::Copy, nullptr},
+    {"EXY", "EXYZ", Action::Copy, nullptr},
+    {"FRE", "FREE", Action::Copy, nullptr},
+    {"LAU", "LAUE", Action::Copy, nullptr},
+    {"MER", "MERG", Action::Copy, nullptr},
+    {"MOR", "MORE", Action::Copy, nullptr},
+    {"SAM", "SAME", Action::Copy, nullptr},
+    {"SIM", "SIMU", Action::Copy, nullptr},
+    {"TIM", "TIME", Action::Copy, nullptr},
+    {"SHE", "SHEL", Action::Copy, nullptr},
+};
+
+// Prefixes of lines that are skipped whole.
+const char* const kSkippedPrefixes[] = {"ANI", "BIN", "BUM", "END", "ESE", "FRA", "FEN",
+                                        "HFI", "MOL", "MOV", "PAR", "PAT", "PHA", "PSE",
+                                        "REM", "RES", "SPE", "SPI", "SUB", "TEX", "TRE"};
+
+// Instructions of the SHELX programs that the tables above do not cover; their lines are
+// skipped without a message. Compared on the first four characters of the first word.
+const char* const kOtherShelxKeywords[] = {
+    "ABIN", "ANSC", "ANSR", "BEDE", "DANG", "FIND", "HOPE", "HTAB", "INIT", "LONE",
+    "MIND", "NCSY", "NEUT", "NTRY", "PATS", "PRIG", "RIGU", "SEED", "STIR", "TANG",
+    "TWST", "VECT", "WIGL", "XNPD", "EGEN", "FMOL", "DSUL", "WEED", "SKIP", "NTPR"};
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
 }
-void readStructureText(ProgramState&, std::string_view, std::string*) {}
-bool isInstructionLine(std::string_view) { return true; }
-int parseSfacLine(ProgramState&, std::string_view) { return 0; }
-std::string cellTextOf(const UnitCell&) { return {}; }
+
+char toUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// `text` equals `word` (given in capitals) ignoring case.
+bool equalsIgnoringCase(std::string_view text, std::string_view word) {
+    if (text.size() != word.size()) return false;
+    for (size_t n = 0; n < text.size(); ++n)
+        if (toUpper(text[n]) != word[n]) return false;
+    return true;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+    size_t start = 0;
+    while (start < text.size() && isBlank(text[start])) ++start;
+    size_t end = text.size();
+    while (end > start && isBlank(text[end - 1])) --end;
+    return text.substr(start, end - start);
+}
+
+std::string_view trimTrailing(std::string_view text) {
+    size_t end = text.size();
+    while (end > 0 && isBlank(text[end - 1])) --end;
+    return text.substr(0, end);
+}
+
+std::string_view withoutComment(std::string_view text) {
+    size_t bang = text.find('!');
+    return bang == std::string_view::npos ? text : trimTrailing(text.substr(0, bang));
+}
+
+// Drops a trailing "=" (SHELX's continuation mark) and says whether there was one.
+bool takeContinuationMark(std::string_view& text) {
+    std::string_view trimmed = trimTrailing(text);
+    if (trimmed.empty() || trimmed.back() != '=') return false;
+    text = trimTrailing(trimmed.substr(0, trimmed.size() - 1));
+    return true;
+}
+
+std::string_view restAfter(std::string_view text, size_t count) {
+    return text.size() > count ? text.substr(count) : std::string_view();
+}
+
+// Tabs count as blanks; a copy is made only for lines that hold one.
+std::string_view blanksForTabs(std::string_view text, std::string& buffer) {
+    if (text.find('\t') == std::string_view::npos) return text;
+    buffer.assign(text);
+    for (char& c : buffer)
+        if (c == '\t') c = ' ';
+    return buffer;
+}
+
+// The next blank-separated word from `pos`; empty at the end of the text.
+std::string_view nextWord(std::string_view text, size_t& pos) {
+    while (pos < text.size() && isBlank(text[pos])) ++pos;
+    size_t start = pos;
+    while (pos < text.size() && !isBlank(text[pos])) ++pos;
+    return text.substr(start, pos - start);
+}
+
+// A decimal number filling the whole word. Infinite and NaN values are refused, as is
+// anything from_chars reads beyond a plain number ("inf", "nan", out of range).
+bool parseReal(std::string_view word, double& value) {
+    if (!word.empty() && word[0] == '+') word.remove_prefix(1);
+    if (word.empty() || !(isDigit(word[0]) || word[0] == '.' || word[0] == '-')) return false;
+    const char* end = word.data() + word.size();
+    auto [stop, ec] = std::from_chars(word.data(), end, value);
+    return ec == std::errc() && stop == end && std::isfinite(value);
+}
+
+bool parseSingle(std::string_view word, float& value) {
+    double wide;
+    if (!parseReal(word, wide) || std::fabs(wide) > std::numeric_limits<float>::max()) return false;
+    value = static_cast<float>(wide);
+    return true;
+}
+
+// The first word of `text` as an integer in the range of int16_t.
+bool parseShortInteger(std::string_view text, int16_t& value) {
+    size_t pos = 0;
+    std::string_view word = nextWord(text, pos);
+    if (!word.empty() && word[0] == '+') word.remove_prefix(1);
+    long wide = 0;
+    const char* end = word.data() + word.size();
+    auto [stop, ec] = std::from_chars(word.data(), end, wide);
+    if (word.empty() || ec != std::errc() || stop != end) return false;
+    if (wide < std::numeric_limits<int16_t>::min() || wide > std::numeric_limits<int16_t>::max())
+        return false;
+    value = static_cast<int16_t>(wide);
+    return true;
+}
+
+// The numbers of an atom line after its label, read within the line and its continuation.
+struct AtomNumbers {
+    int sfac = 0;
+    float value[kMaxAtomNumbers - 1] = {};  // x, y, z, sof, u11, u22, u33, u23, u13, u12
+    int count = 0;                          // values read, SFAC number not counted
+};
+
+// Reads numbers from `text` into `numbers` until it is full; false on a word that is not a
+// number. Words beyond the last column are not looked at.
+bool readAtomValues(std::string_view text, AtomNumbers& numbers) {
+    size_t pos = 0;
+    while (numbers.count < kMaxAtomNumbers - 1) {
+        std::string_view word = nextWord(text, pos);
+        if (word.empty()) return true;
+        if (!parseSingle(word, numbers.value[numbers.count])) return false;
+        ++numbers.count;
+    }
+    return true;
+}
+
+bool readSfacNumber(std::string_view word, int& sfac) {
+    double value;
+    if (!parseReal(word, value) || value < 0 || value > 255 || value != std::floor(value))
+        return false;
+    sfac = static_cast<int>(value);
+    return true;
+}
+
+// The start of a line for a message, control characters shown as "?".
+std::string snippet(std::string_view text) {
+    std::string out(trimTrailing(text.substr(0, kSnippetLength)));
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return out;
+}
+
+void splitLines(std::string_view text, StructureSource& source) {
+    size_t end = text.find(kEndOfFile);
+    if (end == std::string_view::npos) end = text.size();
+    source.trailer.assign(text.substr(end));
+    std::string_view body = text.substr(0, end);
+    size_t pos = 0;
+    while (pos < body.size()) {
+        size_t stop = body.find_first_of("\r\n", pos);
+        SourceLine& line = source.lines.emplace_back();
+        if (stop == std::string_view::npos) {
+            line.text.assign(body.substr(pos));
+            break;
+        }
+        line.text.assign(body.substr(pos, stop - pos));
+        size_t endLength =
+            (body[stop] == '\r' && stop + 1 < body.size() && body[stop + 1] == '\n') ? 2 : 1;
+        line.lineEnd.assign(body.substr(stop, endLength));
+        pos = stop + endLength;
+    }
+}
+
+const Instruction* findInstruction(std::string_view prefix) {
+    for (const Instruction& instruction : kInstructions)
+        if (equalsIgnoringCase(prefix, instruction.prefix)) return &instruction;
+    return nullptr;
+}
+
+bool isOtherShelxInstruction(std::string_view word) {
+    std::string_view key = word.substr(0, 4);
+    for (const char* keyword : kOtherShelxKeywords)
+        if (equalsIgnoringCase(key, keyword)) return true;
+    return false;
+}
+
+// One read in progress.
+struct Reader {
+    ProgramState& ps;
+    std::string* display;
+    Atom* lastParent = nullptr;
+    int16_t afixNumber = 0;
+    int notUnderstood = 0;
+    bool sfacOverflowReported = false;
+    std::string buffer, nextBuffer;
+
+    Reader(ProgramState& state, std::string* displayText) : ps(state), display(displayText) {}
+
+    void error(int number, int line, std::string message) {
+        ps.readerErrors.push_back({number, line, std::move(message)});
+    }
+
+    void lineNotUnderstood(size_t index) {
+        if (notUnderstood++ == 0)
+            error(kErrorLineNotUnderstood, static_cast<int>(index) + 1,
+                  "Line " + std::to_string(index + 1) +
+                      " not understood: " + snippet(ps.source.lines[index].text));
+    }
+
+    void writeDisplay(std::string_view keyword, std::string_view argument) {
+        if (!display) return;
+        display->append(keyword);
+        display->append(argument.substr(0, kCopyCapacity));
+        display->append("\r\n");
+    }
+
+    // Text of line index+1 for a continued instruction or atom, or empty when none.
+    std::string_view continuationText(size_t index) {
+        if (index + 1 >= ps.source.lines.size()) return {};
+        return blanksForTabs(ps.source.lines[index + 1].text, nextBuffer);
+    }
+
+    void storeText(std::string ParameterTexts::*text, std::string_view argument) {
+        ps.texts.*text = trimLeading(argument.substr(0, kParameterCapacity));
+    }
+
+    // Returns false when the line's arguments cannot be used.
+    bool runInstruction(const Instruction& instruction, std::string_view rawRest,
+                        std::string_view argument, size_t index, bool continued) {
+        ParameterTexts& texts = ps.texts;
+        const int lineNumber = static_cast<int>(index) + 1;
+        switch (instruction.action) {
+            case Action::Cell: {
+                double value[7];
+                size_t pos = 0;
+                for (double& number : value)
+                    if (!parseReal(nextWord(argument, pos), number)) return false;
+                setCell(ps, value[0], value[1], value[2], value[3], value[4], value[5], value[6]);
+                return true;
+            }
+            case Action::Text:
+                storeText(instruction.text, argument);
+                return true;
+            case Action::Symm:
+                writeDisplay(instruction.keyword, rawRest);
+                parseSymmCard(ps, argument.substr(0, kCopyCapacity));
+                return true;
+            case Action::Copy:
+                writeDisplay(instruction.keyword, rawRest);
+                return true;
+            case Action::Latt:
+                if (!parseShortInteger(argument, ps.lattType)) return false;
+                writeDisplay("LATT ", std::to_string(ps.lattType));
+                return true;
+            case Action::Acta:
+                ps.actaFlag = true;
+                return true;
+            case Action::LeastSquares:
+                storeText(instruction.text, argument);
+                if (texts.cglsText != kAbsent) {
+                    error(kErrorLsAndCgls, lineNumber,
+                          "Both L.S. and CGLS encountered - CGLS ignored");
+                    texts.cglsText = kAbsent;
+                }
+                return true;
+            case Action::Cgls:
+                storeText(instruction.text, argument);
+                if (texts.lsText != kAbsent) {
+                    error(kErrorLsAndCgls, lineNumber,
+                          "Both L.S. and CGLS encountered - CGLS ignored");
+                    texts.cglsText = kAbsent;
+                }
+                return true;
+            case Action::Afix:
+                return parseShortInteger(argument, afixNumber);
+            case Action::Sfac: {
+                writeDisplay(instruction.keyword, rawRest);
+                std::string names(argument);
+                // a short list may go on after "=" on the next line
+                if (continued) {
+                    std::string_view more = withoutComment(continuationText(index));
+                    takeContinuationMark(more);
+                    names.append(" ").append(more);
+                }
+                if (parseSfacLine(ps, names) > 0 && !sfacOverflowReported) {
+                    sfacOverflowReported = true;
+                    error(kErrorTooManySfacNames, lineNumber,
+                          "More than 10 SFAC names - the rest ignored");
+                }
+                return true;
+            }
+        }
+        return true;
+    }
+
+    // Returns false for a line that is not a well-formed atom line.
+    bool readAtom(std::string_view line, size_t index, bool continued) {
+        size_t pos = 0;
+        std::string_view label = nextWord(line, pos);
+        AtomNumbers numbers;
+        if (!readSfacNumber(nextWord(line, pos), numbers.sfac)) return false;
+        if (!readAtomValues(line.substr(pos), numbers)) return false;
+        if (continued && !readAtomValues(withoutContinuation(continuationText(index)), numbers))
+            return false;
+        const bool peak = toUpper(label[0]) == 'Q';
+        // an anisotropic atom needs all six U values; a peak's extra column is its height
+        if (numbers.count < 3 || (!peak && numbers.count > 5 && numbers.count < 10)) return false;
+
+        Atom& atom = appendAtom(ps);
+        atom.sourceLine = static_cast<int32_t>(index);
+        const float* v = numbers.value;
+        atom.x = v[0];
+        atom.y = v[1];
+        atom.z = v[2];
+        atom.sof = numbers.count > 3 ? v[3] : kDefaultSof;
+        atom.u11 = numbers.count > 4 ? v[4] : kDefaultU;
+        atom.kind = 1;
+        if (!peak && numbers.count == 10) {
+            atom.u22 = v[5];
+            atom.u33 = v[6];
+            atom.u23 = v[7];
+            atom.u13 = v[8];
+            atom.u12 = v[9];
+            atom.kind = 2;
+        }
+        float* coordinate[3] = {&atom.x, &atom.y, &atom.z};
+        uint8_t* fixed[3] = {&atom.fixedX, &atom.fixedY, &atom.fixedZ};
+        for (int k = 0; k < 3; ++k) {
+            *fixed[k] = 0;
+            if (*coordinate[k] > 5.0f) {
+                *coordinate[k] = static_cast<float>(*coordinate[k] - 10.0);
+                *fixed[k] = 10;
+            }
+        }
+        atom.label = cutText(label, kLabelCapacity);
+        int sfac = peak ? 0 : numbers.sfac;
+        if (sfac <= ps.sfacCount)
+            atom.element = cutText(ps.sfacTable[sfac].symbol, kSymbolCapacity);
+        else
+            atom.element = ps.elements[kUnknownRow].symbol.empty()
+                               ? "??"
+                               : cutText(ps.elements[kUnknownRow].symbol, kSymbolCapacity);
+        atom.labelAsRead = atom.label;
+        atom.ridingAfix = 0;
+        atom.targetKind = atom.kind;
+        atom.hfixCode = 0;
+        if (atom.element != "H ") {
+            lastParent = &atom;
+            afixNumber = 0;
+        } else if (lastParent) {
+            lastParent->ridingAfix = afixNumber;
+        }
+        orthogonalise(ps.cell, atom);
+        return true;
+    }
+
+    static std::string_view withoutContinuation(std::string_view text) {
+        text = withoutComment(text);
+        takeContinuationMark(text);
+        return text;
+    }
+
+    void run() {
+        std::vector<SourceLine>& lines = ps.source.lines;
+        bool afterEnd = false;
+        bool continuing = false;  // the line before ended with "="
+        for (size_t index = 0; index < lines.size(); ++index) {
+            SourceLine& source = lines[index];
+            auto setKind = [&](SourceLineKind kind) {
+                source.kind = afterEnd ? SourceLineKind::AfterEnd : kind;
+            };
+            std::string_view line = blanksForTabs(source.text, buffer);
+            if (continuing) {
+                setKind(SourceLineKind::Continuation);
+                std::string_view content = withoutComment(line);
+                continuing = takeContinuationMark(content);
+                continue;
+            }
+            if (trimBlanks(line).empty()) {
+                setKind(SourceLineKind::Comment);
+                continue;
+            }
+            if (isBlank(line[0])) {
+                setKind(SourceLineKind::Continuation);
+                continue;
+            }
+            if (line[0] == '!') {
+                setKind(SourceLineKind::Comment);
+                continue;
+            }
+            if (line[0] == '+') {  // a SHELXL include file
+                setKind(SourceLineKind::Instruction);
+                continue;
+            }
+            std::string_view prefix = line.substr(0, 3);
+            // A digit after three letters makes a label (CON1), never an instruction.
+            const bool keywordLike = !(line.size() > 3 && isDigit(line[3]));
+            if (keywordLike && !isInstructionLine(prefix)) {
+                const bool remark = equalsIgnoringCase(prefix, "REM");
+                setKind(remark ? SourceLineKind::Comment : SourceLineKind::Instruction);
+                if (equalsIgnoringCase(prefix, "END")) afterEnd = true;
+                if (!remark) {
+                    std::string_view argument = withoutComment(line);
+                    continuing = takeContinuationMark(argument);
+                }
+                continue;
+            }
+            const Instruction* instruction = keywordLike ? findInstruction(prefix) : nullptr;
+            if (instruction) {
+                setKind(SourceLineKind::Instruction);
+                std::string_view argument = restAfter(line, 4);
+                const bool title = instruction->action == Action::Text &&
+                                   instruction->text == &ParameterTexts::titlText;
+                if (!title) {
+                    argument = withoutComment(argument);
+                    continuing = takeContinuationMark(argument);
+                }
+                if (!runInstruction(*instruction, restAfter(source.text, 4), argument, index,
+                                    continuing)) {
+                    setKind(SourceLineKind::Unknown);
+                    lineNotUnderstood(index);
+                }
+                continue;
+            }
+            size_t pos = 0;
+            std::string_view firstWord = nextWord(line, pos);
+            std::string_view content = withoutComment(line);
+            continuing = takeContinuationMark(content);
+            if (keywordLike && isOtherShelxInstruction(firstWord)) {
+                setKind(SourceLineKind::Instruction);
+                continue;
+            }
+            if (readAtom(content, index, continuing)) {
+                setKind(SourceLineKind::Atom);
+            } else {
+                setKind(SourceLineKind::Unknown);
+                lineNotUnderstood(index);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+bool isInstructionLine(std::string_view prefix) {
+    if (trimBlanks(prefix).empty()) return false;
+    for (const char* skipped : kSkippedPrefixes)
+        if (equalsIgnoringCase(prefix, skipped)) return false;
+    return true;
+}
+
+int parseSfacLine(ProgramState& ps, std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = isBlank(c) ? ' ' : toUpper(c);
+    std::string_view names = upper;
+    size_t pos = 0;
+    std::string_view first = nextWord(names, pos);
+    if (first.empty()) return 0;
+    // The long form gives one element and its scattering-factor numbers.
+    size_t afterFirst = pos;
+    double number;
+    const bool longForm = parseReal(nextWord(names, afterFirst), number);
+    int dropped = 0;
+    pos = 0;
+    for (std::string_view name = nextWord(names, pos); !name.empty();
+         name = longForm ? std::string_view() : nextWord(names, pos)) {
+        if (ps.sfacCount >= kSfacSlots - 1) {
+            ++dropped;
+            continue;
+        }
+        char key[2] = {name[0], ' '};
+        if (name.size() > 1 && name[1] >= 'A' && name[1] <= 'z') key[1] = name[1];
+        ++ps.sfacCount;
+        ps.sfacTable[ps.sfacCount] = ps.elements[findElement(ps.elements, {key, 2})];
+    }
+    return dropped;
+}
+
+std::string cellTextOf(const UnitCell& cell) {
+    return formatFixed(cell.cellA, 4) + " " + formatFixed(cell.cellB, 4) + " " +
+           formatFixed(cell.cellC, 4) + " " + formatFixed(cell.cellAlpha, 3) + " " +
+           formatFixed(cell.cellBeta, 3) + " " + formatFixed(cell.cellGamma, 3);
+}
+
+void readStructureText(ProgramState& ps, std::string_view text, std::string* displayTmp) {
+    if (displayTmp) displayTmp->clear();
+    ParameterTexts& texts = ps.texts;
+    for (std::string* kept :
+         {&texts.tempText, &texts.zerrText, &texts.lsText, &texts.cglsText, &texts.fmapText,
+          &texts.planText, &texts.hklfText, &texts.gridText, &texts.extiText, &texts.wghtText,
+          &texts.swatText, &texts.fvarText, &texts.titlText})
+        *kept = kAbsent;
+    ps.actaFlag = false;
+    releaseAtoms(ps);
+    releaseSymOps(ps);
+    ps.readerErrors.clear();
+    ps.source = StructureSource();
+    ps.atomCount = 0;
+    ps.sfacCount = 0;
+    ps.sfacTable[0] = ps.elements[kPeakRow];
+    ps.lattType = 1;
+    addIdentityOp(ps);
+
+    splitLines(text, ps.source);
+    Reader reader(ps, displayTmp);
+    reader.run();
+
+    expandLattice(ps);
+    if (texts.zerrText == kAbsent) texts.zerrText = "1  0.0  0.0  0.0  0.0  0.0  0.0";
+    if (texts.fmapText == kAbsent) texts.fmapText = "2";
+    if (texts.planText == kAbsent) texts.planText = "-20";
+    texts.cellText = cutText(cellTextOf(ps.cell), kParameterCapacity);
+    if (texts.lsText == kAbsent && texts.cglsText == kAbsent) texts.lsText = "4";
+    if (texts.hklfText == kAbsent) texts.hklfText = "4";
+    if (reader.notUnderstood > 1) {
+        int more = reader.notUnderstood - 1;
+        ps.readerErrors.push_back({kErrorMoreLinesNotUnderstood, 0,
+                                   std::to_string(more) +
+                                       (more == 1 ? " more line" : " more lines") +
+                                       " not understood"});
+    }
+}
+
+namespace {
+
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& reason) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+    const bool failed = std::ferror(file);
+    const int readErrno = errno;
+    std::fclose(file);
+    if (failed) reason = std::strerror(readErrno);
+    return !failed;
+}
+
+bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& reason) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    int writeErrno = errno;
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        writeErrno = errno;
+    }
+    if (!ok) reason = std::strerror(writeErrno);
+    return ok;
+}
+
+}  // namespace
+
+ReadOutcome readStructureFile(ProgramState& ps, const std::string& path,
+                              const std::string& displayTmpPath) {
+    ReadOutcome outcome;
+    std::string bytes, reason, display;
+    if (!readWholeFile(path, bytes, reason)) {
+        outcome.message = "Cannot read " + path + ": " + reason;
+    } else if (bytes.find('\0') != std::string::npos) {
+        outcome.message = "Cannot read " + path + ": not a SHELX instruction file";
+    } else {
+        readStructureText(ps, bytes, &display);
+        outcome.loaded = true;
+    }
+    if (!outcome.loaded) {
+        releaseAtoms(ps);
+        releaseSymOps(ps);
+        ps.source = StructureSource();
+        ps.readerErrors.clear();
+    }
+    // emptied even when nothing was read, so it never describes an older file
+    if (!displayTmpPath.empty() && !writeWholeFile(displayTmpPath, display, reason))
+        outcome.displayTmpError = "Cannot write " + displayTmpPath + ": " + reason;
+    return outcome;
+}
