@@ -93,6 +93,7 @@ struct MouseDriver {
 struct KeyStroke {
     uint8_t code = 0;  // character, or the scan code when extended
     bool extended = false;
+    bool operator==(const KeyStroke&) const = default;
 };
 
 struct ToneRecord {
@@ -110,6 +111,7 @@ struct Console {
 
 // The composited screen: framebuffer colours with the pointer on top, row-major.
 struct Picture {
+    Adapter adapter = Adapter::Vga;
     int width = 0;
     int height = 0;
     std::vector<Rgb> pixels;
@@ -131,6 +133,7 @@ struct Backend {
     // Window backends take pictures; a headless one composes them only when asked.
     virtual bool showsPictures() const { return false; }
     virtual void present(const Picture& picture) { (void)picture; }
+    virtual void setTitle(const std::string& title) { (void)title; }
 };
 
 // Keystrokes the buffer holds, as on a PC; further keys are dropped until it is read.
@@ -147,6 +150,8 @@ struct Device {
     std::vector<ToneRecord> tones;       // since the last takeTones
     Console console;
     bool quitRequested = false;
+    std::string title = "resview";  // the window's caption
+    uint64_t mouseReads = 0;        // lets a backend know the program has seen a mouse change
 
     // Presentation bookkeeping: what the window shows now.
     bool inPoll = false;
@@ -179,6 +184,8 @@ void delayMs(Device& dev, int ms);
 
 void requestQuit(Device& dev);
 bool quitRequested(const Device& dev);
+// The caption of the window the program runs in.
+void setDeviceTitle(Device& dev, const std::string& title);
 
 // ---------------------------------------------------------------------------------------------
 // Mouse driver
@@ -227,7 +234,7 @@ constexpr uint8_t kKeyEsc = 27;
 
 bool keyPressed(Device& dev);
 // Waits for a key; an extended key reads as 0, then its scan code on the next call.
-// Returns 0 when the quit request is raised while waiting.
+// Returns 0 when the quit request is raised while waiting, or at once without a backend.
 uint8_t readKey(Device& dev);
 void flushKeys(Device& dev);
 // Waits until a key is waiting (or quit is requested) and leaves it in the buffer.

@@ -1,0 +1,269 @@
+// The scripted headless backend: script parser and the virtual-clock event feed.
+#include "platform/backend_script.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/png_writer.h"
+
+namespace {
+
+// A program that ignores the quit request would keep a scripted run alive for ever.
+constexpr uint64_t kRunawayPolls = 20'000'000;
+
+std::vector<std::string_view> splitWords(std::string_view s) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        const size_t start = i;
+        while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+        if (i > start) words.push_back(s.substr(start, i - start));
+    }
+    return words;
+}
+
+bool parseInt(std::string_view word, int& value) {
+    const char* end = word.data() + word.size();
+    const auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+bool parseButton(std::string_view word, int& bit) {
+    if (word == "left")
+        bit = 1;
+    else if (word == "right")
+        bit = 2;
+    else
+        return false;
+    return true;
+}
+
+std::string joinPath(const std::string& folder, std::string_view path) {
+    const std::filesystem::path p{std::string(path)};
+    if (p.is_absolute() || folder.empty()) return p.string();
+    return (std::filesystem::path(folder) / p).string();
+}
+
+// World coordinates to the pixel the graphics layer would use, ties to even.
+int worldToColumn(int x, int maxX) {
+    return static_cast<int>(std::nearbyint(x / 1000.0 * maxX));
+}
+int worldToRow(int y, int maxY) {
+    return static_cast<int>(std::nearbyint((1000 - y) / 1000.0 * maxY));
+}
+
+void finish(ScriptBackend& sb, Device& dev, int status, std::string message) {
+    sb.outcome = {true, status, std::move(message)};
+    requestQuit(dev);
+}
+
+void runtimeError(const ScriptCommand& cmd, const std::string& message) {
+    std::fprintf(stderr, "resview: script line %d: %s\n", cmd.line, message.c_str());
+}
+
+}  // namespace
+
+bool parseScript(std::string_view text, const std::string& folder, Script& script,
+                 std::string& error) {
+    script.commands.clear();
+    int lineNo = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+        const auto fail = [&](const std::string& why) {
+            error = "script line " + std::to_string(lineNo) + ": " + why;
+            script.commands.clear();
+            return false;
+        };
+        const std::vector<std::string_view> words = splitWords(line);
+        if (words.empty() || words[0][0] == '#') {
+            if (end == text.size()) break;
+            continue;
+        }
+        const std::string_view name = words[0];
+        const size_t argc = words.size() - 1;
+        ScriptCommand cmd;
+        cmd.line = lineNo;
+        const auto push = [&](ScriptCommand c) { script.commands.push_back(std::move(c)); };
+        const auto wantArgs = [&](size_t n) { return argc == n; };
+        const std::string cmdName(name);
+
+        if (name == "wait" || name == "quit-after") {
+            int ms = 0;
+            if (!wantArgs(1) || !parseInt(words[1], ms) || ms < 0)
+                return fail(cmdName + " needs a number of milliseconds");
+            cmd.op = name == "wait" ? ScriptOp::Wait : ScriptOp::QuitAfter;
+            cmd.a = ms;
+            push(cmd);
+        } else if (name == "move" || name == "movepx") {
+            int x = 0, y = 0;
+            if (!wantArgs(2) || !parseInt(words[1], x) || !parseInt(words[2], y))
+                return fail(cmdName + " needs two whole numbers");
+            if (name == "move" && (x < 0 || x > 1000 || y < 0 || y > 1000))
+                return fail("move: world coordinates run from 0 to 1000");
+            if (x < 0 || y < 0) return fail("movepx: pixels cannot be negative");
+            cmd.op = name == "move" ? ScriptOp::Move : ScriptOp::MovePx;
+            cmd.a = x;
+            cmd.b = y;
+            push(cmd);
+        } else if (name == "down" || name == "up") {
+            if (!wantArgs(1) || !parseButton(words[1], cmd.a))
+                return fail(cmdName + " needs left or right");
+            cmd.op = name == "down" ? ScriptOp::Down : ScriptOp::Up;
+            push(cmd);
+        } else if (name == "click") {
+            int bit = 1;
+            if (argc > 1 || (argc == 1 && !parseButton(words[1], bit)))
+                return fail("click takes left, right or nothing");
+            push({ScriptOp::Down, lineNo, bit, 0, {}, {}});
+            push({ScriptOp::Wait, lineNo, kScriptClickMs, 0, {}, {}});
+            push({ScriptOp::Up, lineNo, bit, 0, {}, {}});
+        } else if (name == "key") {
+            if (!wantArgs(1)) return fail("key needs one key");
+            if (!keyFromName(words[1], cmd.key))
+                return fail("unknown key \"" + std::string(words[1]) + "\"");
+            cmd.op = ScriptOp::Key;
+            push(cmd);
+        } else if (name == "type") {
+            // The rest of the line after one separator, blanks included.
+            const size_t at = line.find(name) + name.size();
+            std::string_view rest = line.substr(at);
+            if (!rest.empty()) rest.remove_prefix(1);
+            if (rest.empty()) return fail("type needs text");
+            std::string cp;
+            size_t badAt = 0;
+            if (!cp437FromUtf8(rest, cp, badAt))
+                return fail("type: character " + std::to_string(badAt) +
+                            " has no code in the PC character set");
+            for (char c : cp) push({ScriptOp::Key, lineNo, 0, 0, {static_cast<uint8_t>(c)}, {}});
+        } else if (name == "snap" || name == "state") {
+            if (!wantArgs(1)) return fail(cmdName + " needs one file name");
+            cmd.op = name == "snap" ? ScriptOp::Snap : ScriptOp::State;
+            cmd.path = joinPath(folder, words[1]);
+            push(cmd);
+        } else {
+            return fail("unknown command \"" + cmdName + "\"");
+        }
+        if (end == text.size()) break;
+    }
+    error.clear();
+    return true;
+}
+
+bool loadScript(const std::string& path, Script& script, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read the script " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return parseScript(text.str(), folder, script, error);
+}
+
+void ScriptBackend::pollEvents(Device& dev) {
+    clock += kScriptStepMs;
+    if (outcome.finished) {
+        if (++pollsAfterFinish == kRunawayPolls) {
+            std::fprintf(stderr, "resview: the program did not stop after the script ended\n");
+            std::exit(outcome.exitStatus);
+        }
+        return;
+    }
+    if (deadline && clock >= *deadline) {
+        finish(*this, dev, kScriptTimeLimitStatus, "script time limit (quit-after) reached");
+        return;
+    }
+    if (clock < resumeAt) return;
+    if (mouseUnseen &&
+        (dev.mouseReads != readsAtMouseChange || ++heldPolls >= kScriptMouseHoldPolls))
+        mouseUnseen = false;
+    if (next >= script.commands.size()) {
+        if (!mouseUnseen)
+            finish(*this, dev, kScriptEndedStatus,
+                   "script ended while the program was still running");
+        return;
+    }
+    const auto mouseChanged = [&] {
+        mouseUnseen = true;
+        readsAtMouseChange = dev.mouseReads;
+        heldPolls = 0;
+    };
+    while (next < script.commands.size()) {
+        const ScriptCommand& cmd = script.commands[next];
+        const bool input = cmd.op == ScriptOp::Move || cmd.op == ScriptOp::MovePx ||
+                           cmd.op == ScriptOp::Down || cmd.op == ScriptOp::Up ||
+                           cmd.op == ScriptOp::Key;
+        if (input && mouseUnseen) return;
+        if (cmd.op == ScriptOp::Key && dev.keys.size() >= kKeyBufferSize &&
+            ++keyHeldPolls < kScriptKeyHoldPolls)
+            return;
+        if (cmd.op == ScriptOp::Key) keyHeldPolls = 0;
+        ++next;
+        if (input && cmd.op != ScriptOp::Key) mouseChanged();
+        switch (cmd.op) {
+            case ScriptOp::Wait:
+                resumeAt = clock + static_cast<uint64_t>(cmd.a);
+                if (cmd.a > 0) return;
+                break;
+            case ScriptOp::QuitAfter:
+                deadline = clock + static_cast<uint64_t>(cmd.a);
+                break;
+            case ScriptOp::Move: {
+                const int maxX = (dev.screen ? dev.screen->width : 640) - 1;
+                const int maxY = (dev.screen ? dev.screen->height : 480) - 1;
+                feedMouseMove(dev, worldToColumn(cmd.a, maxX), worldToRow(cmd.b, maxY));
+                return;
+            }
+            case ScriptOp::MovePx:
+                feedMouseMove(dev, cmd.a, cmd.b);
+                return;
+            case ScriptOp::Down:
+                feedMouseButtons(dev, dev.mouse.buttons | cmd.a);
+                return;
+            case ScriptOp::Up:
+                feedMouseButtons(dev, dev.mouse.buttons & ~cmd.a);
+                return;
+            case ScriptOp::Key:
+                feedKeyStroke(dev, cmd.key);
+                return;
+            case ScriptOp::Snap: {
+                std::string error;
+                if (!snapScreen(dev, cmd.path, error)) runtimeError(cmd, error);
+                break;
+            }
+            case ScriptOp::State:
+                if (stateHook)
+                    stateHook(cmd.path);
+                else
+                    runtimeError(cmd, "no state dump in this program");
+                break;
+        }
+    }
+}
+
+void ScriptBackend::idle(Device&) {}
+
+void ScriptBackend::tone(int, int) {}
+
+bool snapScreen(const Device& dev, const std::string& path, std::string& error) {
+    if (!dev.screen) {
+        error = "no screen to snap";
+        return false;
+    }
+    const Picture pic = composePicture(dev);
+    return writePng(path, pic.width, pic.height, pic.pixels, error);
+}

@@ -1,0 +1,53 @@
+// The window backend: an SDL2 window that shows the framebuffer with our pointer, and feeds
+// mouse, keys and window close to the device. Only this backend's source includes SDL.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/device.h"
+
+struct SdlWindow;  // the SDL objects, kept out of this header
+
+// Where the picture lands in a window or output of the given size.
+struct PictureRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The picture's shape on a monitor: VGA as it is, EGA and mono stretched to 4:3.
+void displaySize(Adapter adapter, int fbW, int fbH, int& w, int& h);
+// Largest whole multiple of the display size that fits, centred; smaller windows get a
+// fractional scale. Aspect kept either way.
+PictureRect fitPicture(int outputW, int outputH, int displayW, int displayH);
+// A window position to the device pixel under it (clamped to the screen).
+void windowToDevice(const PictureRect& rect, int fbW, int fbH, int wx, int wy, int& px, int& py);
+
+// Keys as SDL reports them (scancode and modifier bits) to key strokes; keys that give text
+// come through text input instead and map to nothing here.
+bool keyFromSdl(int scancode, unsigned modifiers, KeyStroke& key);
+
+struct SdlBackend : Backend {
+    std::unique_ptr<SdlWindow> window;
+    int fbWidth = 640, fbHeight = 480;
+    int displayW = 640, displayH = 480;
+    uint64_t lastPumpMs = 0;
+    unsigned spinPolls = 0;
+    int skipText = -1;  // the text a keypad key would also send, swallowed once
+
+    SdlBackend();
+    ~SdlBackend() override;
+    void pollEvents(Device& dev) override;
+    void idle(Device& dev) override;
+    uint64_t nowMs() override;
+    void tone(int hertz, int ms) override;
+    bool showsPictures() const override { return true; }
+    void present(const Picture& picture) override;
+
+    void setTitle(const std::string& title) override;
+    // The window's size in window coordinates.
+    void windowSize(int& w, int& h) const;
+};
+
+// Opens the window for the given screen. Without a display: nullptr and error says why.
+std::unique_ptr<SdlBackend> openSdlBackend(const Framebuffer& fb, std::string& error);
