@@ -422,12 +422,12 @@ struct Reader {
         }
         atom.label = cutText(label, kLabelCapacity);
         int sfac = peak ? 0 : numbers.sfac;
-        if (sfac <= ps.sfacCount)
-            atom.element = cutText(ps.sfacTable[sfac].symbol, kSymbolCapacity);
-        else
-            atom.element = ps.elements[kUnknownRow].symbol.empty()
-                               ? "??"
-                               : cutText(ps.elements[kUnknownRow].symbol, kSymbolCapacity);
+        const std::string& symbol = sfac <= ps.sfacCount ? ps.sfacTable[sfac].symbol
+                                                           : ps.elements[kUnknownRow].symbol;
+        // An element file may leave the peak and unknown rows empty; an empty symbol would
+        // make a peak an ordinary atom and match every empty row.
+        if (!symbol.empty()) atom.element = cutText(symbol, kSymbolCapacity);
+        else atom.element = peak ? "Q " : "??";
         atom.labelAsRead = atom.label;
         atom.ridingAfix = 0;
         atom.targetKind = atom.kind;

@@ -145,6 +145,7 @@ struct ProgramState {
     std::string structureFileName;
     bool quitRequested = false;
     std::string startDirectory;
+    std::string programDirectory;  // where the program file lies, with a trailing "/"
     std::string dialogDirectory;
     int16_t directoryListTop = 1, fileListTop = 1;
     int64_t initialFreeMemory = 0;

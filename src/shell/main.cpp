@@ -1,30 +1,20 @@
-// Program entry: the batch report, or (later) the interactive viewer.
-#include <unistd.h>
-
-#include <climits>
+// Program entry: the interactive viewer (window or script), or the batch report.
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/host_files.h"
+#include "shell/program.h"
 #include "shell/report.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: resview --report FILE [--contact LABEL1 LABEL2] [--elements FILE.ELT] "
+    "usage: resview [--adapter vga|ega|mono] [--script SCRIPT] [FILE.res]\n"
+    "       resview --report FILE [--contact LABEL1 LABEL2] [--elements FILE.ELT] "
     "[--tolerance T]\n";
-
-// DEFAULT.ELT lives beside the program file, wherever the program is started from.
-std::string defaultElementFile(const char* argv0) {
-    std::error_code ec;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) self = std::filesystem::absolute(argv0, ec);
-    std::filesystem::path candidate = self.parent_path() / "DEFAULT.ELT";
-    return std::filesystem::is_regular_file(candidate, ec) ? candidate.string() : std::string();
-}
 
 int usageError(const std::string& message) {
     std::cerr << "resview: " << message << "\n" << kUsage;
@@ -36,6 +26,7 @@ int usageError(const std::string& message) {
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     ReportOptions report;
+    ProgramOptions program;
     bool reportMode = false;
     for (size_t n = 0; n < args.size(); ++n) {
         std::string_view arg = args[n];
@@ -55,17 +46,24 @@ int main(int argc, char** argv) {
             if (end == text.c_str() || *end != '\0' || !(tolerance > 0))
                 return usageError("bad tolerance " + text);
             report.tolerance = tolerance;
+        } else if (arg == "--adapter" && value(1)) {
+            std::string_view name = args[++n];
+            if (!parseAdapter(name, program.adapter))
+                return usageError("unknown adapter " + std::string(name));
+        } else if (arg == "--script" && value(1)) {
+            program.script = args[++n];
         } else if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return 0;
+        } else if (!arg.empty() && arg[0] != '-' && program.file.empty()) {
+            program.file = arg;
         } else {
             return usageError("unknown argument " + std::string(arg));
         }
     }
-    if (!reportMode) {
-        std::cerr << "resview: the interactive viewer is not built yet; run resview --report FILE\n";
-        return 64;
-    }
-    report.defaultElementFile = defaultElementFile(argv[0]);
+    if (!reportMode) return runProgram(program, argv[0]);
+    // DEFAULT.ELT lives beside the program file, wherever the program is started from
+    std::string defaults = programDirectory(argv[0]) + "DEFAULT.ELT";
+    if (fileExists(defaults)) report.defaultElementFile = defaults;
     return runReport(report, std::cout, std::cerr);
 }

@@ -1,0 +1,107 @@
+// The input/output menu: the parameter screen for the next refinement, element files.
+#include "edit/io_menu.h"
+
+#include <string>
+
+#include "files/element_file.h"
+#include "model/connectivity.h"
+#include "render/structure_drawing.h"
+#include "render/view_keys.h"
+#include "shell/messages.h"
+#include "shell/status_line.h"
+#include "ui/buttons.h"
+#include "ui/file_dialog.h"
+#include "ui/graphics_layer.h"
+#include "ui/input.h"
+
+namespace {
+
+std::string padded(std::string caption) {
+    caption.resize(19, ' ');
+    return caption;
+}
+
+void clearPanelArea(Ui& ui, int x1, int y1, int x2, int y2) {
+    setViewport(ui, x1, y1, x2, y2);
+    clearViewport(ui);
+    setViewport(ui, 0, 0, 1000, 1000);
+}
+
+void drawIoMenu(Ui& ui) {
+    removeButtons(ui, 2, 20);
+    setTextLayout(ui, 0, 0, 0);
+    clearPanelArea(ui, 755, 570, 1000, 1000);
+    setPenColour(ui, 7);
+    drawText(ui, 755, 790, "INPUT / OUTPUT");
+    const char* captions[] = {"EXIT", "Write .INS file", "Write .FRG file", "Read Element file",
+                              "Write Element file", "Write all atoms"};
+    for (int n = 2; n <= 7; ++n) {
+        int top = 780 - 30 * (n - 2);
+        defineButton(ui, n, padded(captions[n - 2]), 760, top - 30, 998, top, n == 2 ? 4 : 2, 0);
+        drawButton(ui, n);
+    }
+    setPenColour(ui, 7);
+    drawBox(ui, 755, 590, 1000, 780);
+}
+
+uint8_t upperCase(uint8_t key) {
+    return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
+}
+
+}  // namespace
+
+void readElementFileCommand(ProgramState& ps, Ui& ui) {
+    clearPanelArea(ui, 755, 200, 1000, 1000);
+    std::string directory = ps.programDirectory;
+    if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    ps.dialogDirectory = directory;
+    int dirTop = 1, fileTop = 1;
+    std::string chosen = fileDialog(ui, ps.dialogDirectory, ".ELT", dirTop, fileTop);
+    clearPanelArea(ui, 755, 200, 1000, 1000);
+    if (chosen.empty()) {
+        buildElementTable(ps.elements);
+    } else {
+        std::string error;
+        if (!readElementFile(ps.elements, chosen, error))
+            showReaderError(ui, kErrorCannotReadFile, error);
+    }
+    if (ps.structureLoaded) {
+        rebuildConnectivity(ps);
+        showListingError(ui, ps);
+        centreStructure(ps);
+        clearStructureArea(ui);
+        drawStructure(ps, ui, ps.drawColour);
+    }
+}
+
+void inputOutputMenu(ProgramState& ps, Ui& ui) {
+    drawIoMenu(ui);
+    for (;;) {
+        confineMouse(ui, 755, 590, 1000, 780);
+        uint8_t key = 0;
+        int button = chooseButton(ui, key);
+        if (quitRequested(*ui.dev)) break;
+        showMessage(ui, 1, 0, " ");
+        showMessage(ui, 2, 0, " ");
+        key = upperCase(key);
+        if (isViewKey(key)) {
+            handleViewKey(ps, ui, key);
+            continue;
+        }
+        if (key != kMouseChoice) continue;  // Esc does not leave this menu
+        if (button == 2) break;
+        if (button == 5) {
+            readElementFileCommand(ps, ui);
+            drawIoMenu(ui);
+            setPenColour(ui, 7);
+            drawBox(ui, 0, 0, 750, 1000);
+            showFreeMemory(ui);
+        }
+        // "Write .INS file" opens the parameter screen once it exists; the other write
+        // commands arrive with the writers
+    }
+    showMessage(ui, 1, 0, " ");
+    showMessage(ui, 2, 0, " ");
+    confineMouse(ui, 0, 0, 1000, 1000);
+    removeButtons(ui, 2, 5);
+}

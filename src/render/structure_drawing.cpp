@@ -1,0 +1,247 @@
+// The structure drawing: one pass over the atom list in view pixels, mono with split bonds in
+// the atoms' colours or the stereo pair in exclusive-or, then the cell and the labels. The
+// erase pass repeats every pixel in colour 0, so it must take exactly the same path.
+#include "render/structure_drawing.h"
+
+#include <array>
+#include <string_view>
+
+#include "model/text_format.h"
+#include "platform/gfx.h"
+#include "render/projection.h"
+#include "ui/graphics_layer.h"
+
+namespace {
+
+constexpr int kLeftColour = 3;   // cyan, left eye
+constexpr int kRightColour = 4;  // red, right eye
+constexpr int kGrownColour = 8;  // dark grey: grown atoms while editing
+constexpr int kCellColour = 7;
+constexpr int kCellLabelColour = 15;
+constexpr int kLabelSize = 4;
+
+constexpr std::string_view kMarker = "+";
+constexpr std::string_view kDeletedMarker = "o";
+
+// Corner pairs of the twelve cell edges (corners 1..8 stored at 0..7).
+// clang-format off
+constexpr std::array<std::array<int, 2>, 12> kCellEdges{{
+    {0, 1}, {1, 2}, {2, 3}, {3, 0},
+    {0, 4}, {1, 5}, {2, 6}, {3, 7},
+    {4, 5}, {5, 6}, {6, 7}, {7, 4}}};
+// clang-format on
+struct CornerLabel {
+    int corner;
+    std::string_view text;
+};
+constexpr std::array<CornerLabel, 4> kCornerLabels{{{0, "0"}, {1, "a"}, {3, "b"}, {4, "c"}}};
+
+bool hasSymbol(const Atom& atom, char first, char second) {
+    return atom.element.size() == 2 && atom.element[0] == first && atom.element[1] == second;
+}
+bool isPeak(const Atom& atom) {
+    return hasSymbol(atom, 'Q', ' ');
+}
+bool isHydrogen(const Atom& atom) {
+    return hasSymbol(atom, 'H', ' ');
+}
+bool isDeleted(const Atom& atom) {
+    return atom.deleteMark == 'D';
+}
+bool isGrown(const Atom& atom) {
+    return atom.grownMark == 'S';
+}
+
+bool atomVisible(const ProgramState& ps, const Atom& atom) {
+    return !(!ps.showQ && isPeak(atom)) && !(!ps.showH && isHydrogen(atom));
+}
+
+bool bondVisible(const ProgramState& ps, const Atom& a, const Atom& b) {
+    if (!ps.showQ && (isPeak(a) || isPeak(b))) return false;
+    if (!ps.showH && (isHydrogen(a) || isHydrogen(b))) return false;
+    return true;
+}
+
+// Atoms without a bond of their own to a non-peak show a "+"; a peak or hydrogen whose bonds
+// all go to peaks does not.
+bool getsMarker(const Atom& atom) {
+    if (isDeleted(atom)) return false;
+    return atom.bonded == 0 || (atom.nonPeakBonds == 0 && !isPeak(atom) && !isHydrogen(atom));
+}
+
+// The bright variant; the display keeps the low four bits of what it is given.
+int brightColour(int colour) {
+    return (colour + 8) & 0x0F;
+}
+
+// Mono colour of an atom: the last rule that applies wins.
+int atomColour(const ProgramState& ps, const Atom& atom) {
+    int colour = atom.colour;
+    if (isGrown(atom) && (ps.labelEditHighlight || ps.hfixHighlight || ps.anisoHighlight))
+        colour = kGrownColour;
+    if (ps.labelEditHighlight && atom.label == atom.labelAsRead && isPeak(atom) && !isGrown(atom))
+        colour = brightColour(atom.colour);
+    if (atom.centroidMark == 'C' && ps.centroidSelectMode) colour = brightColour(atom.colour);
+    if (ps.hfixHighlight && !isPeak(atom) && !isGrown(atom) && atom.hfixCode != 0)
+        colour = brightColour(atom.colour);
+    if (ps.anisoHighlight && !isPeak(atom) && !isGrown(atom) && atom.targetKind == 2)
+        colour = brightColour(atom.colour);
+    return colour;
+}
+
+// The pass in progress. While erasing the pen is set to 0 once and never changed.
+struct Pass {
+    ProgramState& ps;
+    Ui& ui;
+    bool drawing;
+
+    void pen(int colour) {
+        if (drawing) setPenColour(ui, colour);
+    }
+    void text(int x, int y, std::string_view s) { gfxOutTextXY(ui.gfx, x, y, s); }
+    void line(int x1, int y1, int x2, int y2) { gfxLine(ui.gfx, x1, y1, x2, y2); }
+    // Grown atoms are dimmed in the stereo pictures and labels while names are edited.
+    int dimmed(const Atom& atom, int colour) const {
+        return ps.labelEditHighlight && isGrown(atom) ? kGrownColour : colour;
+    }
+};
+
+// A "+" on the partner of a deleted atom that has been left with no bond of its own.
+bool orphanedByDeletion(const Atom& a, const Atom& b) {
+    return isDeleted(a) && b.bondList.empty() && b.bonded != 0 && !isDeleted(b);
+}
+
+// The point that divides a bond in proportion to the covalent radii of its ends.
+int32_t splitCoordinate(int32_t a, int32_t b, float ra, float rb) {
+    const double sum = static_cast<double>(ra) + rb;
+    if (sum <= 0) return roundToInt(a + (b - static_cast<double>(a)) * 0.5);
+    return roundToInt(a + (b - static_cast<double>(a)) * ra / sum);
+}
+
+void monoPass(Pass& p) {
+    const ProgramState& ps = p.ps;
+    for (Atom& a : p.ps.atoms) {
+        if (!atomVisible(ps, a)) continue;
+        const int colourA = p.drawing ? atomColour(ps, a) : 0;
+        p.pen(colourA);
+        if (getsMarker(a) && !ps.showLabels) p.text(a.viewX, a.viewY, kMarker);
+        if (isDeleted(a)) p.text(a.viewX, a.viewY, kDeletedMarker);
+        for (const Atom* partner : a.bondList) {
+            const Atom& b = *partner;
+            if (!bondVisible(ps, a, b)) continue;
+            if (!isDeleted(a) && !isDeleted(b)) {
+                const int32_t mx =
+                    splitCoordinate(a.viewX, b.viewX, a.covalentRadius, b.covalentRadius);
+                const int32_t my =
+                    splitCoordinate(a.viewY, b.viewY, a.covalentRadius, b.covalentRadius);
+                p.pen(colourA);
+                p.line(a.viewX, a.viewY, mx, my);
+                if (p.drawing) p.pen(atomColour(ps, b));
+                p.line(mx, my, b.viewX, b.viewY);
+            } else if (orphanedByDeletion(a, b)) {
+                p.pen(b.colour);
+                p.text(b.viewX, b.viewY, kMarker);
+            }
+        }
+    }
+}
+
+void stereoPass(Pass& p) {
+    const ProgramState& ps = p.ps;
+    if (p.drawing)
+        gfxSetWriteMode(p.ui.gfx, WriteMode::Xor);  // not through the layer: its mode stays
+    else
+        setPenColour(p.ui, 0);
+    for (Atom& a : p.ps.atoms) {
+        if (!atomVisible(ps, a)) continue;
+        const bool marker = getsMarker(a) && !ps.showLabels;
+        p.pen(p.dimmed(a, kLeftColour));
+        if (marker) p.text(a.viewX, a.viewY, kMarker);
+        if (isDeleted(a)) p.text(a.viewX, a.viewY, kDeletedMarker);
+        p.pen(p.dimmed(a, kRightColour));
+        if (marker) p.text(a.stereoX, a.viewY, kMarker);
+        if (isDeleted(a)) p.text(a.stereoX, a.viewY, kDeletedMarker);
+        for (const Atom* partner : a.bondList) {
+            const Atom& b = *partner;
+            if (!bondVisible(ps, a, b)) continue;
+            if (!isDeleted(a) && !isDeleted(b)) {
+                // Each bond is drawn once per image, so exclusive-or does not cancel it.
+                p.pen(p.dimmed(b, kLeftColour));
+                p.line(a.viewX, a.viewY, b.viewX, b.viewY);
+                p.pen(p.dimmed(b, kRightColour));
+                p.line(a.stereoX, a.viewY, b.stereoX, b.viewY);
+            } else if (orphanedByDeletion(a, b)) {
+                p.pen(kLeftColour);
+                p.text(b.viewX, b.viewY, kMarker);
+                p.pen(kRightColour);
+                p.text(b.stereoX, b.viewY, kMarker);
+            }
+        }
+    }
+}
+
+void cellImage(Pass& p, bool right, int edgeColour, int labelColour) {
+    const auto& corners = p.ps.cellCorners;
+    auto x = [right](const Atom& corner) { return right ? corner.stereoX : corner.viewX; };
+    p.pen(edgeColour);
+    for (const auto& [from, to] : kCellEdges)
+        p.line(x(corners[from]), corners[from].viewY, x(corners[to]), corners[to].viewY);
+    p.pen(labelColour);
+    for (const CornerLabel& label : kCornerLabels)
+        p.text(x(corners[label.corner]), corners[label.corner].viewY, label.text);
+}
+
+void cell(Pass& p) {
+    if (!p.ps.stereo) {
+        cellImage(p, false, kCellColour, kCellLabelColour);
+    } else {
+        cellImage(p, false, kLeftColour, kLeftColour);
+        cellImage(p, true, kRightColour, kRightColour);
+    }
+}
+
+void labels(Pass& p) {
+    const ProgramState& ps = p.ps;
+    setTextFontSize(p.ui, p.ui.labelFont, kLabelSize);
+    for (const Atom& a : ps.atoms) {
+        if (!atomVisible(ps, a)) continue;
+        const std::string_view text = a.label;
+        if (!ps.stereo) {
+            p.pen(p.dimmed(a, brightColour(a.colour)));
+            p.text(a.viewX, a.viewY, text);
+        } else {
+            p.pen(p.dimmed(a, kLeftColour));
+            p.text(a.viewX, a.viewY, text);
+            p.pen(p.dimmed(a, kRightColour));
+            p.text(a.stereoX, a.viewY, text);
+        }
+    }
+    setTextFontSize(p.ui, p.ui.defaultFont, 0);
+}
+
+}  // namespace
+
+void drawStructure(ProgramState& ps, Ui& ui, int colour) {
+    if (!ps.structureLoaded) return;
+    Pass pass{ps, ui, colour != 0};
+    // Markers and labels are centred on the atom; the layout stays for the caller.
+    setTextLayout(ui, 0, 1, 1);
+    projectStructure(ps);
+    setViewport(ui, 2, 2, 748, 996);
+    if (!ps.stereo) {
+        if (!pass.drawing) setPenColour(ui, 0);
+        monoPass(pass);
+    } else {
+        stereoPass(pass);
+    }
+    if (ps.showCell) cell(pass);
+    gfxSetWriteMode(ui.gfx, WriteMode::Copy);
+    if (ps.showLabels) labels(pass);
+    setViewport(ui, 0, 0, 1000, 1000);
+}
+
+void clearStructureArea(Ui& ui) {
+    setViewport(ui, 2, 2, 748, 996);
+    clearViewport(ui);
+    setViewport(ui, 0, 0, 1000, 1000);
+}

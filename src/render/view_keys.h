@@ -1,0 +1,20 @@
+// The keys that turn, scale and move the picture and switch its display options in every
+// menu: erase, change the view, draw again.
+#pragma once
+
+#include <cstdint>
+
+#include "model/structure.h"
+#include "ui/ui.h"
+
+// Letters a..z to capitals; every other code unchanged. Callers upper-case the key a
+// selection returned before they test it.
+constexpr uint8_t upperCaseKey(uint8_t key) {
+    return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
+}
+
+// + - 2 4 5 6 8 C H L Q S and the cursor and page keys (200 201 203 205 208 209).
+bool isViewKey(uint8_t upperCasedKey);
+
+// Acts on one view key (upper-cased); nothing while no structure is loaded.
+void handleViewKey(ProgramState& ps, Ui& ui, uint8_t key);

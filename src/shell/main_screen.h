@@ -1,0 +1,26 @@
+// The main screen: the drawing area and the main menu panel, the command loop, the File
+// command and the mono/stereo switch.
+#pragma once
+
+#include <string>
+
+#include "model/structure.h"
+#include "ui/ui.h"
+
+// Where a read writes its side files; set up at start-up (empty: none).
+struct ShellPaths {
+    std::string displayTmp;  // DISPLAY.TMP in the start directory
+};
+
+void drawMainScreen(ProgramState& ps, Ui& ui);
+// Runs until QUIT (or a quit request from the window or the script).
+void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths);
+// Releases the structure, asks for a file and loads it.
+void fileCommand(ProgramState& ps, Ui& ui, const ShellPaths& paths);
+// Loads one structure file as the File command does after a choice: read, reset the view,
+// rebuild, centre. A file that cannot be read leaves no structure loaded and says why.
+// Does not draw. Returns whether a structure is loaded.
+bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std::string& path);
+void switchStereo(ProgramState& ps, Ui& ui);
+// "Mono" or "Stereo", padded to 19: the mode a click on button 12 switches to.
+std::string stereoCaption(bool stereo);

@@ -1,0 +1,29 @@
+// Errors shown on the text console.
+#include "shell/messages.h"
+
+#include "platform/device.h"
+#include "ui/input.h"
+
+void showReaderError(Ui& ui, int number, std::string_view message) {
+    beep(ui, 1000, 100);
+    Device& dev = *ui.dev;
+    setConsoleColour(dev, 4);
+    consoleWrite(dev, "ERROR #" + std::to_string(number) + " : ");
+    setConsoleColour(dev, 3);
+    consoleWrite(dev, message);
+    consoleWrite(dev, "\n");
+    setConsoleColour(dev, 7);
+    consoleWrite(dev, "Press any key to continue > ");
+    waitForKey(dev);
+    consoleWrite(dev, "\n");
+}
+
+void showReaderErrors(Ui& ui, const ProgramState& ps) {
+    for (const ReaderError& error : ps.readerErrors) showReaderError(ui, error.number, error.message);
+}
+
+void showListingError(Ui& ui, ProgramState& ps) {
+    if (ps.fragmentListingError.empty()) return;
+    showReaderError(ui, kErrorCannotWriteListing, ps.fragmentListingError);
+    ps.fragmentListingError.clear();
+}

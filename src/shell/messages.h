@@ -1,0 +1,22 @@
+// Errors shown on the text console: the reader's ERROR #n reports and the file problems the
+// user must hear about (a file that cannot be read, a listing that cannot be written).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/structure.h"
+#include "ui/ui.h"
+
+// Numbers of the file problems, after the reader's own 1..4.
+constexpr int kErrorCannotReadFile = 5;
+constexpr int kErrorCannotWriteDisplayTmp = 6;
+constexpr int kErrorCannotWriteListing = 7;
+
+// Tone, "ERROR #n : " in colour 4, the message in colour 3, "Press any key to continue > " in
+// colour 7, and a wait for a key that leaves the key for the next menu.
+void showReaderError(Ui& ui, int number, std::string_view message);
+// Every error of the last read, in order.
+void showReaderErrors(Ui& ui, const ProgramState& ps);
+// The fragment listing's write error, once.
+void showListingError(Ui& ui, ProgramState& ps);

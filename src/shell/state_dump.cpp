@@ -1,0 +1,94 @@
+// The scripted run's state dump.
+#include "shell/state_dump.h"
+
+#include <fstream>
+#include <iostream>
+
+#include "platform/device.h"
+#include "shell/report.h"
+
+using nlohmann::json;
+
+namespace {
+
+std::string utf8(const std::string& text) { return utf8FromCp437(text); }
+
+}  // namespace
+
+json stateJson(const ProgramState& ps, Ui& ui) {
+    json doc = structureJson(ps);
+    json status = json::array();
+    for (int line = 1; line <= kStatusLines; ++line)
+        status.push_back({{"line", line},
+                          {"text", utf8(ui.status[line].text)},
+                          {"colour", ui.status[line].colour}});
+    doc["status"] = status;
+    json buttons = json::array();
+    for (int n = 1; n <= kButtonCount; ++n) {
+        const MenuButton& b = ui.buttons[n];
+        if (!b.defined) continue;
+        buttons.push_back({{"number", n},
+                           {"caption", utf8(b.caption)},
+                           {"x1", b.x1},
+                           {"y1", b.y1},
+                           {"x2", b.x2},
+                           {"y2", b.y2},
+                           {"textColour", b.textColour},
+                           {"frameColour", b.frameColour}});
+    }
+    doc["buttons"] = buttons;
+    doc["state"] = {{"structureLoaded", ps.structureLoaded},
+                    {"stereo", ps.stereo},
+                    {"showQ", ps.showQ},
+                    {"showH", ps.showH},
+                    {"showLabels", ps.showLabels},
+                    {"showCell", ps.showCell},
+                    {"scale", ps.scale},
+                    {"offsetX", ps.offsetX},
+                    {"offsetY", ps.offsetY},
+                    {"rotationStep", ps.rotationStep},
+                    {"bondTolerance", ps.bondTolerance},
+                    {"drawColour", ps.drawColour},
+                    {"viewMatrix", ps.viewMatrix},
+                    {"pendingAxis", ps.pendingAxis},
+                    {"centroidCounter", ps.centroidCounter},
+                    {"structureFileName", ps.structureFileName},
+                    {"dialogDirectory", ps.dialogDirectory},
+                    {"startDirectory", ps.startDirectory},
+                    {"mainMenuShown", ps.mainMenuShown},
+                    {"labelEditHighlight", ps.labelEditHighlight},
+                    {"hfixHighlight", ps.hfixHighlight},
+                    {"anisoHighlight", ps.anisoHighlight},
+                    {"centroidSelectMode", ps.centroidSelectMode},
+                    {"directoryListTop", ps.directoryListTop},
+                    {"fileListTop", ps.fileListTop},
+                    {"atomCount", ps.atomCount},
+                    {"quitRequested", ps.quitRequested}};
+    // the view positions the drawing used, beside the report's fields
+    size_t n = 0;
+    for (const Atom& atom : ps.atoms) {
+        json& entry = doc["atoms"][n++];
+        entry["viewX"] = atom.viewX;
+        entry["viewY"] = atom.viewY;
+        entry["stereoX"] = atom.stereoX;
+    }
+    json elements = json::array();
+    for (const ElementInfo& row : ps.elements)
+        elements.push_back({{"symbol", row.symbol},
+                            {"atomicNumber", row.atomicNumber},
+                            {"radius", row.radius},
+                            {"colour", row.colour},
+                            {"name", row.name}});
+    doc["elements"] = elements;
+    json tones = json::array();
+    for (const ToneRecord& tone : takeTones(*ui.dev)) tones.push_back({tone.hertz, tone.ms});
+    doc["tones"] = tones;
+    doc["console"] = utf8(consoleText(*ui.dev));
+    return doc;
+}
+
+void writeStateDump(const ProgramState& ps, Ui& ui, const std::string& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << stateJson(ps, ui).dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+    if (!out) std::cerr << "resview: cannot write " << path << "\n";
+}

@@ -1,0 +1,14 @@
+// The ten message lines of the menu panel and the free-memory bar.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "ui/ui.h"
+
+// Replaces line 1 (top) .. 10 (bottom) with the text cut to 20 characters; any other number
+// means line 6. The caller has the full-screen viewport set. Kept in ui.status for the dump.
+void showMessage(Ui& ui, int line, int colour, std::string_view text);
+// The bar under line 10 with its marker at the share of the start-up memory still free, and
+// the figure in kB on line 9.
+void showFreeMemory(Ui& ui);

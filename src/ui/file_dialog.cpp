@@ -1,0 +1,202 @@
+// The file selection dialog in the menu panel.
+#include "ui/file_dialog.h"
+
+#include <cmath>
+#include <tuple>
+
+#include "model/text_format.h"
+#include "platform/host_files.h"
+#include "ui/buttons.h"
+#include "ui/graphics_layer.h"
+#include "ui/input.h"
+
+namespace {
+
+constexpr int kFileRows = 10;
+constexpr int kDirectoryRows = 5;
+
+struct DialogLists {
+    // Directory entries; drives follow them at a root (this host has none, the path stays
+    // for one that does).
+    std::vector<std::string> directories;
+    std::vector<bool> isDrive;
+    std::vector<std::string> files;  // full names with extension
+};
+
+std::vector<std::string> hostDrives() { return {}; }
+
+DialogLists readLists(const std::string& directory, const std::string& extension) {
+    DialogLists lists;
+    DirectoryListing listing = listDirectory(directory, extension);
+    lists.directories = listing.directories;
+    lists.isDrive.assign(lists.directories.size(), false);
+    if (lists.directories.empty() || lists.directories.front() != "..") {
+        for (const std::string& drive : hostDrives()) {
+            lists.directories.push_back(drive);
+            lists.isDrive.push_back(true);
+        }
+    }
+    lists.files = listing.files;
+    return lists;
+}
+
+std::string withoutExtension(const std::string& name) {
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+int clampTop(int top, int count, int visible) {
+    int clamped = top + visible - 1 < count ? top : count - (visible - 1);
+    return clamped < 1 ? 1 : clamped;
+}
+
+void defineRows(Ui& ui, const DialogLists& lists, int dirTop, int fileTop) {
+    removeButtons(ui, 11, 25);
+    for (int k = 1; k <= kFileRows; ++k) {
+        size_t index = static_cast<size_t>(fileTop - 1 + k - 1);
+        if (index >= lists.files.size()) break;
+        defineButton(ui, 10 + k, dialogRowCaption(withoutExtension(lists.files[index])), 815,
+                     825 - 30 * k, 965, 855 - 30 * k, 3, 0);
+    }
+    for (int k = 1; k <= kDirectoryRows; ++k) {
+        size_t index = static_cast<size_t>(dirTop - 1 + k - 1);
+        if (index >= lists.directories.size()) break;
+        defineButton(ui, 20 + k, dialogRowCaption(lists.directories[index]), 815, 995 - 30 * k,
+                     965, 1025 - 30 * k, lists.isDrive[index] ? 2 : 4, 0);
+    }
+}
+
+void definePageButtons(Ui& ui, int dirTop, int fileTop, int dirCount, int fileCount) {
+    if (fileCount > kFileRows) {
+        int split = 810 - roundToInt((fileTop + 5.0) / fileCount * 260);
+        defineButton(ui, 5, "", 970, 550, 990, split, 0, 7);
+        defineButton(ui, 6, "", 970, split, 990, 810, 0, 7);
+    } else {
+        defineButton(ui, 5, "", 970, 550, 990, 810, 0, 7);
+        defineButton(ui, 6, "", 970, 550, 990, 810, 0, 7);
+    }
+    if (dirCount > kDirectoryRows) {
+        int split = 970 - roundToInt((dirTop + 2.5) / dirCount * 100);
+        defineButton(ui, 7, "", 970, 870, 990, split, 0, 7);
+        defineButton(ui, 8, "", 970, split, 990, 970, 0, 7);
+    } else {
+        defineButton(ui, 7, "", 970, 870, 990, 970, 0, 7);
+        defineButton(ui, 8, "", 970, 870, 990, 970, 0, 7);
+    }
+}
+
+void drawFrame(Ui& ui) {
+    setViewport(ui, 0, 0, 1000, 1000);
+    setPenColour(ui, 7);
+    drawBox(ui, 810, 520, 990, 1000);
+    drawLine(ui, 970, 520, 970, 1000);
+    drawLine(ui, 810, 840, 990, 840);
+}
+
+void clearArea(Ui& ui, int x1, int y1, int x2, int y2) {
+    setViewport(ui, x1, y1, x2, y2);
+    clearViewport(ui);
+    setViewport(ui, 0, 0, 1000, 1000);
+}
+
+}  // namespace
+
+std::string dialogRowCaption(const std::string& name) {
+    std::string caption = name;
+    if (caption.size() > kDialogRowChars) caption = caption.substr(0, kDialogRowChars - 1) + "~";
+    caption.resize(kDialogRowChars, ' ');
+    return caption;
+}
+
+std::string fileDialog(Ui& ui, std::string& dialogDirectory, const std::string& extension,
+                       int& dirTopInOut, int& fileTopInOut) {
+    std::string wanted = extension.substr(0, 4);
+    removeButtons(ui, 1, kButtonCount);
+    int dirTop = dirTopInOut;
+    int fileTop = fileTopInOut;
+    std::string result;
+    bool chosen = false;
+
+    drawFrame(ui);
+    confineMouse(ui, 830, 520, 990, 1000);
+    defineButton(ui, 1, "\x18", 970, 970, 990, 1000, 4, 7);
+    defineButton(ui, 2, "\x19", 970, 840, 990, 870, 4, 7);
+    defineButton(ui, 3, "\x18", 970, 810, 990, 840, 3, 7);
+    defineButton(ui, 4, "\x19", 970, 520, 990, 550, 3, 7);
+    for (int n = 1; n <= 4; ++n) drawButton(ui, n);
+
+    DialogLists lists = readLists(dialogDirectory, wanted);
+    auto counts = [&] {
+        return std::pair<int, int>(static_cast<int>(lists.directories.size()),
+                                   static_cast<int>(lists.files.size()));
+    };
+    auto [dirCount, fileCount] = counts();
+    fileTop = clampTop(fileTop, fileCount, kFileRows);
+    dirTop = clampTop(dirTop, dirCount, kDirectoryRows);
+
+    uint8_t key = 0;
+    do {
+        defineRows(ui, lists, dirTop, fileTop);
+        definePageButtons(ui, dirTop, fileTop, dirCount, fileCount);
+        clearArea(ui, 812, 522, 968, 838);
+        clearArea(ui, 812, 842, 968, 998);
+        for (int n = 5; n <= 35; ++n) drawButton(ui, n);
+        int button = chooseButton(ui, key);
+        if (key != kMouseChoice) continue;
+        switch (button) {
+            case 1:
+                if (dirTop > 1) --dirTop;
+                break;
+            case 2:
+                if (dirTop < dirCount - 4 && dirCount > kDirectoryRows) ++dirTop;
+                break;
+            case 3:
+                if (fileTop > 1) --fileTop;
+                break;
+            case 4:
+                if (fileTop < fileCount - 9 && fileCount > kFileRows) ++fileTop;
+                break;
+            case 5:
+                if (fileCount > kFileRows) fileTop = fileTop < fileCount - 20 ? fileTop + 10 : fileCount - 9;
+                break;
+            case 6:
+                fileTop = fileTop > 10 ? fileTop - 10 : 1;
+                break;
+            case 7:
+                if (dirCount > kDirectoryRows) dirTop = dirTop < dirCount - 10 ? dirTop + 5 : dirCount - 4;
+                break;
+            case 8:
+                dirTop = dirTop > 5 ? dirTop - 5 : 1;
+                break;
+            default:
+                if (button >= 11 && button <= 20) {
+                    // rows show positions fileTop.., counted from 1
+                    size_t index = static_cast<size_t>(button + fileTop - 11 - 1);
+                    if (index < lists.files.size()) {
+                        result = joinPath(dialogDirectory, lists.files[index]);
+                        chosen = true;
+                    }
+                } else if (button >= 21 && button <= 25) {
+                    size_t index = static_cast<size_t>(button + dirTop - 21 - 1);
+                    if (index < lists.directories.size()) {
+                        const std::string& entry = lists.directories[index];
+                        if (lists.isDrive[index]) dialogDirectory = entry;
+                        else if (entry == "..") dialogDirectory = parentDirectory(dialogDirectory);
+                        else dialogDirectory = joinPath(dialogDirectory, entry);
+                        removeButtons(ui, 11, 25);
+                        lists = readLists(dialogDirectory, wanted);
+                        std::tie(dirCount, fileCount) = counts();
+                        dirTop = 1;
+                        fileTop = 1;
+                    }
+                }
+                break;
+        }
+    } while (!chosen && key != kEscape);
+
+    dirTopInOut = dirTop;
+    fileTopInOut = fileTop;
+    confineMouse(ui, 0, 0, 1000, 1000);
+    removeButtons(ui, 1, kButtonCount);
+    return chosen ? result : std::string();
+}

@@ -1,0 +1,301 @@
+// The whole program driven by scripts: start-up, the main menu, the File command through the
+// dialog, the view keys, the show/hide and input/output menus, and shutdown.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// Button centres in world coordinates.
+constexpr const char* kQuit = "move 879 985\nclick\nwait 20\n";
+constexpr const char* kFile = "move 879 935\nclick\nwait 20\n";
+constexpr const char* kShowHide = "move 879 825\nclick\nwait 20\n";
+constexpr const char* kInputOutput = "move 879 765\nclick\nwait 20\n";
+constexpr const char* kStereoButton = "move 879 645\nclick\nwait 20\n";
+
+std::string fileRow(int k) {
+    return "move 890 " + std::to_string(840 - 30 * k) + "\nclick\nwait 20\n";
+}
+std::string directoryRow(int k) {
+    return "move 890 " + std::to_string(1010 - 30 * k) + "\nclick\nwait 20\n";
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Session {
+    fs::path dir;  // the start directory
+    int status = -1;
+    std::string err;
+
+    explicit Session(const std::string& name) {
+        dir = fs::temp_directory_path() / ("resview_program_" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~Session() { fs::remove_all(dir); }
+
+    void copyExample(const std::string& name, const fs::path& to) {
+        fs::create_directories(to.parent_path());
+        fs::copy_file(fs::path(RESVIEW_EXAMPLES) / name, to, fs::copy_options::overwrite_existing);
+    }
+
+    // Runs the program in dir with the script; `binary` may be a copy elsewhere.
+    void run(const std::string& script, const std::string& args = "",
+             const std::string& binary = RESVIEW_BINARY) {
+        std::ofstream(dir / "script.txt") << "quit-after 600000\n" << script;
+        std::string command = "cd '" + dir.string() + "' && '" + binary + "' --script script.txt " +
+                              args + " 2> stderr.txt < /dev/null";
+        int raw = std::system(command.c_str());
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        err = readText(dir / "stderr.txt");
+    }
+
+    json state(const std::string& name) { return json::parse(readText(dir / name)); }
+};
+
+std::string captionOf(const json& state, int number) {
+    for (const json& b : state["buttons"])
+        if (b["number"] == number) return b["caption"];
+    return "<undefined>";
+}
+
+}  // namespace
+
+TEST(Program, StartsWithBuiltInElementsAndQuitsCleanly) {
+    Session s("start");
+    s.run("wait 50\nstate a.json\n" + std::string(kQuit));
+    ASSERT_EQ(s.status, 0) << s.err;
+    json a = s.state("a.json");
+    EXPECT_FALSE(a["state"]["structureLoaded"]);
+    EXPECT_EQ(a["elements"][6]["symbol"], "C ");
+    EXPECT_EQ(a["elements"][105]["name"], "Unknown");
+    EXPECT_FLOAT_EQ(a["state"]["bondTolerance"].get<float>(), 1.1f);
+    EXPECT_EQ(captionOf(a, 2), "Q U I T            ");
+    EXPECT_EQ(captionOf(a, 12), "Stereo             ");
+    EXPECT_EQ(a["state"]["startDirectory"], s.dir.string());
+    EXPECT_FALSE(fs::exists(s.dir / "DISPLAY.TMP"));
+}
+
+TEST(Program, DefaultElementFileBesideTheProgramReplacesTheTable) {
+    Session s("default_elt");
+    fs::path bin = s.dir / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(RESVIEW_BINARY, bin / "resview");
+    std::ofstream(bin / "DEFAULT.ELT") << "my elements\nsymbol no radius colour name\n"
+                                        << "C    6  80  12       Carbon\n"
+                                        << "H    1  30  11       Hydrogen\n";
+    fs::path work = s.dir / "work";
+    fs::create_directories(work);
+    s.copyExample("benzene_p-1.res", work / "benzene.res");
+    s.dir = work;
+    s.run("wait 50\nstate a.json\n" + std::string(kQuit), "benzene.res", (bin / "resview").string());
+    ASSERT_EQ(s.status, 0) << s.err;
+    json a = s.state("a.json");
+    EXPECT_EQ(a["elements"][6]["radius"], 80);
+    EXPECT_EQ(a["elements"][8]["symbol"], "");  // rows the file leaves out stay empty
+    EXPECT_EQ(a["atoms"][0]["colour"], 12);
+    // peaks: the "Q " row is empty too, so they fall back to 1.00 Å and colour 8
+    EXPECT_EQ(a["atoms"][9]["colour"], 8);
+    s.dir = s.dir.parent_path();
+}
+
+TEST(Program, FileCommandThroughTheDialog) {
+    Session s("dialog");
+    s.copyExample("benzene_p-1.res", s.dir / "data" / "benzene.res");
+    s.copyExample("benzene_p-1.res", s.dir / "data" / "sub" / "other.RES");
+    std::ofstream(s.dir / "data" / "notes.txt") << "x";
+    std::string script = std::string(kFile) + "state dialog.json\n" +
+                         directoryRow(2) +  // "data" (after "..")
+                         directoryRow(2) +  // "sub"
+                         "state sub.json\n" + directoryRow(1) +  // ".." back to data
+                         fileRow(1) + "wait 50\nstate loaded.json\n" + kQuit;
+    s.run(script);
+    ASSERT_EQ(s.status, 0) << s.err;
+    json dialog = s.state("dialog.json");
+    EXPECT_EQ(captionOf(dialog, 21), "..          ");
+    EXPECT_EQ(captionOf(dialog, 22), "data        ");
+    json sub = s.state("sub.json");
+    EXPECT_EQ(sub["state"]["dialogDirectory"], (s.dir / "data" / "sub").string());
+    EXPECT_EQ(captionOf(sub, 11), "other       ");
+    json loaded = s.state("loaded.json");
+    EXPECT_TRUE(loaded["state"]["structureLoaded"]);
+    EXPECT_EQ(loaded["state"]["structureFileName"], (s.dir / "data" / "benzene.res").string());
+    EXPECT_EQ(loaded["atoms"].size(), 10u);
+    EXPECT_EQ(loaded["state"]["scale"], 28);
+    // side files go to the start directory, not to the structure's
+    EXPECT_TRUE(fs::exists(s.dir / "xxx.dat"));
+    EXPECT_FALSE(fs::exists(s.dir / "DISPLAY.TMP"));  // deleted at QUIT
+}
+
+TEST(Program, EscapeInTheDialogLeavesNoStructure) {
+    Session s("cancel");
+    s.copyExample("benzene_p-1.res", s.dir / "benzene.res");
+    s.run(std::string(kFile) + "key Esc\nwait 50\nstate a.json\n" + kQuit, "benzene.res");
+    ASSERT_EQ(s.status, 0) << s.err;
+    json a = s.state("a.json");
+    EXPECT_FALSE(a["state"]["structureLoaded"]);
+    EXPECT_EQ(a["atoms"].size(), 0u);
+    EXPECT_EQ(a["state"]["structureFileName"], "");
+}
+
+TEST(Program, UnreadableFileLeavesTheProgramRunning) {
+    Session s("unreadable");
+    std::ofstream(s.dir / "junk.res", std::ios::binary) << std::string("\0\1\2junk", 7);
+    // the error tone lasts 100 ms before the message asks for a key
+    s.run("wait 300\nkey Enter\nwait 50\nstate a.json\n" + std::string(kQuit), "junk.res");
+    ASSERT_EQ(s.status, 0) << s.err;
+    json a = s.state("a.json");
+    EXPECT_FALSE(a["state"]["structureLoaded"]);
+    EXPECT_NE(a["console"].get<std::string>().find("ERROR #5"), std::string::npos);
+    EXPECT_NE(s.err.find("junk.res"), std::string::npos);  // the console is copied to stderr
+}
+
+TEST(Program, ViewKeysAndTheirLimits) {
+    Session s("viewkeys");
+    s.copyExample("benzene_p-1.res", s.dir / "benzene.res");
+    std::string script = "wait 20\n";
+    // each view key drops keys typed ahead, so the script gives it time to redraw
+    for (int n = 0; n < 20; ++n) script += "key +\nwait 10\n";
+    script += "state big.json\n";
+    for (int n = 0; n < 40; ++n) script += "key -\nwait 10\n";
+    script += "state small.json\n";
+    for (int n = 0; n < 81; ++n) script += "key 8\nwait 10\n";
+    script += "key l\nwait 10\nkey c\nwait 20\nstate panned.json\nkey 5\nwait 10\nkey s\nwait 20\n"
+              "state stereo.json\n";
+    s.run(script + kQuit, "benzene.res");
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.state("big.json")["state"]["scale"], 60);
+    EXPECT_EQ(s.state("small.json")["state"]["scale"], 2);
+    json panned = s.state("panned.json");
+    EXPECT_EQ(panned["state"]["offsetY"], -800);
+    EXPECT_TRUE(panned["state"]["showLabels"]);
+    EXPECT_TRUE(panned["state"]["showCell"]);
+    json stereo = s.state("stereo.json");
+    EXPECT_EQ(stereo["state"]["offsetY"], 0);
+    EXPECT_TRUE(stereo["state"]["stereo"]);
+    EXPECT_EQ(stereo["state"]["drawColour"], 7);  // "S" leaves the drawing colour alone
+    EXPECT_EQ(captionOf(stereo, 12), "Mono               ");
+}
+
+TEST(Program, MainMenuButtonsWithoutAStructure) {
+    Session s("nostructure");
+    // EDIT, DELETE, SHOW / HIDE, GROW, centroids, Measure, Interactions: nothing happens
+    std::string script = "wait 20\nstate before.json\n";
+    for (int y : {885, 855, 825, 795, 675, 615, 585}) script += "move 879 " + std::to_string(y) + "\nclick\nwait 20\n";
+    script += "state after.json\n" + std::string(kStereoButton) + "state stereo.json\n";
+    s.run(script + kQuit);
+    ASSERT_EQ(s.status, 0) << s.err;
+    json before = s.state("before.json"), after = s.state("after.json");
+    EXPECT_EQ(before["buttons"], after["buttons"]);
+    EXPECT_EQ(before["state"], after["state"]);
+    json stereo = s.state("stereo.json");
+    EXPECT_TRUE(stereo["state"]["stereo"]);
+    EXPECT_EQ(stereo["state"]["drawColour"], 3);
+    EXPECT_EQ(captionOf(stereo, 12), "Mono               ");
+}
+
+TEST(Program, ShowHideMenuCaptionsFollowTheFlags) {
+    Session s("showhide");
+    s.copyExample("benzene_p-1.res", s.dir / "benzene.res");
+    std::string script = "wait 20\n" + std::string(kShowHide) + "state menu.json\n" +
+                         "move 879 795\nclick\nwait 20\n" +  // Hide "Q" atoms
+                         "move 879 705\nclick\nwait 20\n" +  // Show Cell
+                         "state toggled.json\nkey Esc\nwait 20\nstate esc.json\n" +
+                         "move 879 825\nclick\nwait 20\nstate back.json\n";
+    s.run(script + kQuit, "benzene.res");
+    ASSERT_EQ(s.status, 0) << s.err;
+    json menu = s.state("menu.json");
+    EXPECT_EQ(captionOf(menu, 3), "Hide \"Q\" atoms     ");
+    EXPECT_EQ(captionOf(menu, 6), "Show Cell          ");
+    json toggled = s.state("toggled.json");
+    EXPECT_FALSE(toggled["state"]["showQ"]);
+    EXPECT_TRUE(toggled["state"]["showCell"]);
+    EXPECT_EQ(captionOf(toggled, 3), "Show \"Q\" atoms     ");
+    EXPECT_EQ(captionOf(toggled, 6), "Hide Cell          ");
+    EXPECT_EQ(captionOf(s.state("esc.json"), 2), "EXIT               ");  // Esc stays
+    json back = s.state("back.json");
+    EXPECT_TRUE(back["state"]["mainMenuShown"]);
+    EXPECT_EQ(captionOf(back, 3), "File :             ");
+}
+
+TEST(Program, ElementFileDialogCancelRestoresTheBuiltInTable) {
+    Session s("elements");
+    fs::path bin = s.dir / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(RESVIEW_BINARY, bin / "resview");
+    std::ofstream(bin / "BIG.ELT") << "h\nh\nC    6 150  12       Carbon\n";
+    std::string readElements = "move 879 675\nclick\nwait 20\n";
+    std::string script = "wait 20\n" + std::string(kInputOutput) + readElements + fileRow(1) +
+                         "wait 20\nstate read.json\n" + readElements + "key Esc\nwait 20\n" +
+                         "state cancelled.json\nmove 879 765\nclick\nwait 20\n";
+    s.run(script + kQuit, "", (bin / "resview").string());
+    ASSERT_EQ(s.status, 0) << s.err;
+    json read = s.state("read.json");
+    EXPECT_EQ(read["elements"][6]["radius"], 150);
+    EXPECT_EQ(read["elements"][8]["symbol"], "O ");  // laid over the built-in table
+    EXPECT_EQ(read["state"]["dialogDirectory"], bin.string());
+    EXPECT_EQ(s.state("cancelled.json")["elements"][6]["radius"], 77);
+}
+
+TEST(Program, QuitRemovesDisplayTmpFromTheStartDirectory) {
+    Session s("displaytmp");
+    s.copyExample("benzene_p-1.res", s.dir / "elsewhere" / "benzene.res");
+    s.run("wait 20\nstate a.json\n" + std::string(kQuit), "elsewhere/benzene.res");
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_TRUE(s.state("a.json")["state"]["structureLoaded"]);
+    EXPECT_FALSE(fs::exists(s.dir / "DISPLAY.TMP"));
+    EXPECT_FALSE(fs::exists(s.dir / "elsewhere" / "DISPLAY.TMP"));
+    EXPECT_TRUE(fs::exists(s.dir / "xxx.dat"));
+}
+
+TEST(Program, ScriptEndAndTimeLimitStatuses) {
+    Session s("statuses");
+    s.run("wait 20\n");
+    EXPECT_EQ(s.status, 2) << s.err;
+    s.run("quit-after 100\nwait 1000\n");
+    EXPECT_EQ(s.status, 3) << s.err;
+    s.run("bogus command\n");
+    EXPECT_EQ(s.status, 4) << s.err;
+    EXPECT_NE(s.err.find("line 2"), std::string::npos) << s.err;
+}
+
+TEST(Program, DialogPagesThroughALongFileList) {
+    Session s("pages");
+    for (int n = 1; n <= 25; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%02d.res", n);
+        s.copyExample("benzene_p-1.res", s.dir / name);
+    }
+    s.copyExample("benzene_p-1.res", s.dir / "a_rather_long_name.res");
+    std::string pageDown = "move 980 600\nclick\nwait 20\n";
+    std::string pageUp = "move 980 790\nclick\nwait 20\n";
+    // 26 files: the top runs 1, 11, then 17 (the last full page), 7, 1
+    std::string script = std::string(kFile) + "state p1.json\n" + pageDown + "state p11.json\n" +
+                         pageDown + "state p17.json\n" + pageUp + "state p7.json\n" + pageUp +
+                         "state back.json\nkey Esc\nwait 20\nstate cancelled.json\n";
+    s.run(script + kQuit);
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(captionOf(s.state("p1.json"), 11), "a_rather_lo~");  // cut with a final "~"
+    EXPECT_EQ(captionOf(s.state("p11.json"), 11), "f10         ");
+    EXPECT_EQ(captionOf(s.state("p17.json"), 11), "f16         ");
+    EXPECT_EQ(captionOf(s.state("p17.json"), 20), "f25         ");
+    EXPECT_EQ(captionOf(s.state("p7.json"), 11), "f06         ");
+    EXPECT_EQ(captionOf(s.state("back.json"), 11), "a_rather_lo~");
+    json cancelled = s.state("cancelled.json");
+    EXPECT_EQ(cancelled["state"]["fileListTop"], 1);
+    EXPECT_FALSE(cancelled["state"]["structureLoaded"]);
+}
