@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "edit/parameter_screen.h"
 #include "files/element_file.h"
 #include "model/connectivity.h"
 #include "render/structure_drawing.h"
@@ -90,6 +91,10 @@ void inputOutputMenu(ProgramState& ps, Ui& ui) {
         }
         if (key != kMouseChoice) continue;  // Esc does not leave this menu
         if (button == 2) break;
+        if (button == 3 && ps.structureLoaded) {
+            parameterScreen(ps, ui);
+            drawIoMenu(ui);
+        }
         if (button == 5) {
             readElementFileCommand(ps, ui);
             drawIoMenu(ui);
@@ -97,8 +102,7 @@ void inputOutputMenu(ProgramState& ps, Ui& ui) {
             drawBox(ui, 0, 0, 750, 1000);
             showFreeMemory(ui);
         }
-        // "Write .INS file" opens the parameter screen once it exists; the other write
-        // commands arrive with the writers
+        // the other write commands arrive with the writers
     }
     showMessage(ui, 1, 0, " ");
     showMessage(ui, 2, 0, " ");

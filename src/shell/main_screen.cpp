@@ -11,7 +11,13 @@
 #include "render/view_keys.h"
 #include "shell/messages.h"
 #include "shell/status_line.h"
-#include "shell/menus.h"
+#include "edit/delete_menu.h"
+#include "edit/edit_menu.h"
+#include "edit/io_menu.h"
+#include "edit/show_hide_menu.h"
+#include "shell/centroids_command.h"
+#include "shell/grow_menu.h"
+#include "shell/measure_command.h"
 #include "ui/buttons.h"
 #include "ui/file_dialog.h"
 #include "ui/graphics_layer.h"
@@ -173,16 +179,19 @@ void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
             case 7:
                 if (!loaded) break;
                 ps.mainMenuShown = false;
-                runSubMenu(ps, ui, choice);
+                if (choice == 4) editMenu(ps, ui);
+                if (choice == 5) deleteMenu(ps, ui);
+                if (choice == 6) showHideMenu(ps, ui);
+                if (choice == 7) growMenu(ps, ui);
                 drawMainScreen(ps, ui);
                 break;
             case 8:
                 ps.mainMenuShown = false;
-                ioMenu(ps, ui);
+                inputOutputMenu(ps, ui);
                 drawMainScreen(ps, ui);
                 break;
             case 11:
-                if (loaded) defineCentroidsCommand(ps, ui);
+                if (loaded) defineCentroids(ps, ui);
                 break;
             case 12: switchStereo(ps, ui); break;
             case 13:
