@@ -30,13 +30,13 @@ mode=${1:-run}
 shift || true
 case "$mode" in
     run)
-        cmake -S . -B build -DRESVIEW_TESTS=OFF >/dev/null
+        cmake -S . -B build -DRESVIEW_TESTS=OFF -DRESVIEW_SANITIZE=OFF >/dev/null
         cmake --build build -j"$jobs" --target resview >&2
-        if (($# == 0)); then set -- --report examples/benzene_p-1.res; fi
+        if (($# == 0)); then set -- examples/benzene_p-1.res; fi
         exec ./build/resview "$@"
         ;;
     test)
-        cmake -S . -B build-test -DRESVIEW_SANITIZE=ON >/dev/null
+        cmake -S . -B build-test -DRESVIEW_SANITIZE=ON -DRESVIEW_TESTS=ON >/dev/null
         cmake --build build-test -j"$jobs"
         ctest --test-dir build-test --output-on-failure -j"$jobs"
         ;;

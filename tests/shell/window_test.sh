@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The real program in a real window: our own Xvfb, keys and clicks from xdotool, a screenshot.
+# Usage: window_test.sh RESVIEW_BINARY EXAMPLE.res   (exit 77: skipped)
+set -u
+binary=$1
+example=$2
+skip() { echo "SKIPPED: $*"; exit 77; }
+fail() { echo "FAILED: $*"; exit 1; }
+
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+work=$(mktemp -d)
+trap 'kill $app $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+app=""
+exec 3>"$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
+[ -s "$work/displayfd" ] || skip "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/displayfd")"
+# keep SDL away from the session bus and the GL drivers: neither exists here
+export DBUS_SESSION_BUS_ADDRESS=disabled: SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy
+
+cp "$example" "$work/example.res"
+(cd "$work" && exec "$binary" example.res) >"$work/out.txt" 2>&1 &
+app=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^resview' 2>/dev/null | head -n1)
+[ -n "$window" ] || fail "no resview window appeared: $(cat "$work/out.txt")"
+title=$(xdotool getwindowname "$window")
+[[ $title == *example.res* ]] || fail "window title '$title' does not name the file"
+eval "$(xdotool getwindowgeometry --shell "$window")"  # WIDTH HEIGHT
+# device pixel -> window pixel (the picture fills the window at a whole scale)
+at() { echo $(($1 * WIDTH / 640)) $(($2 * HEIGHT / 480)); }
+
+# the structure area of the window (device pixels 2..477), without the panel and pointer
+area="$((476 * WIDTH / 640))x$((476 * HEIGHT / 480))+$((X + 2 * WIDTH / 640))+$((Y + 2 * HEIGHT / 480))"
+shot() { import -window root -crop "$area" "$work/$1.png" || fail "no screenshot"; }
+
+sleep 1
+shot before
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+for key in Right Right Up Up Prior plus plus; do xdotool key "$key"; sleep 0.2; done
+sleep 1
+shot after
+
+# the structure area holds the molecule's pixels, and the turn changed the picture
+lit=$(convert "$work/after.png" -threshold 10% -format '%[fx:mean*w*h]' info:)
+[ "${lit%.*}" -gt 200 ] || fail "too few lit pixels after the turn ($lit)"
+diff=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 | cut -d' ' -f1)
+[ "${diff%.*}" -gt 100 ] || fail "the view keys did not change the picture ($diff)"
+
+# QUIT with the real pointer: world (879, 985) is device pixel (562, 7)
+xdotool mousemove --window "$window" $(at 562 7)
+sleep 0.3
+xdotool click 1
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "resview did not quit"
+wait "$app"
+status=$?
+app=""
+[ "$status" -eq 0 ] || fail "exit status $status: $(cat "$work/out.txt")"
+[ ! -e "$work/DISPLAY.TMP" ] || fail "DISPLAY.TMP left behind"
+echo "window test passed ($lit lit pixels, $diff changed)"
