@@ -299,3 +299,16 @@ TEST(Program, DialogPagesThroughALongFileList) {
     EXPECT_EQ(cancelled["state"]["fileListTop"], 1);
     EXPECT_FALSE(cancelled["state"]["structureLoaded"]);
 }
+
+// A closed window raises the same quit request as the end of a script: every menu gives way,
+// and the program still shuts down as after QUIT.
+TEST(Program, QuitRequestLeavesEveryMenu) {
+    for (const char* menu : {kShowHide, kInputOutput, kFile}) {
+        Session s("quitrequest");
+        s.copyExample("benzene_p-1.res", s.dir / "benzene.res");
+        s.run(std::string("wait 20\n") + menu + "wait 50\n", "benzene.res");
+        EXPECT_EQ(s.status, 2) << menu << s.err;
+        EXPECT_NE(s.err.find("script ended"), std::string::npos) << s.err;
+        EXPECT_FALSE(fs::exists(s.dir / "DISPLAY.TMP")) << menu;
+    }
+}

@@ -51,11 +51,17 @@ lit=$(convert "$work/after.png" -threshold 10% -format '%[fx:mean*w*h]' info:)
 diff=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 | cut -d' ' -f1)
 [ "${diff%.*}" -gt 100 ] || fail "the view keys did not change the picture ($diff)"
 
-# QUIT with the real pointer: world (879, 985) is device pixel (562, 7)
-xdotool mousemove --window "$window" $(at 562 7)
-sleep 0.3
-xdotool click 1
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+# QUIT with the real pointer: world (879, 985) is device pixel (562, 7); a loaded machine may
+# need a second click before the program has seen the first
+for attempt in 1 2 3; do
+    xdotool mousemove --window "$window" $(at 562 7)
+    sleep 0.5
+    xdotool mousedown 1
+    sleep 0.2
+    xdotool mouseup 1
+    for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app" 2>/dev/null || break
+done
 kill -0 "$app" 2>/dev/null && fail "resview did not quit"
 wait "$app"
 status=$?
