@@ -1,4 +1,205 @@
 // The refinement-parameter screen: the kept instruction texts, ACTA and sorting the atom list.
 #include "edit/parameter_screen.h"
 
-void parameterScreen(ProgramState&, Ui&) {}
+#include <array>
+
+#include "edit/sort_atoms.h"
+#include "model/text_format.h"
+#include "platform/device.h"
+#include "render/structure_drawing.h"
+#include "shell/messages.h"
+#include "ui/buttons.h"
+#include "ui/graphics_layer.h"
+#include "ui/input.h"
+#include "ui/text_entry.h"
+
+namespace {
+
+constexpr const char* kAbsent = "-";
+
+constexpr int kExit = 2;
+constexpr int kLeastSquares = 6;
+constexpr int kActa = 11;
+constexpr int kSort = 17;
+constexpr int kWriteIns = 18;
+constexpr int kCell = 4;
+
+constexpr int kTextX = 95;
+constexpr int kWarningX = 10, kWarningY = 300;
+constexpr const char* kCellWarning =
+    "The parameters entered here will not take effect until the next SHELX run";
+constexpr int kSortMessageX = 220, kSortMessageY = 475;
+constexpr const char* kSortMessage = "Sorting atoms ... ";
+
+enum class Chars : uint8_t { Any, Numbers };
+
+// One instruction row; the least-squares row finds its text and caption at run time.
+struct Row {
+    int button;
+    const char* caption;
+    std::string ParameterTexts::*text;
+    int maxLen;
+    Chars chars;
+};
+
+constexpr std::array<Row, 13> kRows{{
+    {3, "TITL", &ParameterTexts::titlText, 70, Chars::Any},
+    {4, "CELL", &ParameterTexts::cellText, 76, Chars::Numbers},
+    {5, "ZERR", &ParameterTexts::zerrText, 70, Chars::Numbers},
+    {kLeastSquares, nullptr, nullptr, 70, Chars::Numbers},
+    {7, "FMAP", &ParameterTexts::fmapText, 70, Chars::Numbers},
+    {8, "GRID", &ParameterTexts::gridText, 70, Chars::Numbers},
+    {9, "PLAN", &ParameterTexts::planText, 70, Chars::Numbers},
+    {10, "TEMP", &ParameterTexts::tempText, 70, Chars::Numbers},
+    {12, "EXTI", &ParameterTexts::extiText, 70, Chars::Numbers},
+    {13, "SWAT", &ParameterTexts::swatText, 70, Chars::Numbers},
+    {14, "WGHT", &ParameterTexts::wghtText, 70, Chars::Numbers},
+    {15, "FVAR", &ParameterTexts::fvarText, 70, Chars::Numbers},
+    {16, "HKLF", &ParameterTexts::hklfText, 70, Chars::Numbers},
+}};
+
+// Buttons 2 to 16 stand in one column, 30 units each, from the top of TITL down; EXIT above.
+int rowTop(int button) {
+    return 930 - 30 * (button - 3);
+}
+int textY(int button) {
+    return rowTop(button) - 15;
+}
+
+std::string blocks(size_t count) {
+    return std::string(count, kSolidBlock);
+}
+
+// What the screen edits. The least-squares text is fixed when the screen is drawn: typing "-"
+// into it must not move the button to the other instruction.
+struct Screen {
+    ProgramState& ps;
+    Ui& ui;
+    std::string* leastSquares;
+    std::string leastSquaresCaption;
+};
+
+std::string* rowText(Screen& s, const Row& row) {
+    if (row.button == kLeastSquares) return s.leastSquares;
+    return &(s.ps.texts.*row.text);
+}
+
+const char* actaWord(bool acta) {
+    return acta ? "Yes" : "No";
+}
+
+void clearScreen(Ui& ui) {
+    setViewport(ui, 0, 0, 1000, 1000);
+    clearViewport(ui);
+}
+
+void drawScreen(Screen& s) {
+    ProgramState& ps = s.ps;
+    Ui& ui = s.ui;
+    clearScreen(ui);
+    clearStructureArea(ui);
+    removeButtons(ui, 2, 36);
+    defineButton(ui, kExit, "EXIT", 10, 960, 80, 990, 4, 0);
+    for (const Row& row : kRows) {
+        const std::string caption =
+            row.button == kLeastSquares ? s.leastSquaresCaption : row.caption;
+        if (caption.empty()) continue;
+        defineButton(ui, row.button, caption, 10, rowTop(row.button) - 30, 80, rowTop(row.button),
+                     2, 0);
+    }
+    defineButton(ui, kActa, "ACTA", 10, rowTop(kActa) - 30, 80, rowTop(kActa), 2, 0);
+    defineButton(ui, kSort, "Sort atom list", 10, 460, 240, 490, 3, 0);
+    defineButton(ui, kWriteIns, "Write .INS file", 10, 420, 240, 450, 3, 0);
+    for (int n = 2; n <= kWriteIns; ++n) drawButton(ui, n);
+
+    setTextLayout(ui, 0, 0, 1);
+    setPenColour(ui, 7);
+    for (const Row& row : kRows)
+        if (const std::string* text = rowText(s, row))
+            drawText(ui, kTextX, textY(row.button), *text);
+    drawText(ui, kTextX, textY(kActa), actaWord(ps.actaFlag));
+    confineMouse(ui, 2, 2, 748, 996);
+}
+
+void editRow(Screen& s, const Row& row) {
+    Ui& ui = s.ui;
+    std::string* text = rowText(s, row);
+    if (!text) return;
+    const int y = textY(row.button);
+    if (row.button == kCell) {
+        setPenColour(ui, 4);
+        drawText(ui, kWarningX, kWarningY, kCellWarning);
+    }
+    // The field blanks only its own cells; a longer old text must not show past them.
+    setPenColour(ui, 0);
+    drawText(ui, kTextX, y, blocks(text->size()));
+    setPenColour(ui, 7);
+    *text = editText(ui, kTextX, y, row.maxLen,
+                     row.chars == Chars::Any ? anyCharacterSet() : numberTextSet());
+    if (row.button == kCell) {
+        setPenColour(ui, 0);
+        drawText(ui, kWarningX, kWarningY, blocks(std::string_view(kCellWarning).size()));
+        setPenColour(ui, 7);
+    }
+}
+
+void toggleActa(ProgramState& ps, Ui& ui) {
+    ps.actaFlag = !ps.actaFlag;
+    setPenColour(ui, 0);
+    drawText(ui, kTextX, textY(kActa), blocks(3));
+    setPenColour(ui, 7);
+    drawText(ui, kTextX, textY(kActa), actaWord(ps.actaFlag));
+}
+
+void sortCommand(ProgramState& ps, Ui& ui) {
+    setPenColour(ui, 4);
+    drawText(ui, kSortMessageX, kSortMessageY, kSortMessage);
+    sortAtoms(ps);
+    showListingError(ui, ps);
+    setPenColour(ui, 0);
+    drawText(ui, kSortMessageX, kSortMessageY, blocks(20));
+    setPenColour(ui, 7);
+}
+
+}  // namespace
+
+std::string* leastSquaresText(ParameterTexts& texts) {
+    if (texts.lsText != kAbsent) return &texts.lsText;
+    if (texts.cglsText != kAbsent) return &texts.cglsText;
+    return nullptr;
+}
+
+std::string leastSquaresCaption(const ParameterTexts& texts) {
+    if (texts.lsText != kAbsent) return "L.S.";
+    if (texts.cglsText != kAbsent) return "CGLS";
+    return "";
+}
+
+void parameterScreen(ProgramState& ps, Ui& ui) {
+    Screen screen{ps, ui, leastSquaresText(ps.texts), leastSquaresCaption(ps.texts)};
+    drawScreen(screen);
+    for (;;) {
+        uint8_t key = 0;
+        // Whatever ended the wait, the button under the pointer is acted on.
+        const int button = chooseButton(ui, key);
+        if (quitRequested(*ui.dev)) break;
+        setPenColour(ui, 7);
+        setTextLayout(ui, 0, 0, 1);
+        if (button == kExit) break;
+        if (button == kActa) {
+            toggleActa(ps, ui);
+        } else if (button == kSort) {
+            sortCommand(ps, ui);
+        } else if (button == kWriteIns) {
+            // the instruction file is written elsewhere
+        } else {
+            for (const Row& row : kRows)
+                if (row.button == button) editRow(screen, row);
+        }
+    }
+    clearScreen(ui);
+    removeButtons(ui, 2, 25);
+    drawButton(ui, 1);
+    clearStructureArea(ui);
+    drawStructure(ps, ui, ps.drawColour);
+}

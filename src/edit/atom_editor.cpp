@@ -1,0 +1,67 @@
+// The rules behind the atom editor: label suffixes, renaming, retyping, turning peaks into
+// carbon atoms, and which atoms take a change of displacement kind.
+#include "edit/atom_editor.h"
+
+#include "model/text_format.h"
+
+namespace {
+
+bool isCapital(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+}  // namespace
+
+std::string labelSuffix(std::string_view label) {
+    size_t start = 1;
+    if (label.size() > 1 && isCapital(label[1])) start = 2;
+    return start < label.size() ? std::string(label.substr(start)) : std::string();
+}
+
+std::string symbolStem(std::string_view element) {
+    while (!element.empty() && element.back() == ' ') element.remove_suffix(1);
+    return std::string(element);
+}
+
+int suffixCapacity(std::string_view element) {
+    return element.size() < 2 || element[1] == ' ' ? 3 : 2;
+}
+
+bool suffixAcceptable(std::string_view entry) {
+    return entry.empty() || (entry[0] >= '0' && entry[0] <= '9');
+}
+
+std::string upperCased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+void renameAtom(Atom& atom, std::string_view entry) {
+    if (entry.empty()) return;
+    atom.label = cutText(symbolStem(atom.element) + upperCased(entry), kLabelCapacity);
+}
+
+void retypeAtom(Atom& atom, std::string_view symbol) {
+    const std::string suffix = labelSuffix(atom.label);
+    atom.element = cutText(symbol, kSymbolCapacity);
+    atom.label = cutText(symbolStem(atom.element) + suffix, kLabelCapacity);
+}
+
+void peaksToCarbon(AtomList& atoms) {
+    for (Atom& atom : atoms) {
+        if (atom.element != "Q ") continue;
+        atom.element = "C ";
+        atom.label = cutText("C" + labelSuffix(atom.label), kLabelCapacity);
+    }
+}
+
+bool takesKindChange(const Atom& atom) {
+    return atom.element != "Q " && atom.element != "H " && atom.element != "CC" &&
+           atom.grownMark != 'S';
+}
+
+void toggleTargetKind(Atom& atom) {
+    atom.targetKind = atom.targetKind == 1 ? 2 : 1;
+}

@@ -1,0 +1,104 @@
+// Hydrogen-fixing requests: the group types the refinement program can add to an atom, which
+// atoms may carry a request, and the command that attaches requests to picked atoms.
+#include "edit/hydrogen_fixing.h"
+
+#include "platform/device.h"
+#include "render/atom_picking.h"
+#include "render/structure_drawing.h"
+#include "render/view_keys.h"
+#include "shell/status_line.h"
+#include "ui/buttons.h"
+#include "ui/graphics_layer.h"
+#include "ui/input.h"
+
+namespace {
+
+constexpr int kCaptionWidth = 7;
+constexpr int kListLeft = 800, kListRight = 910;
+constexpr int kListTop = 600;  // top of the first button
+constexpr int kRowHeight = 30;
+constexpr int kBoxBottom = 380, kBoxTop = 610;
+
+void clearArea(Ui& ui, int x1, int y1, int x2, int y2) {
+    setViewport(ui, x1, y1, x2, y2);
+    clearViewport(ui);
+    setViewport(ui, 0, 0, 1000, 1000);
+}
+
+void redraw(ProgramState& ps, Ui& ui) {
+    clearStructureArea(ui);
+    drawStructure(ps, ui, ps.drawColour);
+}
+
+// The list of group types; the chosen one, or nullptr after Esc (or a closed window).
+const HydrogenGroup* chooseGroup(ProgramState& ps, Ui& ui) {
+    clearArea(ui, 752, 615, 1000, 1000);
+    for (size_t i = 0; i < kHydrogenGroups.size(); ++i) {
+        std::string caption(kHydrogenGroups[i].caption);
+        caption.resize(kCaptionWidth, ' ');
+        const int top = kListTop - kRowHeight * static_cast<int>(i);
+        const int number = kFirstHydrogenButton + static_cast<int>(i);
+        defineButton(ui, number, caption, kListLeft, top - kRowHeight, kListRight, top, 3, 0);
+        drawButton(ui, number);
+    }
+    setPenColour(ui, 7);
+    drawBox(ui, kListLeft, kBoxBottom, kListRight, kBoxTop);
+    confineMouse(ui, kListLeft, kBoxBottom, kListRight, kBoxTop);
+
+    const HydrogenGroup* chosen = nullptr;
+    for (;;) {
+        uint8_t key = 0;
+        const int button = chooseButton(ui, key);
+        if (quitRequested(*ui.dev)) break;
+        key = upperCaseKey(key);
+        if (isViewKey(key)) {
+            handleViewKey(ps, ui, key);
+            continue;
+        }
+        if (key == kEscape) break;
+        const int index = button - kFirstHydrogenButton;
+        if (key == kMouseChoice && index >= 0 && index < static_cast<int>(kHydrogenGroups.size())) {
+            chosen = &kHydrogenGroups[static_cast<size_t>(index)];
+            break;
+        }
+    }
+    removeButtons(ui, 10, 20);
+    clearArea(ui, 755, 53, 1000, 610);
+    clearArea(ui, 755, 100, 1000, 640);
+    confineMouse(ui, 755, 650, 1000, 900);
+    return chosen;
+}
+
+}  // namespace
+
+std::string hydrogenGroupStatus(const HydrogenGroup& group) {
+    return "Current type: " + std::string(group.caption);
+}
+
+bool takesHydrogenRequest(const Atom& atom) {
+    return atom.element != "Q " && atom.element != "H " && atom.ridingAfix == 0 &&
+           atom.grownMark != 'S';
+}
+
+void toggleHydrogenRequest(Atom& atom, int16_t code) {
+    atom.hfixCode = atom.hfixCode == 0 ? code : 0;
+}
+
+void addHydrogensCommand(ProgramState& ps, Ui& ui) {
+    const HydrogenGroup* group = chooseGroup(ps, ui);
+    if (!group) return;
+
+    showMessage(ui, 1, 3, hydrogenGroupStatus(*group));
+    ps.hfixHighlight = true;
+    redraw(ps, ui);
+    Atom* atom = nullptr;
+    while (pickAtom(ps, ui, atom)) {
+        if (!atom || !takesHydrogenRequest(*atom)) continue;
+        ps.pendingAxis = 0;
+        toggleHydrogenRequest(*atom, group->code);
+        redraw(ps, ui);  // the requests change no bonds
+    }
+    showMessage(ui, 1, 1, " ");
+    ps.hfixHighlight = false;
+    redraw(ps, ui);
+}
