@@ -4,7 +4,9 @@
 #include <string>
 
 #include "edit/parameter_screen.h"
+#include "files/atom_listing.h"
 #include "files/element_file.h"
+#include "files/element_writer.h"
 #include "model/connectivity.h"
 #include "render/structure_drawing.h"
 #include "render/view_keys.h"
@@ -43,6 +45,12 @@ void drawIoMenu(Ui& ui) {
     }
     setPenColour(ui, 7);
     drawBox(ui, 755, 590, 1000, 780);
+}
+
+// A message longer than a status line goes on into the next one.
+void showOnTwoLines(Ui& ui, int colour, const std::string& message) {
+    showMessage(ui, 1, colour, message.substr(0, kStatusCapacity));
+    showMessage(ui, 2, colour, message.size() > kStatusCapacity ? message.substr(kStatusCapacity) : " ");
 }
 
 uint8_t upperCase(uint8_t key) {
@@ -102,7 +110,13 @@ void inputOutputMenu(ProgramState& ps, Ui& ui) {
             drawBox(ui, 0, 0, 750, 1000);
             showFreeMemory(ui);
         }
-        // the other write commands arrive with the writers
+        if (button == 4 || button == 6 || button == 7) {
+            std::string message, written;
+            if (button == 4) written = writeFrgFile(ps, message);
+            if (button == 6) written = writeElementFile(ps, message);
+            if (button == 7) written = writeAtomListFile(ps, message);
+            showOnTwoLines(ui, written.empty() ? 4 : 3, message);
+        }
     }
     showMessage(ui, 1, 0, " ");
     showMessage(ui, 2, 0, " ");

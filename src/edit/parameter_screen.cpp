@@ -4,6 +4,7 @@
 #include <array>
 
 #include "edit/sort_atoms.h"
+#include "files/ins_writer.h"
 #include "model/text_format.h"
 #include "platform/device.h"
 #include "render/structure_drawing.h"
@@ -175,6 +176,35 @@ std::string leastSquaresCaption(const ParameterTexts& texts) {
     return "";
 }
 
+namespace {
+
+// Erases the previous message lines and writes the new ones, right of the button: the file
+// written or the error, then what the user must know about it (duplicate labels, kept order).
+void showWriteResult(Ui& ui, const std::string& message, const std::vector<std::string>& warnings) {
+    constexpr int kLines = 4;
+    setTextLayout(ui, 0, 0, 1);
+    setPenColour(ui, 0);
+    for (int n = 0; n < kLines; ++n) drawText(ui, 250, 435 - 25 * n, std::string(46, kSolidBlock));
+    setPenColour(ui, 4);
+    drawText(ui, 250, 435, message.substr(0, 46));
+    for (size_t n = 0; n < warnings.size() && n + 1 < kLines; ++n) {
+        std::string line = warnings[n];
+        if (n + 2 == kLines && warnings.size() > n + 1)
+            line += " (+" + std::to_string(warnings.size() - n - 1) + " more)";
+        drawText(ui, 250, 435 - 25 * static_cast<int>(n + 1), line.substr(0, 46));
+    }
+    setPenColour(ui, 7);
+}
+
+}  // namespace
+
+void writeInsCommand(ProgramState& ps, Ui& ui) {
+    std::string message;
+    std::vector<std::string> warnings;
+    writeInsFile(ps, message, warnings);
+    showWriteResult(ui, message, warnings);
+}
+
 void parameterScreen(ProgramState& ps, Ui& ui) {
     Screen screen{ps, ui, leastSquaresText(ps.texts), leastSquaresCaption(ps.texts)};
     drawScreen(screen);
@@ -191,7 +221,7 @@ void parameterScreen(ProgramState& ps, Ui& ui) {
         } else if (button == kSort) {
             sortCommand(ps, ui);
         } else if (button == kWriteIns) {
-            // the instruction file is written elsewhere
+            writeInsCommand(ps, ui);
         } else {
             for (const Row& row : kRows)
                 if (row.button == button) editRow(screen, row);

@@ -13,3 +13,6 @@ void parameterScreen(ProgramState& ps, Ui& ui);
 std::string* leastSquaresText(ParameterTexts& texts);
 // "L.S.", "CGLS", or "" when there is no least-squares button.
 std::string leastSquaresCaption(const ParameterTexts& texts);
+
+// Writes the next instruction file beside the structure file and shows what happened.
+void writeInsCommand(ProgramState& ps, Ui& ui);

@@ -312,3 +312,28 @@ TEST(Program, QuitRequestLeavesEveryMenu) {
         EXPECT_FALSE(fs::exists(s.dir / "DISPLAY.TMP")) << menu;
     }
 }
+
+TEST(Program, WriteCommandsOfTheInputOutputMenu) {
+    Session s("writers");
+    s.copyExample("benzene_p-1.res", s.dir / "data" / "benzene.res");
+    auto at = [](int x, int y) {
+        return "move " + std::to_string(x) + " " + std::to_string(y) + "\nclick\nwait 30\n";
+    };
+    std::string script = "wait 20\n" + std::string(kInputOutput) + at(879, 735) +  // .INS screen
+                         at(125, 435) + "wait 30\nsnap params.png\n" + at(45, 975) +  // write, EXIT
+                         at(879, 705) + "state frg.json\n" + at(879, 645) + "state elt.json\n" +
+                         at(879, 615) + "state atoms.json\n" + at(879, 765);
+    s.run(script + kQuit, "data/benzene.res");
+    ASSERT_EQ(s.status, 0) << s.err;
+    // the instruction file beside the structure, the others in the start directory
+    std::string ins = readText(s.dir / "data" / "benzene.ins");
+    EXPECT_NE(ins.find("C1 "), std::string::npos);
+    EXPECT_EQ(ins.find("Q1 "), std::string::npos);  // peaks are not written
+    EXPECT_TRUE(fs::exists(s.dir / "benzene.frg"));
+    EXPECT_TRUE(fs::exists(s.dir / "ELEMENTS.ELT"));
+    EXPECT_TRUE(fs::exists(s.dir / "benzene_atoms.txt"));
+    EXPECT_EQ(s.state("frg.json")["status"][0]["text"], "Written: benzene.frg");
+    json elt = s.state("elt.json");
+    EXPECT_EQ(elt["status"][0]["text"].get<std::string>() + elt["status"][1]["text"].get<std::string>(),
+              "Written: ELEMENTS.ELT");
+}

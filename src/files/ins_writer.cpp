@@ -1,0 +1,610 @@
+// Writing the next SHELXL instruction file from the structure in memory.
+//
+// The file that was read (ps.source) is reproduced line by line with its own line ends; a
+// second read of its text up to END gives the model as read, and only what differs from it
+// is written anew: the kept instruction texts the user changed, ACTA, atoms whose values
+// changed, the atoms' order after a sort, and the HFIX and ANIS requests. Peaks, grown atoms,
+// centroids, deleted atoms and whatever followed END are left out.
+#include "files/ins_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "files/ins_reader.h"
+#include "files/safe_output.h"
+
+namespace {
+
+constexpr const char* kDefaultLineEnd = "\r\n";
+constexpr size_t kLineLimit = 77;  // SHELXL reads 80 columns; room left for " ="
+constexpr const char* kAbsent = "-";
+constexpr const char* kDefaultWavelength = "0.71073";  // Mo K-alpha, when the file gave none
+constexpr char kEndOfFile = '\x1a';
+
+struct OutLine {
+    std::string text;
+    std::string end;
+};
+using OutLines = std::vector<OutLine>;
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+char toUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string upperCased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = toUpper(c);
+    return out;
+}
+
+bool allBlank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), isBlank);
+}
+
+// The words of a line, blanks and tabs separating them.
+std::vector<std::string_view> wordsOf(std::string_view text) {
+    std::vector<std::string_view> words;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && isBlank(text[pos])) ++pos;
+        size_t start = pos;
+        while (pos < text.size() && !isBlank(text[pos])) ++pos;
+        if (pos > start) words.push_back(text.substr(start, pos - start));
+    }
+    return words;
+}
+
+// The first word in capitals, cut to `length` characters.
+std::string keywordOf(std::string_view text, size_t length) {
+    std::vector<std::string_view> words = wordsOf(text);
+    return words.empty() ? std::string() : upperCased(words[0].substr(0, length));
+}
+
+bool parseInteger(std::string_view word, int& value) {
+    if (!word.empty() && word[0] == '+') word.remove_prefix(1);
+    size_t start = !word.empty() && word[0] == '-' ? 1 : 0;
+    if (word.size() <= start || word.size() > 9) return false;
+    for (size_t n = start; n < word.size(); ++n)
+        if (word[n] < '0' || word[n] > '9') return false;
+    value = std::stoi(std::string(word));
+    return true;
+}
+
+// Whether the reader takes the line after this one as its continuation: a trailing "=",
+// after any "!" comment is cut off. Titles and remarks never continue.
+bool continues(std::string_view text) {
+    std::string_view keyword = text.substr(0, 3);
+    if (upperCased(keyword) == "TIT" || upperCased(keyword) == "REM") return false;
+    text = text.substr(0, text.find('!'));
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return !text.empty() && text.back() == '=';
+}
+
+std::string formatted(const char* format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+// Words joined after `head`, continued with " =" on lines that start with blanks.
+std::vector<std::string> wrappedLines(const std::string& head,
+                                      const std::vector<std::string>& words) {
+    std::vector<std::string> lines{head};
+    bool fresh = true;  // the line holds no word yet
+    for (const std::string& word : words) {
+        if (!fresh && lines.back().size() + 1 + word.size() > kLineLimit) {
+            lines.back() += " =";
+            lines.push_back("   ");
+        }
+        lines.back() += " " + word;
+        fresh = false;
+    }
+    return lines;
+}
+
+bool sameValues(const Atom& a, const Atom& b) {
+    return a.label == b.label && a.element == b.element && a.x == b.x && a.y == b.y && a.z == b.z &&
+           a.fixedX == b.fixedX && a.fixedY == b.fixedY && a.fixedZ == b.fixedZ && a.sof == b.sof &&
+           a.kind == b.kind && a.u11 == b.u11 && a.u22 == b.u22 && a.u33 == b.u33 &&
+           a.u12 == b.u12 && a.u13 == b.u13 && a.u23 == b.u23;
+}
+
+bool becomesIsotropic(const Atom& atom) {
+    return atom.kind == 2 && atom.targetKind == 1;
+}
+
+bool becomesAnisotropic(const Atom& atom) {
+    return atom.kind == 1 && atom.targetKind == 2;
+}
+
+bool isWritten(const Atom& atom) {
+    return atom.grownMark != 'S' && atom.element != "Q " && atom.element != "CC";
+}
+
+// Lines inserted before a source line; `order` sorts those at the same place.
+struct Insertion {
+    size_t before;
+    int order;
+    std::vector<std::string> lines;
+};
+
+enum InsertionOrder : int {
+    kTitle,
+    kCell,
+    kCellErrors,
+    kInstruction,
+    kHydrogenFixing,
+    kAnisotropic,
+    kReflections,
+};
+
+class Writer {
+public:
+    Writer(const ProgramState& state, std::vector<std::string>& warningList)
+        : ps(state), lines(state.source.lines), warnings(warningList) {}
+
+    std::string run() {
+        findParts();
+        readBaseline();
+        chooseAtoms();
+        keptInstructions();
+        acta();
+        requests();
+        return emit();
+    }
+
+private:
+    const ProgramState& ps;
+    const std::vector<SourceLine>& lines;
+    std::vector<std::string>& warnings;
+
+    size_t afterEnd = 0;            // first line after END (lines.size() when none)
+    size_t writtenEnd = 0;          // lines [0, writtenEnd) are written
+    size_t endLine = 0;             // the END line, or writtenEnd when there is none
+    std::vector<size_t> atomLines;  // atom lines before END, in file order
+    size_t headAnchor = 0;          // where new instructions and requests go
+    size_t extrasAnchor = 0;        // where atoms without a line of their own go
+    std::string defaultEnd = kDefaultLineEnd;
+
+    ProgramState baseline;
+    std::vector<const Atom*> baselineAt;  // the atom as read, by source line
+
+    std::vector<bool> consumed;                           // not written as it stood
+    std::map<size_t, std::vector<std::string>> replaced;  // new text of a line
+    std::map<size_t, const Atom*> slotAtom;               // the atom written at an atom line
+    std::vector<const Atom*> extras;                      // written at extrasAnchor
+    std::vector<const Atom*> writtenAtoms;                // in list order
+    std::map<const Atom*, std::string> residueOf;
+    std::vector<Insertion> insertions;
+
+    std::string prefixOf(size_t i) const { return upperCased(lines[i].text.substr(0, 3)); }
+
+    bool isInstruction(size_t i, std::string_view keyword4) const {
+        return lines[i].kind == SourceLineKind::Instruction &&
+               keywordOf(lines[i].text, 4) == keyword4;
+    }
+
+    // The last line of the line's continuation chain.
+    size_t blockEnd(size_t i) const {
+        size_t j = i;
+        while (j + 1 < writtenEnd && continues(lines[j].text) &&
+               lines[j + 1].kind == SourceLineKind::Continuation)
+            ++j;
+        return j;
+    }
+
+    void consumeBlock(size_t i) {
+        for (size_t j = i; j <= blockEnd(i); ++j) consumed[j] = true;
+    }
+
+    void findParts() {
+        afterEnd = lines.size();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].kind == SourceLineKind::AfterEnd) {
+                afterEnd = i;
+                break;
+            }
+        // Blank lines after END are kept, so that an unchanged file is written as it was.
+        bool blankTail = true;
+        for (size_t i = afterEnd; i < lines.size(); ++i)
+            blankTail = blankTail && allBlank(lines[i].text);
+        writtenEnd = blankTail ? lines.size() : afterEnd;
+        consumed.assign(lines.size(), false);
+
+        endLine = writtenEnd;
+        for (size_t i = 0; i < afterEnd; ++i)
+            if (lines[i].kind == SourceLineKind::Instruction && prefixOf(i) == "END") {
+                endLine = i;
+                break;
+            }
+        for (size_t i = 0; i < afterEnd; ++i)
+            if (lines[i].kind == SourceLineKind::Atom) atomLines.push_back(i);
+        for (const SourceLine& line : lines)
+            if (!line.lineEnd.empty()) {
+                defaultEnd = line.lineEnd;
+                break;
+            }
+
+        // Atoms without a line of their own go before HKLF (or END), after the atom part.
+        const size_t afterAtoms = atomLines.empty() ? 0 : blockEnd(atomLines.back()) + 1;
+        extrasAnchor = endLine;
+        for (size_t i = afterAtoms; i < endLine; ++i)
+            if (lines[i].kind == SourceLineKind::Instruction && prefixOf(i) == "HKL") {
+                extrasAnchor = i;
+                break;
+            }
+        if (extrasAnchor < afterAtoms) extrasAnchor = afterAtoms;
+
+        // Requests go before the first atom, and before the group lines that lead into it.
+        headAnchor = extrasAnchor;
+        if (!atomLines.empty()) {
+            headAnchor = atomLines.front();
+            while (headAnchor > 0 &&
+                   (isInstruction(headAnchor - 1, "AFIX") ||
+                    isInstruction(headAnchor - 1, "PART") ||
+                    isInstruction(headAnchor - 1, "RESI") || isInstruction(headAnchor - 1, "MOLE")))
+                --headAnchor;
+        }
+    }
+
+    // The model as the reader makes it from the lines that are written, to tell what changed.
+    void readBaseline() {
+        std::string text;
+        for (size_t i = 0; i < afterEnd; ++i) text += lines[i].text + lines[i].lineEnd;
+        baseline.elements = ps.elements;
+        baseline.cell = ps.cell;  // a file without CELL keeps the cell it was read with
+        readStructureText(baseline, text, nullptr);
+        baselineAt.assign(lines.size(), nullptr);
+        for (const Atom& atom : baseline.atoms)
+            if (atom.sourceLine >= 0 && static_cast<size_t>(atom.sourceLine) < lines.size())
+                baselineAt[static_cast<size_t>(atom.sourceLine)] = &atom;
+    }
+
+    bool hasOwnLine(const Atom& atom) const {
+        return atom.sourceLine >= 0 && static_cast<size_t>(atom.sourceLine) < afterEnd &&
+               lines[static_cast<size_t>(atom.sourceLine)].kind == SourceLineKind::Atom;
+    }
+
+    // The residue number in force at each line ("0" outside residues).
+    std::vector<std::string> residues() const {
+        std::vector<std::string> at(lines.size() + 1, "0");
+        std::string current = "0";
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i < afterEnd && isInstruction(i, "RESI")) {
+                current = "0";
+                std::vector<std::string_view> words = wordsOf(lines[i].text);
+                int number;
+                for (size_t w = 1; w < words.size(); ++w)
+                    if (parseInteger(words[w], number)) {
+                        current = std::to_string(number);
+                        break;
+                    }
+            }
+            at[i] = current;
+        }
+        at[lines.size()] = current;
+        return at;
+    }
+
+    void chooseAtoms() {
+        std::vector<const Atom*> placed;
+        std::set<int32_t> taken;  // a copy of an atom does not take the original's line
+        for (const Atom& atom : ps.atoms) {
+            if (!isWritten(atom)) continue;
+            writtenAtoms.push_back(&atom);
+            if (hasOwnLine(atom) && taken.insert(atom.sourceLine).second)
+                placed.push_back(&atom);
+            else
+                extras.push_back(&atom);
+        }
+        std::vector<const Atom*> fileOrder = placed;
+        std::stable_sort(fileOrder.begin(), fileOrder.end(), [](const Atom* a, const Atom* b) {
+            return a->sourceLine < b->sourceLine;
+        });
+        std::vector<const Atom*> natural = fileOrder;
+        natural.insert(natural.end(), extras.begin(), extras.end());
+
+        bool reorder = natural != writtenAtoms;
+        if (reorder && groupsInAtomPart()) {
+            warnings.push_back(kAtomOrderKept);
+            reorder = false;
+        }
+        if (reorder) {
+            // The atoms take the atom lines in their new order; the rest follow the atom part.
+            extras.clear();
+            for (size_t n = 0; n < writtenAtoms.size(); ++n) {
+                if (n < fileOrder.size())
+                    slotAtom[static_cast<size_t>(fileOrder[n]->sourceLine)] = writtenAtoms[n];
+                else
+                    extras.push_back(writtenAtoms[n]);
+            }
+        } else {
+            for (const Atom* atom : placed) slotAtom[static_cast<size_t>(atom->sourceLine)] = atom;
+        }
+
+        std::vector<std::string> residueAt = residues();
+        for (const auto& [line, atom] : slotAtom) residueOf[atom] = residueAt[line];
+        for (const Atom* atom : extras) residueOf[atom] = residueAt[extrasAnchor];
+        duplicateLabels();
+    }
+
+    bool groupsInAtomPart() const {
+        if (atomLines.empty()) return false;
+        for (size_t i = atomLines.front(); i < atomLines.back(); ++i)
+            if (isInstruction(i, "AFIX") || isInstruction(i, "PART") || isInstruction(i, "RESI"))
+                return true;
+        return false;
+    }
+
+    void duplicateLabels() {
+        std::set<std::string> seen, reported;
+        for (const Atom* atom : writtenAtoms) {
+            std::string key = residueOf[atom] + "|" + upperCased(atom->label);
+            if (!seen.insert(key).second && reported.insert(key).second)
+                warnings.push_back("Duplicate label " + atom->label);
+        }
+    }
+
+    void insert(size_t before, int order, std::vector<std::string> text) {
+        insertions.push_back({before, order, std::move(text)});
+    }
+
+    void keptInstructions() {
+        size_t afterTitle = 0, afterCell = 0;
+        for (const ParameterTextField& field : kParameterTextFields) {
+            const std::string keyword = field.keyword;
+            const std::string prefix = keyword.substr(0, 3);
+            std::vector<size_t> places;
+            for (size_t i = 0; i < afterEnd; ++i)
+                if (lines[i].kind == SourceLineKind::Instruction && prefixOf(i) == prefix)
+                    places.push_back(i);
+            if (keyword == "TITL" && !places.empty()) afterTitle = blockEnd(places.front()) + 1;
+            if (keyword == "CELL")
+                afterCell = places.empty() ? afterTitle : blockEnd(places.front()) + 1;
+
+            const std::string& text = ps.texts.*field.text;
+            if (text == baseline.texts.*field.text) continue;  // unchanged: lines as they stand
+            if (text == kAbsent) {
+                for (size_t place : places) consumeBlock(place);
+                continue;
+            }
+            std::string line = keyword;
+            if (keyword == "CELL") line += " " + wavelengthText(places);
+            if (!text.empty()) line += " " + text;
+            if (places.empty()) {
+                if (keyword == "TITL")
+                    insert(0, kTitle, {line});
+                else if (keyword == "CELL")
+                    insert(afterTitle, kCell, {line});
+                else if (keyword == "ZERR")
+                    insert(afterCell, kCellErrors, {line});
+                else if (keyword == "HKLF")
+                    insert(endLine, kReflections, {line});
+                else
+                    insert(headAnchor, kInstruction, {line});
+                continue;
+            }
+            // Several FVAR lines are one list of free variables; the screen shows the last.
+            const size_t target = keyword == "FVAR" ? places.back() : places.front();
+            for (size_t place : places)
+                if (place == target || keyword != "FVAR") consumeBlock(place);
+            replaced[target] = {line};
+        }
+    }
+
+    std::string wavelengthText(const std::vector<size_t>& cellLines) const {
+        if (!cellLines.empty()) {
+            std::vector<std::string_view> words = wordsOf(lines[cellLines.front()].text);
+            if (words.size() > 1) return std::string(words[1]);
+        }
+        if (ps.cell.wavelength > 0 && std::isfinite(ps.cell.wavelength)) {
+            return formatted("%.5f", ps.cell.wavelength);
+        }
+        return kDefaultWavelength;
+    }
+
+    void acta() {
+        if (ps.actaFlag == baseline.actaFlag) return;
+        if (ps.actaFlag) {
+            insert(headAnchor, kInstruction, {"ACTA"});
+            return;
+        }
+        for (size_t i = 0; i < afterEnd; ++i)
+            if (lines[i].kind == SourceLineKind::Instruction && prefixOf(i) == "ACT")
+                consumeBlock(i);
+    }
+
+    std::string requestLabel(const Atom* atom) {
+        const std::string& residue = residueOf[atom];
+        return residue == "0" ? atom->label : atom->label + "_" + residue;
+    }
+
+    void requests() {
+        std::vector<int16_t> codes;
+        std::map<int16_t, std::vector<std::string>> labelsByCode;
+        std::vector<std::string> anisotropic;
+        for (const Atom* atom : writtenAtoms) {
+            if (atom->hfixCode != 0) {
+                if (!labelsByCode.count(atom->hfixCode)) codes.push_back(atom->hfixCode);
+                labelsByCode[atom->hfixCode].push_back(requestLabel(atom));
+            }
+            if (becomesAnisotropic(*atom)) anisotropic.push_back(requestLabel(atom));
+        }
+        for (int16_t code : codes)
+            insert(headAnchor, kHydrogenFixing,
+                   wrappedLines("HFIX " + std::to_string(code), labelsByCode[code]));
+        if (!anisotropic.empty())
+            insert(headAnchor, kAnisotropic, wrappedLines("ANIS", anisotropic));
+    }
+
+    // The SFAC number to write: the one the line had while it still names the element, else
+    // the first slot that does.
+    int sfacNumber(const Atom& atom) {
+        const int slots = std::clamp<int>(ps.sfacCount, 0, kSfacSlots - 1);
+        int original = 0;
+        if (atom.sourceLine >= 0 && static_cast<size_t>(atom.sourceLine) < lines.size()) {
+            std::vector<std::string_view> words =
+                wordsOf(lines[static_cast<size_t>(atom.sourceLine)].text);
+            if (words.size() > 1 && !parseInteger(words[1], original)) original = 0;
+        }
+        if (original >= 1 && original <= slots &&
+            ps.sfacTable[static_cast<size_t>(original)].symbol == atom.element)
+            return original;
+        for (int slot = 1; slot <= slots; ++slot)
+            if (ps.sfacTable[static_cast<size_t>(slot)].symbol == atom.element) return slot;
+        std::string symbol = atom.element;
+        while (!symbol.empty() && symbol.back() == ' ') symbol.pop_back();
+        warnings.push_back("Element " + symbol + " not in SFAC: " + atom.label);
+        return original >= 1 ? original : 1;
+    }
+
+    // The atom's line (two for six U values) as SHELXL lays them out.
+    std::vector<std::string> atomText(const Atom& atom) {
+        char head[16];
+        std::snprintf(head, sizeof head, "%-4s%3d", atom.label.c_str(), sfacNumber(atom));
+        std::string first = head;
+        first += formatted("%12.6f", static_cast<double>(atom.x) + atom.fixedX);
+        first += formatted("%12.6f", static_cast<double>(atom.y) + atom.fixedY);
+        first += formatted("%12.6f", static_cast<double>(atom.z) + atom.fixedZ);
+        first += formatted("%12.5f", atom.sof);
+        if (becomesIsotropic(atom)) {
+            first += formatted("%11.5f", equivalentU(ps.cell, atom));
+            return {first};
+        }
+        if (atom.kind != 2) {
+            first += formatted("%11.5f", atom.u11);
+            return {first};
+        }
+        first += formatted("%11.5f", atom.u11) + formatted("%11.5f", atom.u22) + " =";
+        std::string second = "     ";
+        for (float u : {atom.u33, atom.u23, atom.u13, atom.u12}) second += formatted("%11.5f", u);
+        return {first, second};
+    }
+
+    void addSourceLines(OutLines& out, size_t i) const {
+        for (size_t j = i; j <= blockEnd(i); ++j) out.push_back({lines[j].text, lines[j].lineEnd});
+    }
+
+    void addAtom(OutLines& out, const Atom& atom) {
+        if (!atom.label.empty() && toUpper(atom.label[0]) == 'Q')
+            warnings.push_back("Label " + atom.label + " reads as a peak");
+        if (hasOwnLine(atom)) {
+            const Atom* asRead = baselineAt[static_cast<size_t>(atom.sourceLine)];
+            if (asRead && sameValues(atom, *asRead) && !becomesIsotropic(atom)) {
+                addSourceLines(out, static_cast<size_t>(atom.sourceLine));
+                return;
+            }
+        }
+        for (std::string& text : atomText(atom)) out.push_back({std::move(text), defaultEnd});
+    }
+
+    // AFIX and PART numbers still in force at `before`, reset for the atoms added there.
+    std::vector<std::string> groupResets(size_t before) const {
+        int afix = 0, part = 0;
+        for (size_t i = 0; i < before && i < afterEnd; ++i) {
+            const bool isAfix = isInstruction(i, "AFIX"), isPart = isInstruction(i, "PART");
+            if (!isAfix && !isPart) continue;
+            std::vector<std::string_view> words = wordsOf(lines[i].text);
+            int value = 0;
+            if (words.size() < 2 || !parseInteger(words[1], value)) value = 0;
+            (isAfix ? afix : part) = value;
+        }
+        std::vector<std::string> resets;
+        if (afix != 0) resets.push_back("AFIX 0");
+        if (part != 0) resets.push_back("PART 0");
+        return resets;
+    }
+
+    std::string emit() {
+        std::stable_sort(insertions.begin(), insertions.end(),
+                         [](const Insertion& a, const Insertion& b) { return a.order < b.order; });
+        OutLines out;
+        for (size_t i = 0; i < writtenEnd; ++i) {
+            addInsertions(out, i);
+            if (consumed[i] && !replaced.count(i)) continue;
+            if (replaced.count(i)) {
+                for (const std::string& text : replaced[i])
+                    out.push_back({text, lines[i].lineEnd.empty() ? defaultEnd : lines[i].lineEnd});
+                continue;
+            }
+            if (i < afterEnd && lines[i].kind == SourceLineKind::Atom) {
+                for (size_t j = i; j <= blockEnd(i); ++j) consumed[j] = true;
+                auto slot = slotAtom.find(i);
+                if (slot != slotAtom.end()) addAtom(out, *slot->second);
+                continue;
+            }
+            out.push_back({lines[i].text, lines[i].lineEnd});
+        }
+        addInsertions(out, writtenEnd);
+
+        std::string text;
+        for (size_t n = 0; n < out.size(); ++n) {
+            // every line but the last ends; a new line after a last line gives it an end
+            const std::string& end =
+                out[n].end.empty() && n + 1 < out.size() ? defaultEnd : out[n].end;
+            text += out[n].text + end;
+        }
+        if (!ps.source.trailer.empty() && writtenEnd == lines.size()) text += kEndOfFile;
+        return text;
+    }
+
+    // New lines at a place: instructions and requests, then the atoms that have no line of
+    // their own, then an added HKLF, which must follow the atoms.
+    void addInsertions(OutLines& out, size_t before) {
+        for (const Insertion& insertion : insertions)
+            if (insertion.before == before && insertion.order != kReflections)
+                for (const std::string& text : insertion.lines) out.push_back({text, defaultEnd});
+        if (before == extrasAnchor && !extras.empty()) {
+            for (const std::string& text : groupResets(before)) out.push_back({text, defaultEnd});
+            for (const Atom* atom : extras) addAtom(out, *atom);
+        }
+        for (const Insertion& insertion : insertions)
+            if (insertion.before == before && insertion.order == kReflections)
+                for (const std::string& text : insertion.lines) out.push_back({text, defaultEnd});
+    }
+};
+
+}  // namespace
+
+float equivalentU(const UnitCell& cell, const Atom& atom) {
+    if (atom.kind != 2) return atom.u11;
+    // Ueq = 1/3 sum_ij Uij a*_i a*_j a_i.a_j (Fischer & Tillmanns 1988, Acta Cryst C44, 775)
+    const double trace = (static_cast<double>(atom.u11) + atom.u22 + atom.u33) / 3.0;
+    const double volume = cell.cellA * cell.cellB * cell.cellC * cell.volumeFactor;
+    if (!(volume > 0) || !std::isfinite(volume)) return static_cast<float>(trace);
+    auto sine = [](double cosine) { return std::sqrt(std::max(0.0, 1.0 - cosine * cosine)); };
+    // a a*, b b*, c c*: with V = abc volumeFactor, a a* = sin(alpha) / volumeFactor
+    const double ra = sine(cell.cosAlpha) / cell.volumeFactor;
+    const double rb = sine(cell.cosBeta) / cell.volumeFactor;
+    const double rc = sine(cell.cosGamma) / cell.volumeFactor;
+    const double sum = atom.u11 * ra * ra + atom.u22 * rb * rb + atom.u33 * rc * rc +
+                       2.0 * atom.u12 * ra * rb * cell.cosGamma +
+                       2.0 * atom.u13 * ra * rc * cell.cosBeta +
+                       2.0 * atom.u23 * rb * rc * cell.cosAlpha;
+    const double ueq = sum / 3.0;
+    return std::isfinite(ueq) ? static_cast<float>(ueq) : static_cast<float>(trace);
+}
+
+std::string insText(const ProgramState& ps, std::vector<std::string>& warnings) {
+    Writer writer(ps, warnings);
+    return writer.run();
+}
+
+std::string writeInsFile(const ProgramState& ps, std::string& message,
+                         std::vector<std::string>& warnings) {
+    if (!ps.structureLoaded || ps.structureFileName.empty()) {
+        message = "No structure loaded";
+        return {};
+    }
+    const std::string path = insPathFor(ps.structureFileName);
+    std::string text = insText(ps, warnings);
+    if (!writeFileSafely(path, text, message)) return {};
+    return baseName(path);
+}

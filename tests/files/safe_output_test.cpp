@@ -1,0 +1,175 @@
+// Safe file output: backup, temporary name and rename, failures that leave the old file alone,
+// and the names of the files the program writes.
+#include "files/safe_output.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "files/ins_reader.h"
+#include "files/ins_writer.h"
+#include "model/element_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A fresh, empty directory for one test.
+fs::path scratch(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() /
+                   ("resview_safe_output_" + name + "_" + std::to_string(::getpid()));
+    std::error_code ignored;  // a directory left read-only by an earlier run
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(SafeOutput, KeepsOneBackupOfThePreviousFile) {
+    fs::path dir = scratch("backup");
+    const std::string path = (dir / "abc.ins").string();
+    std::string message;
+    ASSERT_TRUE(writeFileSafely(path, "first\n", message)) << message;
+    EXPECT_EQ(message, "Written: abc.ins");
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"abc.ins"});
+
+    ASSERT_TRUE(writeFileSafely(path, "second\n", message)) << message;
+    ASSERT_TRUE(writeFileSafely(path, "third\n", message)) << message;
+    EXPECT_EQ(slurp(path), "third\n");
+    EXPECT_EQ(slurp(path + ".bak"), "second\n");
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"abc.ins", "abc.ins.bak"}));
+    fs::remove_all(dir);
+}
+
+TEST(SafeOutput, FailureLeavesTheOldFileAndNoTemporaryFile) {
+    struct Case {
+        const char* name;
+        // prepares the directory; returns the path to write and the path named in the message
+        std::function<std::pair<std::string, std::string>(const fs::path&)> setUp;
+        int error;
+    };
+    const Case cases[] = {
+        {"directory missing",
+         [](const fs::path& dir) {
+             std::string p = (dir / "missing" / "abc.ins").string();
+             return std::make_pair(p, p);
+         },
+         ENOENT},
+        {"a file where the directory should be",
+         [](const fs::path& dir) {
+             put(dir / "plain", "x");
+             std::string p = (dir / "plain" / "abc.ins").string();
+             return std::make_pair(p, p);
+         },
+         ENOTDIR},
+        {"a directory where the file should be",
+         [](const fs::path& dir) {
+             fs::remove(dir / "abc.ins");
+             fs::create_directory(dir / "abc.ins");
+             std::string p = (dir / "abc.ins").string();
+             return std::make_pair(p, p);
+         },
+         EISDIR},
+        {"backup cannot be made",
+         [](const fs::path& dir) {
+             fs::create_directories(dir / "abc.ins.bak" / "full");
+             std::string p = (dir / "abc.ins").string();
+             return std::make_pair(p, p + ".bak");
+         },
+         EISDIR},
+        {"read-only directory",
+         [](const fs::path& dir) {
+             fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+             std::string p = (dir / "abc.ins").string();
+             return std::make_pair(p, p);
+         },
+         EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.error == EACCES && ::geteuid() == 0) continue;  // root writes anyway
+        fs::path dir = scratch("failure");
+        put(dir / "abc.ins", "old text\n");
+        auto [path, named] = c.setUp(dir);
+        const std::vector<std::string> before = namesIn(dir);
+        std::string message;
+        EXPECT_FALSE(writeFileSafely(path, "new text\n", message));
+        EXPECT_EQ(message, "Cannot write " + named + ": " + std::strerror(c.error));
+        if (fs::is_regular_file(dir / "abc.ins")) {
+            EXPECT_EQ(slurp(dir / "abc.ins"), "old text\n");
+        }
+        EXPECT_EQ(namesIn(dir), before);
+        fs::permissions(dir, fs::perms::owner_all);
+        fs::remove_all(dir);
+    }
+}
+
+TEST(SafeOutput, FileNames) {
+    struct Case {
+        std::string got, expected;
+    };
+    const Case cases[] = {
+        {insPathFor("/x/run1/abc.res"), "/x/run1/abc.ins"},
+        {insPathFor("/x/run1/abc.ins"), "/x/run1/abc.ins"},
+        {insPathFor("/X/ABC.RES"), "/X/ABC.INS"},
+        {insPathFor("abc.res"), "abc.ins"},
+        {insPathFor("/x/run.2/abc"), "/x/run.2/abc.ins"},
+        {elementFilePath("/start"), "/start/ELEMENTS.ELT"},
+        {elementFilePath("/start/"), "/start/ELEMENTS.ELT"},
+        {atomListPath("/start", "/x/run1/abc.res"), "/start/abc_atoms.txt"},
+        {frgPath("/start", "/x/run1/abc.res"), "/start/abc.frg"},
+        {baseName("/x/run1/abc.ins"), "abc.ins"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+TEST(SafeOutput, InsFileIsWrittenBesideTheStructureFile) {
+    fs::path dir = scratch("ins");
+    fs::copy_file(fs::path(RESVIEW_TEST_DATA) / "writer" / "editing.res", dir / "editing.res");
+    ProgramState ps;
+    buildElementTable(ps.elements);
+    ReadOutcome outcome = readStructureFile(ps, (dir / "editing.res").string(), "");
+    ASSERT_TRUE(outcome.loaded) << outcome.message;
+    ps.structureLoaded = true;
+    ps.structureFileName = (dir / "editing.res").string();
+
+    std::string message;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(writeInsFile(ps, message, warnings), "editing.ins");
+    EXPECT_EQ(message, "Written: editing.ins");
+    EXPECT_EQ(slurp(dir / "editing.ins"), insText(ps, warnings));
+    EXPECT_EQ(writeInsFile(ps, message, warnings), "editing.ins");
+    EXPECT_EQ(namesIn(dir),
+              (std::vector<std::string>{"editing.ins", "editing.ins.bak", "editing.res"}));
+
+    ps.structureFileName = (dir / "gone" / "editing.res").string();
+    EXPECT_EQ(writeInsFile(ps, message, warnings), "");
+    EXPECT_EQ(message, "Cannot write " + (dir / "gone" / "editing.ins").string() +
+                           ": No such file or directory");
+    fs::remove_all(dir);
+}
