@@ -127,15 +127,11 @@ void deleteMenu(ProgramState& ps, Ui& ui) {
     drawDeleteMenu(ui);
     for (;;) {
         confineMouse(ui, 755, 680, 1000, 900);
-        uint8_t key = 0;
-        const int button = chooseButton(ui, key);
-        if (quitRequested(*ui.dev)) break;
-        ps.stepAngleX = ps.stepAngleY = ps.stepAngleZ = 0;
-        key = upperCaseKey(key);
-        if (isViewKey(key)) {
-            handleViewKey(ps, ui, key);
-            continue;
-        }
+        const MenuChoice choice = menuChoice(ps, ui);
+        if (choice.quit) break;
+        if (choice.viewKey) continue;
+        const int button = choice.button;
+        const uint8_t key = choice.key;
         if (key != kMouseChoice) continue;  // Esc does not leave this menu
         if (button == kExit) break;
         switch (button) {

@@ -134,14 +134,11 @@ int chooseSlot(ProgramState& ps, Ui& ui) {
 
     int chosen = -1;
     for (;;) {
-        uint8_t key = 0;
-        const int button = chooseButton(ui, key);
-        if (quitRequested(*ui.dev)) break;
-        key = upperCaseKey(key);
-        if (isViewKey(key)) {
-            handleViewKey(ps, ui, key);
-            continue;
-        }
+        const MenuChoice choice = menuChoice(ps, ui);
+        if (choice.quit) break;
+        if (choice.viewKey) continue;
+        const int button = choice.button;
+        const uint8_t key = choice.key;
         if (key == kEscape) break;
         if (key == kMouseChoice && button >= kFirstSlotButton && button <= kFirstSlotButton + n) {
             chosen = button - kFirstSlotButton;
@@ -236,14 +233,11 @@ void recordEditor(ProgramState& ps, Ui& ui, int slot) {
     confineMouse(ui, 755, 420, 1000, 560);
 
     for (;;) {
-        uint8_t key = 0;
-        const int button = chooseButton(ui, key);
-        if (quitRequested(*ui.dev)) break;
-        key = upperCaseKey(key);
-        if (isViewKey(key)) {
-            handleViewKey(ps, ui, key);
-            continue;
-        }
+        const MenuChoice choice = menuChoice(ps, ui);
+        if (choice.quit) break;
+        if (choice.viewKey) continue;
+        const int button = choice.button;
+        const uint8_t key = choice.key;
         if (key == kEscape) break;
         if (key != kMouseChoice) continue;
         if (button == kRecordExitButton) break;
@@ -329,15 +323,11 @@ void editMenu(ProgramState& ps, Ui& ui) {
     drawEditMenu(ps, ui);
     for (;;) {
         confineMouse(ui, 755, 620, 1000, 900);
-        uint8_t key = 0;
-        const int button = chooseButton(ui, key);
-        if (quitRequested(*ui.dev)) break;
-        ps.stepAngleX = ps.stepAngleY = ps.stepAngleZ = 0;
-        key = upperCaseKey(key);
-        if (isViewKey(key)) {
-            handleViewKey(ps, ui, key);
-            continue;
-        }
+        const MenuChoice choice = menuChoice(ps, ui);
+        if (choice.quit) break;
+        if (choice.viewKey) continue;
+        const int button = choice.button;
+        const uint8_t key = choice.key;
         if (key != kMouseChoice) continue;  // Esc does not leave this menu
         if (button == kExit) break;
         switch (button) {

@@ -47,14 +47,11 @@ const HydrogenGroup* chooseGroup(ProgramState& ps, Ui& ui) {
 
     const HydrogenGroup* chosen = nullptr;
     for (;;) {
-        uint8_t key = 0;
-        const int button = chooseButton(ui, key);
-        if (quitRequested(*ui.dev)) break;
-        key = upperCaseKey(key);
-        if (isViewKey(key)) {
-            handleViewKey(ps, ui, key);
-            continue;
-        }
+        const MenuChoice choice = menuChoice(ps, ui);
+        if (choice.quit) break;
+        if (choice.viewKey) continue;
+        const int button = choice.button;
+        const uint8_t key = choice.key;
         if (key == kEscape) break;
         const int index = button - kFirstHydrogenButton;
         if (key == kMouseChoice && index >= 0 && index < static_cast<int>(kHydrogenGroups.size())) {

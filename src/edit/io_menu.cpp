@@ -53,10 +53,6 @@ void showOnTwoLines(Ui& ui, int colour, const std::string& message) {
     showMessage(ui, 2, colour, message.size() > kStatusCapacity ? message.substr(kStatusCapacity) : " ");
 }
 
-uint8_t upperCase(uint8_t key) {
-    return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
-}
-
 }  // namespace
 
 void readElementFileCommand(ProgramState& ps, Ui& ui) {
@@ -87,16 +83,13 @@ void inputOutputMenu(ProgramState& ps, Ui& ui) {
     drawIoMenu(ui);
     for (;;) {
         confineMouse(ui, 755, 590, 1000, 780);
-        uint8_t key = 0;
-        int button = chooseButton(ui, key);
-        if (quitRequested(*ui.dev)) break;
+        const MenuChoice choice = menuChoice(ps, ui);
+        if (choice.quit) break;
         showMessage(ui, 1, 0, " ");
         showMessage(ui, 2, 0, " ");
-        key = upperCase(key);
-        if (isViewKey(key)) {
-            handleViewKey(ps, ui, key);
-            continue;
-        }
+        if (choice.viewKey) continue;
+        const int button = choice.button;
+        const uint8_t key = choice.key;
         if (key != kMouseChoice) continue;  // Esc does not leave this menu
         if (button == 2) break;
         if (button == 3 && ps.structureLoaded) {

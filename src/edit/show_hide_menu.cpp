@@ -35,10 +35,6 @@ void defineOption(ProgramState& ps, Ui& ui, const Option& option) {
     defineButton(ui, option.button, padded(verb + option.what), 760, top - 30, 998, top, 2, 0);
 }
 
-uint8_t upperCase(uint8_t key) {
-    return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
-}
-
 }  // namespace
 
 void showHideMenu(ProgramState& ps, Ui& ui) {
@@ -57,15 +53,11 @@ void showHideMenu(ProgramState& ps, Ui& ui) {
 
     for (;;) {
         confineMouse(ui, 755, 680, 1000, 840);
-        uint8_t key = 0;
-        int button = chooseButton(ui, key);
-        if (quitRequested(*ui.dev)) break;
-        ps.stepAngleX = ps.stepAngleY = ps.stepAngleZ = 0;
-        key = upperCase(key);
-        if (isViewKey(key)) {
-            handleViewKey(ps, ui, key);
-            continue;
-        }
+        const MenuChoice choice = menuChoice(ps, ui);
+        if (choice.quit) break;
+        if (choice.viewKey) continue;
+        const int button = choice.button;
+        const uint8_t key = choice.key;
         if (key != kMouseChoice) continue;  // Esc does not leave this menu
         if (button == 2) break;
         for (const Option& option : kOptions) {

@@ -127,3 +127,18 @@ void handleViewKey(ProgramState& ps, Ui& ui, uint8_t key) {
         drawButton(ui, kStereoButton);
     }
 }
+
+MenuChoice menuChoice(ProgramState& ps, Ui& ui) {
+    MenuChoice choice;
+    choice.button = chooseButton(ui, choice.key);
+    choice.quit = quitRequested(*ui.dev);
+    if (choice.quit) return choice;
+    ps.stepAngleX = ps.stepAngleY = ps.stepAngleZ = 0;
+    choice.key = upperCaseKey(choice.key);
+    if (isViewKey(choice.key)) {
+        handleViewKey(ps, ui, choice.key);
+        choice.viewKey = true;
+    }
+    return choice;
+}
+

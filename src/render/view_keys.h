@@ -18,3 +18,15 @@ bool isViewKey(uint8_t upperCasedKey);
 
 // Acts on one view key (upper-cased); nothing while no structure is loaded.
 void handleViewKey(ProgramState& ps, Ui& ui, uint8_t key);
+
+// One wait of a menu loop: the choice (chooseButton), the pending turn cleared and the key
+// upper-cased; a view key is handled at once and reported in viewKey. quit is set when the
+// window was closed or the script ended: the menu must give way.
+struct MenuChoice {
+    int button = 0;
+    uint8_t key = 0;
+    bool quit = false;
+    bool viewKey = false;
+};
+MenuChoice menuChoice(ProgramState& ps, Ui& ui);
+

@@ -51,10 +51,6 @@ void defineStereoButton(Ui& ui, bool stereo) {
     defineButton(ui, 12, stereoCaption(stereo), 760, 630, 998, 660, 3, 0);
 }
 
-uint8_t upperCase(uint8_t key) {
-    return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
-}
-
 void resetView(ProgramState& ps) {
     ps.stepAngleX = ps.stepAngleY = ps.stepAngleZ = 0;
     ps.pendingAxis = 0;
@@ -163,7 +159,7 @@ void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
             break;
         }
         ps.stepAngleX = ps.stepAngleY = ps.stepAngleZ = 0;
-        key = upperCase(key);
+        key = upperCaseKey(key);
         if (isViewKey(key)) {
             handleViewKey(ps, ui, key);
             continue;
