@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/file_bytes.h"
+
 namespace {
 
 constexpr char kEndOfFile = '\x1a';
@@ -68,20 +70,9 @@ void readElementText(ElementTable& table, std::string_view text) {
 }
 
 bool readElementFile(ElementTable& table, const std::string& path, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = "Cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::string bytes;
-    char chunk[16384];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
-    const bool failed = std::ferror(file);
-    const int readErrno = errno;
-    std::fclose(file);
-    if (failed) {
-        error = "Cannot read " + path + ": " + std::strerror(readErrno);
+    std::string bytes, reason;
+    if (!readWholeFile(path, bytes, reason)) {
+        error = "Cannot read " + path + ": " + reason;
         return false;
     }
     readElementText(table, bytes);
