@@ -1,0 +1,249 @@
+// The GROW MENU driven by scripted clicks: its buttons, the three pick loops, re-centring,
+// and Escape or a closed window during a fragment growth.
+#include "shell/grow_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../ui/ui_test_support.h"
+#include "model/connectivity.h"
+#include "model/symmetry.h"
+#include "render/structure_drawing.h"
+#include "shell/main_screen.h"
+
+namespace {
+
+// Centres of the menu's buttons (world).
+constexpr const char* kExit = "move 879 795\nclick\nwait 20\n";
+constexpr const char* kAttach = "move 879 765\nclick\nwait 20\n";
+constexpr const char* kGrowAtom = "move 879 735\nclick\nwait 20\n";
+constexpr const char* kGrowFragment = "move 879 705\nclick\nwait 20\n";
+constexpr const char* kEnd = "key Esc\nwait 20\n";
+constexpr const char* kSnap = "state s.json\n";
+
+struct MenuSnapshot {
+    std::vector<std::string> captions;  // buttons 1..8, "-" when not defined
+    size_t atoms = 0;
+    std::string line2;
+};
+
+// A structure loaded and drawn on the main screen, as the command loop leaves it.
+struct GrowRig {
+    TestUi t;
+    ProgramState ps;
+    std::vector<MenuSnapshot> snaps;
+
+    GrowRig() {
+        buildElementTable(ps.elements);
+        t.backend.stateHook = [this](const std::string&) {
+            MenuSnapshot s;
+            for (int n = 1; n <= 8; ++n)
+                s.captions.push_back(t.ui.buttons[n].defined ? t.ui.buttons[n].caption : "-");
+            s.atoms = ps.atoms.size();
+            s.line2 = t.ui.status[2].text;
+            snaps.push_back(s);
+        };
+    }
+    void load(const std::string& name) {
+        const std::string path = std::string(RESVIEW_TEST_DATA) + "/geometry/" + name;
+        ASSERT_TRUE(loadStructure(ps, t.ui, ShellPaths{}, path));
+        show();
+    }
+    void show() {
+        drawMainScreen(ps, t.ui);
+        drawStructure(ps, t.ui, ps.drawColour);
+    }
+    Atom& atom(const std::string& label, char grown = ' ') {
+        for (Atom& a : ps.atoms)
+            if (a.label == label && a.grownMark == grown) return a;
+        ADD_FAILURE() << "no atom " << label << grown;
+        return ps.atoms.front();
+    }
+    std::string click(const std::string& label, char grown = ' ') {
+        const Atom& a = atom(label, grown);
+        return "movepx " + std::to_string(a.viewX) + " " + std::to_string(a.viewY) +
+               "\nclick\nwait 20\n";
+    }
+    // Runs the menu; true when it left through EXIT before the script ran out.
+    bool run(const std::string& script) {
+        t.play("wait 20\n" + script + "wait 20\n");
+        growMenu(ps, t.ui);
+        return !quitRequested(*t.ui.dev);
+    }
+};
+
+std::string listing(const AtomList& atoms) {
+    std::string text;
+    for (const Atom& a : atoms)
+        text += (text.empty() ? "" : " ") + a.label + (a.grownMark == 'S' ? "'" : "");
+    return text;
+}
+
+int duplicates(const AtomList& atoms) {
+    int n = 0;
+    for (auto a = atoms.begin(); a != atoms.end(); ++a)
+        for (auto b = std::next(a); b != atoms.end(); ++b) n += atomDistance(*a, *b) < 0.1;
+    return n;
+}
+
+// Mean orthogonal position; zero right after a re-centring.
+double offCentre(const AtomList& atoms) {
+    double sum[3] = {0, 0, 0};
+    for (const Atom& a : atoms) {
+        sum[0] += a.orthX;
+        sum[1] += a.orthY;
+        sum[2] += a.orthZ;
+    }
+    return std::hypot(sum[0], sum[1], sum[2]) / static_cast<double>(atoms.size());
+}
+
+bool bonded(const Atom& a, const Atom& b) {
+    for (const Atom* partner : a.bondList)
+        if (partner == &b) return true;
+    for (const Atom* partner : b.bondList)
+        if (partner == &a) return true;
+    return false;
+}
+
+TEST(GrowMenuFragment, CompletesTheMoleculeAndASecondPickAddsNothing) {
+    GrowRig rig;
+    rig.load("inversion_molecule.res");
+    // Escape and view keys do not leave the menu
+    ASSERT_TRUE(rig.run(std::string(kSnap) + kEnd + kGrowFragment + rig.click("C1") + "wait 100\n" +
+                        kSnap + "key +\nwait 20\n" + kExit));
+    ASSERT_EQ(rig.snaps.size(), 2u);
+    EXPECT_EQ(
+        rig.snaps[0].captions,
+        (std::vector<std::string>{"", "EXIT               ", "Attach from a.s.u  ",
+                                  "Grow atom          ", "Grow fragment      ", "-", "-", "-"}));
+    EXPECT_EQ(rig.ps.scale, 30);
+
+    EXPECT_EQ(listing(rig.ps.atoms), "C1 C1' C2 C2' C3 C3' C4 C4' Q1");
+    EXPECT_EQ(rig.ps.atomCount, 9);
+    EXPECT_EQ(duplicates(rig.ps.atoms), 0);
+    EXPECT_LT(offCentre(rig.ps.atoms), 1e-5);
+    EXPECT_TRUE(bonded(rig.atom("C1"), rig.atom("C1", 'S')));  // rebuilt after growing
+    EXPECT_EQ(rig.t.ui.status[2].text, "");
+    EXPECT_EQ(rig.t.ui.status[2].colour, 3);
+    // on leaving, the menu's buttons are gone and the pointer is free
+    for (int n = 2; n <= 5; ++n) EXPECT_FALSE(rig.t.ui.buttons[n].defined) << n;
+
+    // the molecule is whole: neither the stored nor a grown atom adds anything
+    rig.show();
+    ASSERT_TRUE(rig.run(std::string(kGrowFragment) + rig.click("C1") + "wait 100\n" +
+                        kGrowFragment + rig.click("C3", 'S') + "wait 100\n" + kExit));
+    EXPECT_EQ(rig.ps.atoms.size(), 9u);
+}
+
+TEST(GrowMenuAttach, MovesTheNeighbourNextToThePickedAtom) {
+    GrowRig rig;
+    rig.load("attach_neighbour.res");
+    ASSERT_FALSE(bonded(rig.atom("C1"), rig.atom("C2")));
+    ASSERT_TRUE(rig.run(std::string(kAttach) + rig.click("C1") + kEnd + kExit));
+    EXPECT_EQ(listing(rig.ps.atoms), "C1 C2 C3");
+    const Atom& c2 = rig.atom("C2");
+    EXPECT_NEAR(c2.x, 0.34, 1e-5);
+    EXPECT_NEAR(c2.y, 0.30, 1e-5);
+    EXPECT_NEAR(c2.z, 0.45, 1e-5);
+    EXPECT_TRUE(bonded(rig.atom("C1"), c2));
+    EXPECT_LT(offCentre(rig.ps.atoms), 1e-5);  // re-centred once picking ended
+}
+
+TEST(GrowMenuAtom, AddsDirectNeighboursOnlyAndKeepsPickingWithoutRecentring) {
+    GrowRig rig;
+    rig.load("inversion_molecule.res");
+    // C1 twice in one pick loop: the picture is not re-centred between, so the second
+    // click still finds it; it adds nothing the second time
+    ASSERT_TRUE(rig.run(std::string(kGrowAtom) + rig.click("C1") + kSnap + rig.click("C1") + kSnap +
+                        kEnd + kExit));
+    ASSERT_EQ(rig.snaps.size(), 2u);
+    EXPECT_EQ(rig.snaps[0].atoms, 6u);
+    EXPECT_EQ(rig.snaps[1].atoms, 6u);
+    EXPECT_EQ(listing(rig.ps.atoms), "C1 C1' C2 C3 C4 Q1");
+    EXPECT_LT(offCentre(rig.ps.atoms), 1e-5);
+
+    // from the grown atom: its two neighbours, not C3' two bonds away
+    rig.show();
+    ASSERT_TRUE(rig.run(std::string(kGrowAtom) + rig.click("C1", 'S') + kEnd + kExit));
+    EXPECT_EQ(listing(rig.ps.atoms), "C1 C1' C2 C2' C3 C4 C4' Q1");
+}
+
+TEST(GrowMenuFragment, OneDimensionalChainStopsWithinTwoCells) {
+    GrowRig rig;
+    rig.load("chain_1d.res");
+    ASSERT_TRUE(rig.run(std::string(kGrowFragment) + rig.click("C1") + "wait 100\n" + kExit));
+    EXPECT_EQ(rig.ps.atoms.size(), 5u);
+    for (const Atom& a : rig.ps.atoms) {
+        EXPECT_GE(a.x, -2.0f) << a.label;
+        EXPECT_LT(a.x, 2.0f) << a.label;
+    }
+}
+
+// Carbons 1.5 Å apart leading away from an inversion centre, drawn small enough that C1 is on
+// the screen: a fragment growth from C1 takes one step per atom.
+void loadLongChain(GrowRig& rig, int n) {
+    ProgramState& ps = rig.ps;
+    setCell(ps, 0.71073, 2000, 20, 20, 90, 90, 90);
+    addIdentityOp(ps);
+    ps.lattType = 1;
+    expandLattice(ps);
+    for (int k = 0; k < n; ++k) {
+        Atom& atom = appendAtom(ps);
+        atom.label = "C" + std::to_string(k + 1);
+        atom.element = "C ";
+        atom.x = static_cast<float>(0.5 + (0.75 + 1.5 * k) / 2000.0);
+        atom.y = atom.z = 0.5f;
+    }
+    ps.structureLoaded = true;
+    rebuildConnectivity(ps);
+    centreStructure(ps);
+    ps.scale = 2;
+    rig.show();
+}
+
+int grownCount(const AtomList& atoms) {
+    int n = 0;
+    for (const Atom& a : atoms) n += a.grownMark == 'S';
+    return n;
+}
+
+TEST(GrowMenuFragment, EscapeOrAClosedWindowStopsTheGrowth) {
+    constexpr int kAtoms = 40;
+    {
+        GrowRig rig;
+        loadLongChain(rig, kAtoms);
+        ASSERT_TRUE(rig.run(std::string(kGrowFragment) + rig.click("C1") + "wait 5\n" + kSnap +
+                            kEnd + "wait 100\n" + kExit));
+        ASSERT_EQ(rig.snaps.size(), 1u);
+        EXPECT_EQ(rig.snaps[0].line2, " Growing fragment ..");  // 21 characters, cut to 20
+        EXPECT_GT(rig.snaps[0].atoms, static_cast<size_t>(kAtoms));
+        const int grown = grownCount(rig.ps.atoms);
+        EXPECT_GT(grown, 0);
+        EXPECT_LT(grown, kAtoms);
+        EXPECT_TRUE(rig.ps.growAbort);
+        EXPECT_LT(offCentre(rig.ps.atoms), 1e-3);  // re-centred after the stop
+        EXPECT_EQ(rig.t.ui.status[2].text, "");
+    }
+    {
+        GrowRig rig;
+        loadLongChain(rig, kAtoms);
+        // the script ends with the click: the window closes as the growth begins
+        const Atom& c1 = rig.atom("C1");
+        rig.t.play("wait 20\n" + std::string(kGrowFragment) + "movepx " + std::to_string(c1.viewX) +
+                   " " + std::to_string(c1.viewY) + "\nclick\n");
+        growMenu(rig.ps, rig.t.ui);
+        EXPECT_LT(grownCount(rig.ps.atoms), kAtoms);
+    }
+    {
+        GrowRig rig;  // undisturbed, the whole chain is grown
+        loadLongChain(rig, kAtoms);
+        ASSERT_TRUE(rig.run(std::string(kGrowFragment) + rig.click("C1") + "wait 200\n" + kExit));
+        EXPECT_EQ(grownCount(rig.ps.atoms), kAtoms);
+        EXPECT_FALSE(rig.ps.growAbort);
+    }
+}
+
+}  // namespace
