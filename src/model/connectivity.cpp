@@ -1,35 +1,460 @@
 // Bonds and molecular fragments derived from covalent radii and the bond tolerance, and the
 // fragment listing xxx.dat.
+//
+// Every pair of atoms closer than their bond limit is a contact. Instead of testing all pairs,
+// the atoms are put into a uniform grid whose cells are as wide as the bond limits of nearly
+// all atoms, so such a contact can only join atoms of the same or of neighbouring cells; the
+// few atoms with a much larger limit (an ion among light atoms) have their contacts looked
+// up once, further out. The grid only finds candidates: each is still tested with the very
+// same distance and limit arithmetic, and bonds and fragment spreading take them in
+// ascending list order, so the result is the one the plain all-pairs scan gives, down to the
+// order of the bond lists.
 #include "model/connectivity.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <utility>
+#include <limits>
+#include <string_view>
 #include <vector>
 
-double atomDistance(const Atom& a, const Atom& b) {
-    double dx = static_cast<double>(a.orthX) - b.orthX;
-    double dy = static_cast<double>(a.orthY) - b.orthY;
-    double dz = static_cast<double>(a.orthZ) - b.orthZ;
+namespace {
+
+// Same arithmetic for the Atom functions and for the grid's packed copies.
+inline double distanceBetween(float ax, float ay, float az, float bx, float by, float bz) {
+    double dx = static_cast<double>(ax) - bx;
+    double dy = static_cast<double>(ay) - by;
+    double dz = static_cast<double>(az) - bz;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+inline double limitBetween(float radiusA, float radiusB, float tolerance) {
+    return (static_cast<double>(radiusA) + radiusB) * tolerance;
+}
+
+}  // namespace
+
+double atomDistance(const Atom& a, const Atom& b) {
+    return distanceBetween(a.orthX, a.orthY, a.orthZ, b.orthX, b.orthY, b.orthZ);
+}
+
 double bondLimit(const Atom& a, const Atom& b, float bondTolerance) {
-    return (static_cast<double>(a.covalentRadius) + b.covalentRadius) * bondTolerance;
+    return limitBetween(a.covalentRadius, b.covalentRadius, bondTolerance);
 }
 
 namespace {
 
-bool isPeak(const Atom& atom) { return atom.element == "Q "; }
-bool isCentroid(const Atom& atom) { return atom.element == "CC"; }
-
-bool bonds(const Atom& p, const Atom& q, float tolerance) {
-    return p.deleteMark == ' ' && q.deleteMark == ' ' && !isCentroid(p) && !isCentroid(q) &&
-           atomDistance(p, q) < bondLimit(p, q, tolerance);
+bool isPeak(const Atom& atom) {
+    return atom.element == "Q ";
 }
+bool isCentroid(const Atom& atom) {
+    return atom.element == "CC";
+}
+
+// What the contact test needs of one atom, packed for the scans.
+struct Point {
+    float x, y, z, radius;
+};
+
+inline bool inContact(const Point& a, const Point& b, float tolerance) {
+    return distanceBetween(a.x, a.y, a.z, b.x, b.y, b.z) <
+           limitBetween(a.radius, b.radius, tolerance);
+}
+
+// An atom's own limit bounds every limit it takes part in: the limit of a pair never exceeds
+// the larger of the two atoms' own limits (for a negative tolerance the smaller radius gives
+// the larger limit). A NaN limit admits no contact of its own.
+double reachOf(const Point& p, float tolerance) {
+    return limitBetween(p.radius, p.radius, tolerance);
+}
+
+bool isFinite(const Point& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// Cell coordinates of the hashed grid are kept as whole-valued doubles: a far-off atom in a
+// small cell gives a cell number beyond any integer type.
+struct CellKey {
+    double x, y, z;
+    bool operator==(const CellKey&) const = default;
+};
+
+uint64_t mixBits(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+uint64_t hashOf(const CellKey& key) {
+    uint64_t h = mixBits(std::bit_cast<uint64_t>(key.x));
+    h = mixBits(h ^ std::bit_cast<uint64_t>(key.y));
+    return mixBits(h ^ std::bit_cast<uint64_t>(key.z));
+}
+
+double sparseCell(float coordinate, double cellSize) {
+    return std::floor(coordinate / cellSize) + 0.0;  // + 0.0 turns -0 into 0 for the hash
+}
+
+CellKey keyOf(const Point& p, double cellSize) {
+    return {sparseCell(p.x, cellSize), sparseCell(p.y, cellSize), sparseCell(p.z, cellSize)};
+}
+
+// Cells a little wider than the limit, so that rounding in the division can never put two
+// atoms closer than the limit two cells apart.
+constexpr double kCellMargin = 1.0 + 1e-6;
+// The cell array may have this many cells per placed atom (4 bytes each) before the grid
+// is hashed instead.
+constexpr double kDenseCellsPerAtom = 4;
+constexpr double kDenseCellsAlways = 4096;
+// How many cells out from its own an atom with a wide limit may look before it rather tests
+// every atom.
+constexpr int kMaxCellReach = 8;
+
+// A uniform grid over the atoms with finite positions (an atom at an infinite or NaN position
+// is in contact with nothing). When the box around the atoms holds few enough cells, the
+// cells are an array over the box; otherwise only the occupied cells are kept, hashed, so
+// atoms scattered over a huge volume cost no memory per empty cell.
+struct Grid {
+    double cellSize = 0;  // 0: no grid
+    size_t placed = 0;
+    // The placed atoms grouped by cell, ascending list index within a cell, with their points.
+    std::vector<uint32_t> members;
+    std::vector<Point> memberPoints;
+
+    bool dense = false;
+    // dense: cell (i, j, k) of the box from `origin` is number (k·ny + j)·nx + i; its members
+    // run from starts[number] to starts[number + 1]
+    double origin[3] = {0, 0, 0};
+    int64_t nx = 0, ny = 0, nz = 0;
+    std::vector<uint32_t> starts;
+    // sparse: open addressing, a power of two in size
+    struct Slot {
+        CellKey key{};
+        uint32_t begin = 0, end = 0;  // members of the cell; begin == end marks a free slot
+    };
+    std::vector<Slot> slots;
+    uint64_t mask = 0;
+
+    int64_t denseCell(float coordinate, int axis, int64_t cells) const {
+        double at = std::floor((coordinate - origin[axis]) / cellSize);
+        return at < 0 ? 0 : at >= static_cast<double>(cells) ? cells - 1 : static_cast<int64_t>(at);
+    }
+
+    const Slot* find(const CellKey& key) const {
+        for (uint64_t at = hashOf(key) & mask;; at = (at + 1) & mask) {
+            const Slot& slot = slots[at];
+            if (slot.begin == slot.end) return nullptr;
+            if (slot.key == key) return &slot;
+        }
+    }
+};
+
+constexpr uint32_t kNoCell = std::numeric_limits<uint32_t>::max();
+
+// Puts each placed atom n (cellOfAtom[n] != kNoCell) into its cell; `ends` holds each cell's
+// count and has one entry more than there are cells. Afterwards ends[c] is where cell c
+// begins and ends[c + 1] where it ends.
+void fillCells(Grid& grid, const std::vector<Point>& points,
+               const std::vector<uint32_t>& cellOfAtom, std::vector<uint32_t>& ends) {
+    for (size_t c = 1; c < ends.size(); ++c) ends[c] += ends[c - 1];
+    grid.members.resize(ends.back());
+    grid.memberPoints.resize(ends.back());
+    // from the last atom backwards, so each cell is filled in ascending list order
+    for (size_t n = points.size(); n-- > 0;) {
+        if (cellOfAtom[n] == kNoCell) continue;
+        uint32_t at = --ends[cellOfAtom[n]];
+        grid.members[at] = static_cast<uint32_t>(n);
+        grid.memberPoints[at] = points[n];
+    }
+}
+
+Grid buildGrid(const std::vector<Point>& points, double limit) {
+    Grid grid;
+    if (!(limit > 0)) return grid;
+    grid.cellSize = limit * kCellMargin;
+    float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+    for (const Point& p : points) {
+        if (!isFinite(p)) continue;
+        const float at[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; ++k) {
+            if (grid.placed == 0 || at[k] < low[k]) low[k] = at[k];
+            if (grid.placed == 0 || at[k] > high[k]) high[k] = at[k];
+        }
+        ++grid.placed;
+    }
+    if (grid.placed == 0) return grid;
+    std::vector<uint32_t> cellOfAtom(points.size(), kNoCell);
+
+    double span[3];
+    for (int k = 0; k < 3; ++k)
+        span[k] = std::floor((static_cast<double>(high[k]) - low[k]) / grid.cellSize) + 1;
+    const double cells = span[0] * span[1] * span[2];
+    if (cells <= kDenseCellsPerAtom * static_cast<double>(grid.placed) + kDenseCellsAlways) {
+        grid.dense = true;
+        for (int k = 0; k < 3; ++k) grid.origin[k] = low[k];
+        grid.nx = static_cast<int64_t>(span[0]);
+        grid.ny = static_cast<int64_t>(span[1]);
+        grid.nz = static_cast<int64_t>(span[2]);
+        grid.starts.assign(static_cast<size_t>(cells) + 1, 0);
+        for (size_t n = 0; n < points.size(); ++n) {
+            const Point& p = points[n];
+            if (!isFinite(p)) continue;
+            int64_t cell =
+                (grid.denseCell(p.z, 2, grid.nz) * grid.ny + grid.denseCell(p.y, 1, grid.ny)) *
+                    grid.nx +
+                grid.denseCell(p.x, 0, grid.nx);
+            cellOfAtom[n] = static_cast<uint32_t>(cell);
+            ++grid.starts[cell];
+        }
+        fillCells(grid, points, cellOfAtom, grid.starts);
+        return grid;
+    }
+
+    size_t capacity = 16;
+    while (capacity < 2 * grid.placed) capacity *= 2;
+    grid.slots.resize(capacity);
+    grid.mask = capacity - 1;
+    std::vector<uint32_t> ends(capacity + 1, 0);  // per slot, its count
+    for (size_t n = 0; n < points.size(); ++n) {
+        if (!isFinite(points[n])) continue;
+        CellKey key = keyOf(points[n], grid.cellSize);
+        uint64_t at = hashOf(key) & grid.mask;
+        while (ends[at] != 0 && !(grid.slots[at].key == key)) at = (at + 1) & grid.mask;
+        grid.slots[at].key = key;
+        ++ends[at];
+        cellOfAtom[n] = static_cast<uint32_t>(at);
+    }
+    fillCells(grid, points, cellOfAtom, ends);
+    for (size_t at = 0; at < capacity; ++at) {
+        grid.slots[at].begin = ends[at];
+        grid.slots[at].end = ends[at + 1];
+    }
+    return grid;
+}
+
+// Calls visit(index, point) for every placed atom in the cells up to `reach` cells away from
+// the cell of `p` along each axis (reach 1: the cell and the 26 around it). Each atom is
+// visited once; the order is that of the cells.
+template <typename Visit>
+void forEachInCells(const Grid& grid, const Point& p, int reach, Visit&& visit) {
+    if (grid.members.empty() || !isFinite(p)) return;
+    auto visitCell = [&](uint32_t begin, uint32_t end) {
+        for (uint32_t m = begin; m < end; ++m) visit(grid.members[m], grid.memberPoints[m]);
+    };
+    if (grid.dense) {
+        // the cells of a row along x follow each other in the array
+        int64_t i = grid.denseCell(p.x, 0, grid.nx), j = grid.denseCell(p.y, 1, grid.ny),
+                k = grid.denseCell(p.z, 2, grid.nz);
+        int64_t i0 = std::max<int64_t>(i - reach, 0), i1 = std::min(i + reach, grid.nx - 1);
+        int64_t j0 = std::max<int64_t>(j - reach, 0), j1 = std::min(j + reach, grid.ny - 1);
+        int64_t k0 = std::max<int64_t>(k - reach, 0), k1 = std::min(k + reach, grid.nz - 1);
+        for (int64_t z = k0; z <= k1; ++z)
+            for (int64_t y = j0; y <= j1; ++y) {
+                int64_t row = (z * grid.ny + y) * grid.nx;
+                visitCell(grid.starts[row + i0], grid.starts[row + i1 + 1]);
+            }
+        return;
+    }
+    // Far out, adding 1 to a cell number may change nothing: such a neighbour is a cell
+    // already listed and must not be visited twice.
+    auto around = [reach](double c, double* out) {
+        int n = 0;
+        for (int step = -reach; step <= reach; ++step) {
+            double at = c + step;
+            if (n == 0 || at != out[n - 1]) out[n++] = at;
+        }
+        return n;
+    };
+    CellKey centre = keyOf(p, grid.cellSize);
+    double xs[2 * kMaxCellReach + 1], ys[2 * kMaxCellReach + 1], zs[2 * kMaxCellReach + 1];
+    int nx = around(centre.x, xs), ny = around(centre.y, ys), nz = around(centre.z, zs);
+    for (int a = 0; a < nx; ++a)
+        for (int b = 0; b < ny; ++b)
+            for (int c = 0; c < nz; ++c)
+                if (const Grid::Slot* cell = grid.find({xs[a], ys[b], zs[c]}))
+                    visitCell(cell->begin, cell->end);
+}
+
+// Finds the contacts of any atom: through the grid for the common atoms and, for the few
+// atoms whose own limit is far above the cell size, from a list of their contacts made once.
+struct ContactFinder {
+    const std::vector<Point>& points;
+    float tolerance;
+    Grid grid;
+    std::vector<uint8_t> wide;  // own limit above the cell size
+    // contacts that have a wide atom at one end, listed at both ends: those of atom a are
+    // wideContacts[wideStart[a]] up to wideContacts[wideStart[a + 1]]; empty when none
+    std::vector<uint32_t> wideStart, wideContacts;
+
+    ContactFinder(const std::vector<Point>& atomPoints, float bondTolerance);
+
+    // Calls visit(b) once for every atom b other than `a` that accept(b) lets through and
+    // that is in contact with `a`, in no particular order.
+    template <typename Accept, typename Visit>
+    void forEachContact(uint32_t a, Accept&& accept, Visit&& visit) const {
+        const Point& from = points[a];
+        if (!wide[a])
+            forEachInCells(grid, from, 1, [&](uint32_t b, const Point& to) {
+                if (b != a && !wide[b] && accept(b) && inContact(from, to, tolerance)) visit(b);
+            });
+        if (!wideStart.empty())
+            for (uint32_t k = wideStart[a]; k < wideStart[a + 1]; ++k)
+                if (accept(wideContacts[k])) visit(wideContacts[k]);
+    }
+};
+
+// How many atoms may have a limit above the cell size.
+size_t wideAtomsAllowed(size_t atoms) {
+    return 64 + atoms / 1024;
+}
+
+ContactFinder::ContactFinder(const std::vector<Point>& atomPoints, float bondTolerance)
+    : points(atomPoints), tolerance(bondTolerance), wide(atomPoints.size(), 0) {
+    std::vector<double> reach(points.size());
+    std::vector<double> positive;
+    for (size_t n = 0; n < points.size(); ++n) {
+        reach[n] = reachOf(points[n], tolerance);
+        if (reach[n] > 0) positive.push_back(reach[n]);
+    }
+    // Cells as wide as the largest own limit, leaving out a few atoms far above the rest.
+    double limit = 0;
+    const size_t allowed = wideAtomsAllowed(points.size());
+    if (positive.size() > allowed) {
+        auto at = positive.begin() + static_cast<std::ptrdiff_t>(allowed);
+        std::nth_element(positive.begin(), at, positive.end(), std::greater<>());
+        limit = *at;
+    } else if (!positive.empty()) {
+        limit = *std::max_element(positive.begin(), positive.end());
+    }
+    positive = {};
+    grid = buildGrid(points, limit);
+
+    std::vector<uint32_t> wideAtoms;
+    for (size_t n = 0; n < points.size(); ++n)
+        if (reach[n] > limit && isFinite(points[n])) {
+            wide[n] = 1;
+            wideAtoms.push_back(static_cast<uint32_t>(n));
+        }
+    if (wideAtoms.empty()) return;
+
+    // Each contact once: a contact of two wide atoms belongs to the one with the larger
+    // limit, which finds it (the contact is closer than that limit).
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (uint32_t a : wideAtoms) {
+        const Point& from = points[a];
+        auto take = [&](uint32_t b, const Point& to) {
+            if (b == a || !inContact(from, to, tolerance)) return;
+            if (wide[b] && (reach[b] > reach[a] || (reach[b] == reach[a] && b < a))) return;
+            pairs.push_back({a, b});
+        };
+        // a contact within the limit lies at most this many cells away along each axis
+        double cells = std::ceil(reach[a] / grid.cellSize) + 1;
+        if (cells <= kMaxCellReach && std::pow(2 * cells + 1, 3) < static_cast<double>(grid.placed))
+            forEachInCells(grid, from, static_cast<int>(cells), take);
+        else
+            for (uint32_t b = 0; b < points.size(); ++b) take(b, points[b]);
+    }
+    wideStart.assign(points.size() + 1, 0);
+    for (auto [a, b] : pairs) {
+        ++wideStart[a + 1];
+        ++wideStart[b + 1];
+    }
+    for (size_t n = 1; n < wideStart.size(); ++n) wideStart[n] += wideStart[n - 1];
+    wideContacts.resize(wideStart.back());
+    std::vector<uint32_t> fill(wideStart.begin(), wideStart.end() - 1);
+    for (auto [a, b] : pairs) {
+        wideContacts[fill[a]++] = b;
+        wideContacts[fill[b]++] = a;
+    }
+}
+
+// The atoms of the list, by list index, with their packed positions and radii.
+struct IndexedAtoms {
+    std::vector<Atom*> atoms;
+    std::vector<Point> points;
+};
+
+IndexedAtoms indexAtoms(AtomList& list) {
+    IndexedAtoms indexed;
+    indexed.atoms.reserve(list.size());
+    indexed.points.reserve(list.size());
+    for (Atom& atom : list) {
+        indexed.atoms.push_back(&atom);
+        indexed.points.push_back({atom.orthX, atom.orthY, atom.orthZ, atom.covalentRadius});
+    }
+    return indexed;
+}
+
+// Depth-first spreading of fragment numbers from every atom still at 0, in list order. An
+// atom's contacts are gathered once, when it is reached, and sorted, so the spread goes on
+// from the first contact in list order that is still unnumbered, exactly as a scan of the
+// whole list would.
+void spreadFragments(const IndexedAtoms& indexed, const ContactFinder& finder) {
+    const size_t count = indexed.atoms.size();
+    std::vector<int32_t> fragment(count);
+    for (size_t n = 0; n < count; ++n) fragment[n] = indexed.atoms[n]->fragment;
+    struct Frame {
+        uint32_t begin, next, end;  // the atom's contacts in `contacts`, from next on to try
+    };
+    std::vector<Frame> stack;
+    std::vector<uint32_t> contacts;  // the contacts of the atoms on the stack, stacked too
+    auto reach = [&](uint32_t a) {
+        uint32_t begin = static_cast<uint32_t>(contacts.size());
+        finder.forEachContact(
+            a, [&](uint32_t b) { return fragment[b] == 0; },
+            [&](uint32_t b) { contacts.push_back(b); });
+        std::sort(contacts.begin() + begin, contacts.end());
+        stack.push_back({begin, begin, static_cast<uint32_t>(contacts.size())});
+    };
+    int32_t number = 0;
+    for (uint32_t first = 0; first < count; ++first) {
+        if (fragment[first] != 0) continue;
+        fragment[first] = ++number;
+        reach(first);
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            while (top.next < top.end && fragment[contacts[top.next]] != 0) ++top.next;
+            if (top.next == top.end) {
+                contacts.resize(top.begin);  // the top frame's contacts are the last ones
+                stack.pop_back();
+                continue;
+            }
+            uint32_t b = contacts[top.next++];
+            fragment[b] = number;
+            reach(b);
+        }
+    }
+    for (size_t n = 0; n < count; ++n) indexed.atoms[n]->fragment = fragment[n];
+}
+
+// Colour and radius of each distinct symbol, looked up once per rebuild rather than once
+// per atom (the lookup scans the whole table).
+struct ElementCache {
+    const ElementTable& table;
+    struct Entry {
+        std::string symbol;
+        uint8_t colour;
+        float radius;
+    };
+    std::vector<Entry> entries;
+    static constexpr size_t kMaxEntries = 32;
+
+    const Entry& lookUp(const std::string& symbol) {
+        for (const Entry& entry : entries)
+            if (entry.symbol == symbol) return entry;
+        Entry entry{symbol, elementColour(table, symbol), elementRadius(table, symbol)};
+        if (entries.size() == kMaxEntries) entries.pop_back();
+        entries.push_back(std::move(entry));
+        return entries.back();
+    }
+};
 
 void writeFragmentListing(ProgramState& ps) {
     if (ps.fragmentListingPath.empty() || ps.fragmentListingFailed) return;
@@ -48,57 +473,54 @@ void writeFragmentListing(ProgramState& ps) {
 
 void rebuildConnectivity(ProgramState& ps) {
     releaseBonds(ps);
+    ElementCache elements{ps.elements, {}};
     for (Atom& atom : ps.atoms) {
-        atom.colour = elementColour(ps.elements, atom.element);
-        atom.covalentRadius = elementRadius(ps.elements, atom.element);
+        const ElementCache::Entry& entry = elements.lookUp(atom.element);
+        atom.colour = entry.colour;
+        atom.covalentRadius = entry.radius;
         atom.bonded = 0;
         atom.nonPeakBonds = 0;
         atom.fragment = 0;
     }
-    for (auto p = ps.atoms.begin(); p != ps.atoms.end(); ++p) {
-        for (auto q = std::next(p); q != ps.atoms.end(); ++q) {
-            if (!bonds(*p, *q, ps.bondTolerance)) continue;
-            if (!isPeak(*q)) ++p->nonPeakBonds;
-            if (!isPeak(*p)) ++q->nonPeakBonds;
-            p->bondList.insert(p->bondList.begin(), &*q);
-            p->bonded = 1;
-            q->bonded = 1;
-        }
+    IndexedAtoms indexed = indexAtoms(ps.atoms);
+    const std::vector<Atom*>& atoms = indexed.atoms;
+    const ContactFinder finder(indexed.points, ps.bondTolerance);
+
+    // Marked atoms and centroids take part in no bond.
+    std::vector<uint8_t> bondable(atoms.size()), peak(atoms.size());
+    for (size_t n = 0; n < atoms.size(); ++n) {
+        bondable[n] = atoms[n]->deleteMark == ' ' && !isCentroid(*atoms[n]);
+        peak[n] = isPeak(*atoms[n]);
     }
-    numberFragments(ps);
+    // A bond is stored on the earlier atom; its list has the newest partner in front, that
+    // is the partners in descending list order.
+    std::vector<uint32_t> partners;
+    for (uint32_t p = 0; p < atoms.size(); ++p) {
+        if (!bondable[p]) continue;
+        partners.clear();
+        finder.forEachContact(
+            p, [&](uint32_t q) { return q > p && bondable[q]; },
+            [&](uint32_t q) { partners.push_back(q); });
+        if (partners.empty()) continue;
+        std::sort(partners.begin(), partners.end(), std::greater<>());
+        Atom& atomP = *atoms[p];
+        atomP.bondList.reserve(partners.size());
+        for (uint32_t q : partners) {
+            Atom& atomQ = *atoms[q];
+            if (!peak[q]) ++atomP.nonPeakBonds;
+            if (!peak[p]) ++atomQ.nonPeakBonds;
+            atomP.bondList.push_back(&atomQ);
+            atomQ.bonded = 1;
+        }
+        atomP.bonded = 1;
+    }
+    spreadFragments(indexed, finder);
     writeFragmentListing(ps);
 }
 
 void numberFragments(ProgramState& ps) {
-    std::vector<Atom*> order;
-    order.reserve(ps.atoms.size());
-    for (Atom& atom : ps.atoms) order.push_back(&atom);
-    // Depth-first spreading with an explicit stack, visiting in the order the recursive
-    // spread would: each entry is an atom and where its scan of the list goes on.
-    std::vector<std::pair<size_t, size_t>> stack;
-    int32_t number = 0;
-    for (size_t first = 0; first < order.size(); ++first) {
-        if (order[first]->fragment != 0) continue;
-        ++number;
-        order[first]->fragment = number;
-        stack.push_back({first, 0});
-        while (!stack.empty()) {
-            auto& [a, scan] = stack.back();
-            const Atom& from = *order[a];
-            size_t b = scan;
-            while (b < order.size() &&
-                   (b == a || order[b]->fragment != 0 ||
-                    !(atomDistance(from, *order[b]) < bondLimit(from, *order[b], ps.bondTolerance))))
-                ++b;
-            if (b == order.size()) {
-                stack.pop_back();
-                continue;
-            }
-            scan = b + 1;
-            order[b]->fragment = number;
-            stack.push_back({b, 0});
-        }
-    }
+    IndexedAtoms indexed = indexAtoms(ps.atoms);
+    spreadFragments(indexed, ContactFinder(indexed.points, ps.bondTolerance));
 }
 
 std::string fragmentListing(const AtomList& atoms) {

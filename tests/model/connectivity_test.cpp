@@ -1,12 +1,20 @@
-// Bonds, neighbour counts, fragments and the fragment listing.
+// Bonds, neighbour counts, fragments and the fragment listing, and the grid search checked
+// against the plain all-pairs rules.
+#include "model/connectivity.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <map>
+#include <random>
 #include <sstream>
 
-#include "model/connectivity.h"
+#include "connectivity_all_pairs.h"
+#include "files/ins_reader.h"
 #include "model_fixtures.h"
 
 namespace {
@@ -33,7 +41,7 @@ TEST(Connectivity, BondsAreStrictlyBelowTheLimit) {
     ProgramState ps = cubicState(10);
     ps.bondTolerance = 1.0f;
     addAtom(ps, "H1", "H ", 0.0f, 0, 0);
-    addAtom(ps, "H2", "H ", 0.1f, 0, 0);     // 1.000 Å from H1: not bonded
+    addAtom(ps, "H2", "H ", 0.1f, 0, 0);        // 1.000 Å from H1: not bonded
     addAtom(ps, "H3", "H ", 0.1f, 0.0999f, 0);  // 0.999 Å from H2: bonded
     rebuildConnectivity(ps);
     EXPECT_EQ(bondTexts(ps), "H2-H3");
@@ -130,4 +138,180 @@ TEST(Connectivity, FragmentListingFile) {
     EXPECT_NE(ps.fragmentListingError.find("xxx.dat"), std::string::npos);
     EXPECT_EQ(fragments(ps), "12");
     std::filesystem::remove_all(dir);
+}
+
+// The grid against the all-pairs reference.
+
+namespace {
+
+// Everything the rebuild derives, with bond partners as list indices.
+std::string derived(const ProgramState& ps) {
+    std::map<const Atom*, int> index;
+    for (const Atom& atom : ps.atoms) index.emplace(&atom, static_cast<int>(index.size()));
+    std::ostringstream out;
+    for (const Atom& atom : ps.atoms) {
+        out << int(atom.colour) << ' ' << atom.covalentRadius << ' ' << int(atom.bonded) << ' '
+            << atom.nonPeakBonds << ' ' << atom.fragment << " [";
+        for (const Atom* partner : atom.bondList) out << ' ' << index.at(partner);
+        out << " ]\n";
+    }
+    return out.str() + fragmentListing(ps.atoms);
+}
+
+struct RandomCase {
+    const char* name;
+    unsigned seed;
+    int atoms;
+    double box;    // Å; atoms are placed in [-box/2, box/2)
+    double grain;  // positions on multiples of this, so limits and cell edges are met exactly
+    float tolerance;
+    double ions = 0;         // share of potassium among light atoms; 0: all symbols mixed
+    int16_t hugeRadius = 0;  // when set, the first atom is sodium with this radius in 0.01 Å
+    bool farOff = false;     // some atoms far out or not finite: the box around them is huge
+};
+
+// Peaks, centroids (radius 0), unknown symbols (radius 1.0), atoms marked for deletion,
+// several atoms on one spot, and when asked a few far-off or non-finite positions.
+ProgramState randomStructure(const RandomCase& c) {
+    ProgramState ps = cubicState(10);
+    ps.bondTolerance = c.tolerance;
+    if (c.hugeRadius != 0) ps.elements[11].radius = c.hugeRadius;
+    const char* const kSymbols[] = {"C ", "C ", "N ", "O ", "H ", "H ", "Q ",
+                                    "Q ", "CC", "XX", "CL", "S ", "K "};  // light: all but 2
+    std::mt19937 random(c.seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto place = [&] {
+        double v = (unit(random) - 0.5) * c.box;
+        return static_cast<float>(c.grain > 0 ? std::round(v / c.grain) * c.grain : v);
+    };
+    for (int n = 0; n < c.atoms; ++n) {
+        const char* symbol = c.ions == 0 ? kSymbols[random() % std::size(kSymbols)]
+                             : unit(random) < c.ions
+                                 ? "K "
+                                 : kSymbols[random() % (std::size(kSymbols) - 2)];
+        if (n == 0 && c.hugeRadius != 0) symbol = "NA";
+        Atom& atom = addAtom(ps, "A" + std::to_string(n % 1000), symbol, 0, 0, 0);
+        const double pick = unit(random);
+        if (pick < 0.08 && n > 0) {  // on the spot of an earlier atom
+            const Atom& earlier = *std::next(ps.atoms.begin(), random() % n);
+            atom.orthX = earlier.orthX;
+            atom.orthY = earlier.orthY;
+            atom.orthZ = earlier.orthZ;
+        } else if (pick < 0.10 && c.farOff) {
+            const float kFar[] = {1e6f,
+                                  -3e7f,
+                                  std::numeric_limits<float>::max(),
+                                  -std::numeric_limits<float>::max(),
+                                  std::numeric_limits<float>::infinity(),
+                                  std::numeric_limits<float>::quiet_NaN()};
+            atom.orthX = kFar[random() % std::size(kFar)];
+            atom.orthY = place();
+            atom.orthZ = random() % 2 ? atom.orthX : place();
+        } else {
+            atom.orthX = place();
+            atom.orthY = place();
+            atom.orthZ = place();
+        }
+        if (unit(random) < 0.1) atom.deleteMark = 'D';
+    }
+    return ps;
+}
+
+}  // namespace
+
+TEST(ConnectivityGrid, SameResultsAsAllPairsOnRandomStructures) {
+    const RandomCase kCases[] = {
+        {"crowded", 1, 300, 12, 0, 1.1f},
+        {"crowded on a 0.05 grain", 2, 300, 12, 0.05, 1.1f},
+        {"spread out", 3, 400, 60, 0, 1.1f},
+        {"tight tolerance", 4, 300, 10, 0.1, 0.5f},
+        {"wide tolerance merges", 5, 250, 20, 0, 2.0f},
+        {"tolerance 1, limits met exactly", 6, 300, 8, 0.01, 1.0f},
+        {"zero tolerance", 7, 100, 5, 0, 0.0f},
+        {"negative tolerance", 8, 100, 5, 0, -1.0f},
+        {"all in a small cluster", 9, 150, 2, 0, 1.1f},
+        {"on a coarse grain", 10, 300, 6, 0.4, 1.1f},
+        // a few atoms with a far larger limit than the rest find their contacts further out
+        {"a few ions among light atoms", 13, 2000, 30, 0, 1.1f, 0.01},
+        {"a few ions and a huge one", 14, 1000, 25, 0, 1.1f, 0.005, 30000},
+    };
+    for (RandomCase c : kCases)
+        for (bool farOff : {false, true}) {
+            c.farOff = farOff;
+            SCOPED_TRACE(std::string(c.name) + (farOff ? ", some far off" : ""));
+            ProgramState grid = randomStructure(c);
+            ProgramState reference = randomStructure(c);
+            rebuildConnectivity(grid);
+            rebuildConnectivityAllPairs(reference);
+            EXPECT_EQ(derived(grid), derived(reference));
+            // rebuilding again over the old bonds changes nothing
+            rebuildConnectivity(grid);
+            EXPECT_EQ(derived(grid), derived(reference));
+        }
+}
+
+TEST(ConnectivityGrid, NumberingAloneKeepsFragmentsAlreadyGiven) {
+    // numbering spreads only over atoms still at 0: atoms numbered beforehand cut chains
+    RandomCase c{"", 11, 300, 12, 0, 1.2f, 0, 0, true};
+    ProgramState grid = randomStructure(c);
+    ProgramState reference = randomStructure(c);
+    rebuildConnectivity(grid);
+    rebuildConnectivityAllPairs(reference);
+    int n = 0;
+    auto refIt = reference.atoms.begin();
+    for (Atom& atom : grid.atoms) {
+        atom.fragment = (n++ % 7 == 3) ? 1000 + n : 0;
+        (refIt++)->fragment = atom.fragment;
+    }
+    numberFragments(grid);
+    numberFragmentsAllPairs(reference);
+    EXPECT_EQ(derived(grid), derived(reference));
+}
+
+TEST(ConnectivityGrid, FarApartAtomsTakeNoMemoryPerEmptyCell) {
+    // 100 000 atoms scattered over a box of 1e30 Å: a dense grid of 2 Å cells could not exist
+    ProgramState ps = cubicState(10);
+    std::mt19937 random(12);
+    std::uniform_real_distribution<float> far(-5e29f, 5e29f);
+    for (int n = 0; n < 100000; ++n) {
+        Atom& atom = addAtom(ps, "C", "C ", 0, 0, 0);
+        atom.orthX = far(random);
+        atom.orthY = far(random);
+        atom.orthZ = far(random);
+    }
+    // and a bonded pair out there, so the far cells still find their neighbours
+    Atom& first = addAtom(ps, "C1", "C ", 0, 0, 0);
+    first.orthX = first.orthY = first.orthZ = 1e20f;
+    Atom& second = addAtom(ps, "C2", "C ", 0, 0, 0);
+    second.orthX = second.orthY = second.orthZ = 1e20f;
+    rebuildConnectivity(ps);
+    EXPECT_EQ(std::prev(ps.atoms.end(), 2)->bondList.size(), 1u);
+    EXPECT_EQ(ps.atoms.back().fragment, 100001);
+    EXPECT_EQ(std::prev(ps.atoms.end(), 2)->fragment, 100001);
+    EXPECT_EQ(std::prev(ps.atoms.end(), 3)->fragment, 100000);
+}
+
+TEST(ConnectivityGrid, SameResultsAsAllPairsOnRealFiles) {
+    namespace fs = std::filesystem;
+    if (!fs::is_directory(RESVIEW_REAL_DATA)) GTEST_SKIP() << "no real structure files here";
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(RESVIEW_REAL_DATA)) {
+        std::string ext = entry.path().extension().string();
+        if (ext != ".res" && ext != ".ins") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        for (float tolerance : {1.1f, 1.6f}) {
+            ProgramState grid = cubicState(10), reference = cubicState(10);
+            readStructureText(grid, text.str(), nullptr);
+            readStructureText(reference, text.str(), nullptr);
+            grid.bondTolerance = reference.bondTolerance = tolerance;
+            rebuildConnectivity(grid);
+            rebuildConnectivityAllPairs(reference);
+            EXPECT_EQ(derived(grid), derived(reference));
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }
