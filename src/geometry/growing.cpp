@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -25,6 +26,95 @@ struct GrowScan {
     Atom candidate;     // the source under the current operator; coordinates per cell
     std::array<float, 3> transformed{};
 };
+
+// Orthogonalisation as a matrix, and how far one Å can reach along each fractional axis.
+struct Lattice {
+    bool usable = false;  // finite and invertible; otherwise every cell is tried
+    double m[3][3]{};
+    double inverse[3][3]{};
+    double reach[3]{};  // norm of each row of the inverse: cells per Å along that axis
+    double norm = 0;    // largest entry of m, for the rounding slack
+};
+
+// What all the scans of one growth share: the cell and the occupancy index, built when first
+// needed and again whenever re-centring or list changes out of sight made it stale.
+struct GrowContext {
+    Lattice lattice;
+    OccupancyIndex index;
+    Atom probe;  // only x, y, z used: an operator applied before the source is copied
+};
+
+Lattice latticeOf(const UnitCell& cell) {
+    Lattice l;
+    const double m[3][3] = {{cell.cellA, cell.cellB * cell.cosGamma, cell.cellC * cell.cosBeta},
+                            {0, cell.cellB * cell.sinGamma, cell.cellC * cell.yFromZ},
+                            {0, 0, cell.cellC * cell.zFromZ}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            l.m[r][c] = m[r][c];
+            l.norm = std::max(l.norm, std::fabs(m[r][c]));
+        }
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    if (!std::isfinite(det) || det == 0) return l;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            // cofactor of (c, r) over the determinant
+            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+            l.inverse[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
+        }
+    }
+    l.usable = std::isfinite(l.norm);
+    for (int r = 0; r < 3; ++r) {
+        double sum = 0;
+        for (int c = 0; c < 3; ++c) sum += l.inverse[r][c] * l.inverse[r][c];
+        l.reach[r] = std::sqrt(sum);
+        l.usable = l.usable && std::isfinite(l.reach[r]);
+    }
+    return l;
+}
+
+// The cells (within the 27) whose candidate can lie within `limit` of the target, for the
+// transformed fractional position t; false when there is none. A cheap over-estimate in
+// double arithmetic with slack for the rounding of the exact test, which still decides.
+bool reachableCells(const ProgramState& ps, const Lattice& l, const GrowScan& scan,
+                    const std::array<float, 3>& t, double limit, std::array<int, 3>& lo,
+                    std::array<int, 3>& hi) {
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = scan.cell[a] - 1;
+        hi[a] = scan.cell[a] + 1;
+    }
+    if (!l.usable) return true;
+    const Atom& target = *scan.target;
+    const double placed[3] = {static_cast<double>(t[0]) - clampedFloor(t[0]),
+                              static_cast<double>(t[1]) - clampedFloor(t[1]),
+                              static_cast<double>(t[2]) - clampedFloor(t[2])};
+    const double uncentred[3] = {target.orthX + ps.structureCentre[0],
+                                 target.orthY + ps.structureCentre[1],
+                                 target.orthZ + ps.structureCentre[2]};
+    double magnitude = 0, cellSpan = 0;
+    for (int a = 0; a < 3; ++a) {
+        magnitude += std::fabs(ps.structureCentre[a]) + std::fabs(uncentred[a]);
+        cellSpan = std::max({cellSpan, std::fabs(placed[a]), std::fabs(double(scan.cell[a]))});
+    }
+    magnitude += 3 * l.norm * (cellSpan + 2);
+    const double slack = limit * (1 + 1e-6) + 1e-4 + 1e-5 * magnitude;
+    if (!std::isfinite(slack)) return true;
+    for (int a = 0; a < 3; ++a) {
+        // the target in fractional coordinates, relative to the candidate in its cell 0
+        double w = -placed[a];
+        for (int c = 0; c < 3; ++c) w += l.inverse[a][c] * uncentred[c];
+        const double spread = slack * l.reach[a] + 1e-6;
+        const double from = std::ceil(w - spread), to = std::floor(w + spread);
+        if (!std::isfinite(from) || !std::isfinite(to)) return true;
+        if (from > hi[a] || to < lo[a]) return false;
+        if (from > lo[a]) lo[a] = static_cast<int>(from);
+        if (to < hi[a]) hi[a] = static_cast<int>(to);
+        if (lo[a] > hi[a]) return false;
+    }
+    return true;
+}
 
 int16_t toCellIndex(int value) {
     return static_cast<int16_t>(std::clamp<int>(value, std::numeric_limits<int16_t>::min(),
@@ -54,42 +144,65 @@ GrowScan startScan(ProgramState& ps, GrowKind kind, Atom& target) {
     return scan;
 }
 
-bool qualifies(const ProgramState& ps, const Atom& candidate, const Atom& target) {
+bool qualifies(const ProgramState& ps, GrowContext& ctx, const Atom& candidate,
+               const Atom& target) {
     // Inclusive, unlike the bond test of the connectivity; the cheap test goes first.
-    return atomDistance(candidate, target) <= bondLimit(candidate, target, ps.bondTolerance) &&
-           !positionOccupied(ps, candidate);
+    if (!(atomDistance(candidate, target) <= bondLimit(candidate, target, ps.bondTolerance)))
+        return false;
+    if (!occupancyIndexCurrent(ps, ctx.index)) buildOccupancyIndex(ps, ctx.index);
+    return !positionOccupied(ps, ctx.index, candidate);
 }
 
 // Moves the scan on to its next qualifying candidate, left in scan.candidate with
 // scan.source at its source. The list may have grown (or a source moved) since the last
-// call; the scan meets the changes where a loop over the live list would.
-bool nextCandidate(const ProgramState& ps, GrowScan& scan) {
+// call; the scan meets the changes where a loop over the live list would. Cells that cannot
+// reach the target are passed over: they would fail the distance test, which has no effects.
+bool nextCandidate(const ProgramState& ps, GrowContext& ctx, GrowScan& scan) {
     const size_t opCount = ps.symOps.size();
+    std::array<int, 3> lo{}, hi{};
     while (scan.source != ps.atoms.end()) {
-        if (scan.op >= opCount || !isGrowthSource(*scan.source)) {
+        const Atom& source = *scan.source;
+        if (scan.op >= opCount || !isGrowthSource(source)) {
             ++scan.source;
             scan.op = 0;
             scan.cellIndex = 0;
             continue;
         }
+        const double limit = bondLimit(source, *scan.target, ps.bondTolerance);
         if (scan.cellIndex == 0) {
             // Applied anew for each operator, so an attached source is taken from where the
             // previous operator left it.
-            copyAtom(*scan.source, scan.candidate);
+            Atom& probe = ctx.probe;
+            probe.x = source.x;
+            probe.y = source.y;
+            probe.z = source.z;
+            applySymOp(ps.symOps[scan.op], probe);
+            if (!reachableCells(ps, ctx.lattice, scan, {probe.x, probe.y, probe.z}, limit, lo,
+                                hi)) {
+                ++scan.op;
+                continue;
+            }
+            copyAtom(source, scan.candidate);
             scan.candidate.bondList.clear();  // scratch: no bonds needed, none to copy back
             applySymOp(ps.symOps[scan.op], scan.candidate);
             scan.transformed = {scan.candidate.x, scan.candidate.y, scan.candidate.z};
+        } else if (!reachableCells(ps, ctx.lattice, scan, scan.transformed, limit, lo, hi)) {
+            // the target or the frame changed while this operator's cells were under way
+            scan.cellIndex = kCellsPerOp;
         }
         while (scan.cellIndex < kCellsPerOp) {
             const int c = scan.cellIndex++;
+            const int i = scan.cell[0] - 1 + c / 9, j = scan.cell[1] - 1 + c / 3 % 3,
+                      k = scan.cell[2] - 1 + c % 3;
+            if (i < lo[0] || i > hi[0] || j < lo[1] || j > hi[1] || k < lo[2] || k > hi[2])
+                continue;
             Atom& a = scan.candidate;
             a.x = scan.transformed[0];
             a.y = scan.transformed[1];
             a.z = scan.transformed[2];
-            placeInCell(a, scan.cell[0] - 1 + c / 9, scan.cell[1] - 1 + c / 3 % 3,
-                        scan.cell[2] - 1 + c % 3);
+            placeInCell(a, i, j, k);
             toViewFrame(ps, a);
-            if (qualifies(ps, a, *scan.target)) return true;
+            if (qualifies(ps, ctx, a, *scan.target)) return true;
         }
         scan.cellIndex = 0;
         ++scan.op;
@@ -117,6 +230,8 @@ bool isGrowthSource(const Atom& atom) {
 void growFrom(ProgramState& ps, GrowKind kind, Atom& target, const GrowHooks& hooks) {
     // The step's first moves: look at the keys, give up when stopped, else start the scan.
     std::vector<GrowScan> stack;
+    GrowContext ctx;
+    ctx.lattice = latticeOf(ps.cell);
     auto enter = [&](Atom& t) {
         if (hooks.beginStep) hooks.beginStep();
         if (ps.growAbort) return false;
@@ -127,7 +242,7 @@ void growFrom(ProgramState& ps, GrowKind kind, Atom& target, const GrowHooks& ho
 
     while (!stack.empty()) {
         GrowScan& scan = stack.back();
-        if (!nextCandidate(ps, scan)) {
+        if (!nextCandidate(ps, ctx, scan)) {
             Atom& done = *scan.target;
             stack.pop_back();
             if (!stack.empty() && hooks.fragmentStepDone) hooks.fragmentStepDone(done);
@@ -140,16 +255,19 @@ void growFrom(ProgramState& ps, GrowKind kind, Atom& target, const GrowHooks& ho
                 std::vector<Atom*> bonds = std::move(source.bondList);
                 copyAtom(scan.candidate, source);
                 source.bondList = std::move(bonds);
+                occupancyIndexMove(ctx.index, source);
                 if (hooks.atomPlaced) hooks.atomPlaced(source);
                 break;
             }
             case GrowKind::Atom: {
                 Atom& grown = insertGrownAtom(ps, scan);
+                occupancyIndexInsert(ctx.index, grown);
                 if (hooks.atomPlaced) hooks.atomPlaced(grown);
                 break;
             }
             case GrowKind::Fragment: {
                 Atom& grown = insertGrownAtom(ps, scan);  // `scan` may move from here on
+                occupancyIndexInsert(ctx.index, grown);
                 if (hooks.atomPlaced) hooks.atomPlaced(grown);
                 // Depth first: the new atom's scan runs to its end before this one goes on.
                 if (!enter(grown) && hooks.fragmentStepDone) hooks.fragmentStepDone(grown);

@@ -1,6 +1,7 @@
 // Symmetry-equivalent positions of an atom and the texts that name them.
 #include "geometry/symmetry_equivalents.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/connectivity.h"
@@ -58,6 +59,119 @@ void toViewFrame(const ProgramState& ps, Atom& atom) {
 bool positionOccupied(const ProgramState& ps, const Atom& atom) {
     for (const Atom& other : ps.atoms)
         if (atomDistance(other, atom) < kOccupiedDistance) return true;
+    return false;
+}
+
+namespace {
+
+// Cells of the occupancy index: wide enough that a 0.1 Å neighbourhood touches at most two
+// cells per axis, narrow enough that a cell rarely holds more than one atom.
+constexpr double kIndexCell = 0.5;                              // Å
+constexpr double kIndexReach = kOccupiedDistance * (1 + 1e-6);  // rounding slack
+// Positions beyond this are not indexed; tests near them walk the whole list.
+constexpr double kIndexLimit = 4e5;               // Å
+constexpr int64_t kKeyOffset = int64_t{1} << 20;  // cell indices fit 21 bits
+constexpr uint64_t kEmptyCell = ~uint64_t{0};
+constexpr size_t kMinSlots = 64;
+
+bool indexable(const Atom& atom) {
+    for (float p : {atom.orthX, atom.orthY, atom.orthZ})
+        if (!(std::fabs(p) <= kIndexLimit)) return false;  // NaN too
+    return true;
+}
+
+int64_t cellOf(double p) {
+    return static_cast<int64_t>(std::floor(p / kIndexCell));
+}
+
+uint64_t cellKey(int64_t i, int64_t j, int64_t k) {
+    return (static_cast<uint64_t>(i + kKeyOffset) << 42) |
+           (static_cast<uint64_t>(j + kKeyOffset) << 21) | static_cast<uint64_t>(k + kKeyOffset);
+}
+
+size_t slotOf(const OccupancyIndex& index, uint64_t key) {
+    const size_t mask = index.keys.size() - 1;
+    size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (index.keys[slot] != kEmptyCell && index.keys[slot] != key) slot = (slot + 1) & mask;
+    return slot;
+}
+
+void resizeSlots(OccupancyIndex& index, size_t slots) {
+    std::vector<uint64_t> oldKeys = std::move(index.keys);
+    std::vector<int32_t> oldHeads = std::move(index.heads);
+    index.keys.assign(slots, kEmptyCell);
+    index.heads.assign(slots, -1);
+    for (size_t n = 0; n < oldKeys.size(); ++n) {
+        if (oldKeys[n] == kEmptyCell) continue;
+        const size_t slot = slotOf(index, oldKeys[n]);
+        index.keys[slot] = oldKeys[n];
+        index.heads[slot] = oldHeads[n];
+    }
+}
+
+void addEntry(OccupancyIndex& index, const Atom& atom) {
+    if (!indexable(atom)) return;
+    if (2 * (index.usedSlots + 1) > index.keys.size())
+        resizeSlots(index, std::max(kMinSlots, 2 * index.keys.size()));
+    const uint64_t key = cellKey(cellOf(atom.orthX), cellOf(atom.orthY), cellOf(atom.orthZ));
+    const size_t slot = slotOf(index, key);
+    if (index.keys[slot] == kEmptyCell) {
+        index.keys[slot] = key;
+        ++index.usedSlots;
+    }
+    index.entries.push_back({&atom, index.heads[slot]});
+    index.heads[slot] = static_cast<int32_t>(index.entries.size() - 1);
+}
+
+}  // namespace
+
+void buildOccupancyIndex(const ProgramState& ps, OccupancyIndex& index) {
+    index.centre = ps.structureCentre;
+    index.atoms = ps.atoms.size();
+    index.entries.clear();
+    index.entries.reserve(index.atoms);
+    index.usedSlots = 0;
+    size_t slots = kMinSlots;
+    while (slots < 2 * index.atoms) slots *= 2;
+    index.keys.assign(slots, kEmptyCell);
+    index.heads.assign(slots, -1);
+    for (const Atom& atom : ps.atoms) addEntry(index, atom);
+}
+
+bool occupancyIndexCurrent(const ProgramState& ps, const OccupancyIndex& index) {
+    return !index.keys.empty() && index.atoms == ps.atoms.size() &&
+           index.centre == ps.structureCentre;
+}
+
+void occupancyIndexInsert(OccupancyIndex& index, const Atom& atom) {
+    ++index.atoms;
+    addEntry(index, atom);
+}
+
+void occupancyIndexMove(OccupancyIndex& index, const Atom& atom) {
+    addEntry(index, atom);
+}
+
+bool positionOccupied(const ProgramState& ps, const OccupancyIndex& index, const Atom& atom) {
+    const double q[3] = {atom.orthX, atom.orthY, atom.orthZ};
+    for (double p : q)
+        if (!(std::fabs(p) <= kIndexLimit - 1)) return positionOccupied(ps, atom);
+    int64_t lo[3], hi[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        lo[axis] = cellOf(q[axis] - kIndexReach);
+        hi[axis] = cellOf(q[axis] + kIndexReach);
+    }
+    for (int64_t i = lo[0]; i <= hi[0]; ++i) {
+        for (int64_t j = lo[1]; j <= hi[1]; ++j) {
+            for (int64_t k = lo[2]; k <= hi[2]; ++k) {
+                const uint64_t key = cellKey(i, j, k);
+                const size_t slot = slotOf(index, key);
+                if (index.keys[slot] != key) continue;
+                for (int32_t e = index.heads[slot]; e >= 0; e = index.entries[e].next)
+                    if (atomDistance(*index.entries[e].atom, atom) < kOccupiedDistance) return true;
+            }
+        }
+    }
     return false;
 }
 

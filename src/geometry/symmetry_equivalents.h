@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/structure.h"
 
@@ -19,6 +21,35 @@ void toViewFrame(const ProgramState& ps, Atom& atom);
 
 // Whether some atom of the list lies closer than 0.1 Å to `atom` (view frame).
 bool positionOccupied(const ProgramState& ps, const Atom& atom);
+
+// The atoms of the list hashed by orthogonal position in cells of 0.5 Å, so that the test
+// above looks only at the few atoms near the position. It refers to atoms by address and
+// holds the positions they had when indexed: after the structure is re-centred, or atoms are
+// added or removed behind its back, occupancyIndexCurrent says so and it must be rebuilt.
+struct OccupancyIndex {
+    std::array<double, 3> centre{};  // structureCentre the positions were taken under
+    size_t atoms = 0;                // list length it accounts for
+    // Open addressing: cell key per slot (kEmptyCell when free) and the head of its chain.
+    std::vector<uint64_t> keys;
+    std::vector<int32_t> heads;
+    size_t usedSlots = 0;
+    struct Entry {
+        const Atom* atom;
+        int32_t next;  // -1 ends the chain
+    };
+    std::vector<Entry> entries;
+};
+
+// Indexes every atom of the list as it is now.
+void buildOccupancyIndex(const ProgramState& ps, OccupancyIndex& index);
+// True while the index still describes ps: same centre, same number of atoms.
+bool occupancyIndexCurrent(const ProgramState& ps, const OccupancyIndex& index);
+// An atom just put into the list.
+void occupancyIndexInsert(OccupancyIndex& index, const Atom& atom);
+// An atom of the list that took a new position (its old entry may stay; it is harmless).
+void occupancyIndexMove(OccupancyIndex& index, const Atom& atom);
+// The same answer as positionOccupied(ps, atom), from a current index.
+bool positionOccupied(const ProgramState& ps, const OccupancyIndex& index, const Atom& atom);
 
 // Every field, bondList included; whoever puts the copy into the list empties its bonds.
 void copyAtom(const Atom& source, Atom& destination);

@@ -325,6 +325,25 @@ void strokeText(GraphicsDevice& g, int x, int y, std::string_view text) {
         }
     };
     const Rect& c = screen.clip;
+    if (!screen.xorMode && !vertical) {
+        // Labels all over a large picture: each glyph's picture clipped once, then copied
+        // row by row without a test per pixel.
+        for (size_t i = 0; i < text.size(); ++i) {
+            const StrokeGlyphMask& mask =
+                glyphMask(g, fontIndex, size, static_cast<unsigned char>(text[i]));
+            if (mask.bits.empty()) continue;
+            const int64_t gx = ax + g.glyphStarts[i] + mask.x0, gy = ay + mask.y0;
+            const Rect r = intersect({gx, gy, gx + mask.width - 1, gy + mask.height - 1}, c);
+            if (empty(r)) continue;
+            for (int64_t py = r.y0; py <= r.y1; ++py) {
+                const uint8_t* bits = mask.bits.data() + (py - gy) * mask.width;
+                uint8_t* row = screen.pixels + py * screen.width;
+                for (int64_t px = r.x0; px <= r.x1; ++px)
+                    if (bits[px - gx]) row[px] = screen.ink;
+            }
+        }
+        return;
+    }
     if (!screen.xorMode) {  // pixels written twice do no harm when copying
         for (size_t i = 0; i < text.size(); ++i) {
             forEachPixel(i, [&](int64_t px, int64_t py) {
