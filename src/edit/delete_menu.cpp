@@ -47,9 +47,7 @@ bool matches(const Atom& atom, DeleteTarget target) {
 void drawDeleteMenu(Ui& ui) {
     removeButtons(ui, 2, 20);
     setTextLayout(ui, 0, 0, 0);
-    setViewport(ui, 755, 570, 1000, 1000);
-    clearViewport(ui);
-    setViewport(ui, 0, 0, 1000, 1000);
+    clearArea(ui, 755, 570, 1000, 1000);
     setPenColour(ui, 7);
     drawText(ui, 755, 880, "DELETE MENU");
     const char* captions[] = {"EXIT",        "Pick atoms",  "Pick Fragments",

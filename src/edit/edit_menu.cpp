@@ -59,12 +59,6 @@ std::string blocks(int count) {
     return std::string(static_cast<size_t>(count), kSolidBlock);
 }
 
-void clearArea(Ui& ui, int x1, int y1, int x2, int y2) {
-    setViewport(ui, x1, y1, x2, y2);
-    clearViewport(ui);
-    setViewport(ui, 0, 0, 1000, 1000);
-}
-
 void redraw(ProgramState& ps, Ui& ui) {
     ps.pendingAxis = 0;
     clearStructureArea(ui);

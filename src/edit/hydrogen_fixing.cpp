@@ -19,12 +19,6 @@ constexpr int kListTop = 600;  // top of the first button
 constexpr int kRowHeight = 30;
 constexpr int kBoxBottom = 380, kBoxTop = 610;
 
-void clearArea(Ui& ui, int x1, int y1, int x2, int y2) {
-    setViewport(ui, x1, y1, x2, y2);
-    clearViewport(ui);
-    setViewport(ui, 0, 0, 1000, 1000);
-}
-
 void redraw(ProgramState& ps, Ui& ui) {
     clearStructureArea(ui);
     drawStructure(ps, ui, ps.drawColour);

@@ -24,16 +24,10 @@ std::string padded(std::string caption) {
     return caption;
 }
 
-void clearPanelArea(Ui& ui, int x1, int y1, int x2, int y2) {
-    setViewport(ui, x1, y1, x2, y2);
-    clearViewport(ui);
-    setViewport(ui, 0, 0, 1000, 1000);
-}
-
 void drawIoMenu(Ui& ui) {
     removeButtons(ui, 2, 20);
     setTextLayout(ui, 0, 0, 0);
-    clearPanelArea(ui, 755, 570, 1000, 1000);
+    clearArea(ui, 755, 570, 1000, 1000);
     setPenColour(ui, 7);
     drawText(ui, 755, 790, "INPUT / OUTPUT");
     const char* captions[] = {"EXIT", "Write .INS file", "Write .FRG file", "Read Element file",
@@ -56,13 +50,13 @@ void showOnTwoLines(Ui& ui, int colour, const std::string& message) {
 }  // namespace
 
 void readElementFileCommand(ProgramState& ps, Ui& ui) {
-    clearPanelArea(ui, 755, 200, 1000, 1000);
+    clearArea(ui, 755, 200, 1000, 1000);
     std::string directory = ps.programDirectory;
     if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
     ps.dialogDirectory = directory;
     int dirTop = 1, fileTop = 1;
     std::string chosen = fileDialog(ui, ps.dialogDirectory, ".ELT", dirTop, fileTop);
-    clearPanelArea(ui, 755, 200, 1000, 1000);
+    clearArea(ui, 755, 200, 1000, 1000);
     if (chosen.empty()) {
         buildElementTable(ps.elements);
     } else {

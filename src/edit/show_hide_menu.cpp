@@ -40,9 +40,7 @@ void defineOption(ProgramState& ps, Ui& ui, const Option& option) {
 void showHideMenu(ProgramState& ps, Ui& ui) {
     removeButtons(ui, 1, 20);
     setTextLayout(ui, 0, 0, 0);
-    setViewport(ui, 755, 570, 1000, 1000);
-    clearViewport(ui);
-    setViewport(ui, 0, 0, 1000, 1000);
+    clearArea(ui, 755, 570, 1000, 1000);
     setPenColour(ui, 7);
     drawText(ui, 755, 850, "SHOW/HIDE MENU");
     defineButton(ui, 2, padded("EXIT"), 755, 810, 1000, 840, 4, 0);

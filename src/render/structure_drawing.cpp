@@ -240,8 +240,4 @@ void drawStructure(ProgramState& ps, Ui& ui, int colour) {
     setViewport(ui, 0, 0, 1000, 1000);
 }
 
-void clearStructureArea(Ui& ui) {
-    setViewport(ui, 2, 2, 748, 996);
-    clearViewport(ui);
-    setViewport(ui, 0, 0, 1000, 1000);
-}
+void clearStructureArea(Ui& ui) { clearArea(ui, 2, 2, 748, 996); }

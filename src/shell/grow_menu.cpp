@@ -92,9 +92,7 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
 
 void growMenu(ProgramState& ps, Ui& ui) {
     removeButtons(ui, 2, 20);
-    setViewport(ui, 755, 570, 1000, 1000);
-    clearViewport(ui);
-    setViewport(ui, 0, 0, 1000, 1000);
+    clearArea(ui, 755, 570, 1000, 1000);
     setTextLayout(ui, 0, 0, 0);
     setPenColour(ui, 7);
     drawText(ui, 755, 820, "GROW MENU");

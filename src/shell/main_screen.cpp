@@ -74,9 +74,7 @@ std::string stereoCaption(bool stereo) {
 }
 
 void drawMainScreen(ProgramState& ps, Ui& ui) {
-    setViewport(ui, 755, 570, 1000, 1000);
-    clearViewport(ui);
-    setViewport(ui, 0, 0, 1000, 1000);
+    clearArea(ui, 755, 570, 1000, 1000);
     std::string caption = ps.structureLoaded ? namePart(ps.structureFileName) : "None";
     for (const MainButton& b : kMainButtons) {
         if (b.caption)
@@ -130,9 +128,7 @@ bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std:
 void fileCommand(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
     releaseAtoms(ps);
     releaseSymOps(ps);
-    setViewport(ui, 755, 200, 1000, 1000);
-    clearViewport(ui);
-    setViewport(ui, 0, 0, 1000, 1000);
+    clearArea(ui, 755, 200, 1000, 1000);
     ps.structureLoaded = false;
     int dirTop = ps.directoryListTop, fileTop = ps.fileListTop;
     std::string chosen = fileDialog(ui, ps.dialogDirectory, ".RES", dirTop, fileTop);

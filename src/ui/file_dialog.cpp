@@ -93,12 +93,6 @@ void drawFrame(Ui& ui) {
     drawLine(ui, 810, 840, 990, 840);
 }
 
-void clearArea(Ui& ui, int x1, int y1, int x2, int y2) {
-    setViewport(ui, x1, y1, x2, y2);
-    clearViewport(ui);
-    setViewport(ui, 0, 0, 1000, 1000);
-}
-
 }  // namespace
 
 std::string dialogRowCaption(const std::string& name) {

@@ -161,3 +161,9 @@ void getMousePosition(Ui& ui, int& x, int& y) {
     x = columnToWorld(ui, px);
     y = rowToWorld(ui, py);
 }
+
+void clearArea(Ui& ui, int x1, int y1, int x2, int y2) {
+    setViewport(ui, x1, y1, x2, y2);
+    clearViewport(ui);
+    setViewport(ui, 0, 0, 1000, 1000);
+}

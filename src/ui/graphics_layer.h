@@ -48,6 +48,9 @@ void drawText(Ui& ui, int x, int y, std::string_view text);
 // x1 left, y1 bottom, x2 right, y2 top; clipping on.
 void setViewport(Ui& ui, int x1, int y1, int x2, int y2);
 void clearViewport(Ui& ui);
+// Clears the world rectangle (x1 left, y1 bottom, x2 right, y2 top) and returns to the
+// full-screen viewport.
+void clearArea(Ui& ui, int x1, int y1, int x2, int y2);
 void drawLine(Ui& ui, int x1, int y1, int x2, int y2);
 void drawBox(Ui& ui, int x1, int y1, int x2, int y2);
 void confineMouse(Ui& ui, int x1, int y1, int x2, int y2);
