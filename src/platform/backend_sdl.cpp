@@ -2,6 +2,8 @@
 #include "platform/backend_sdl.h"
 
 #include <SDL.h>
+
+#include <cstdlib>
 #include <dlfcn.h>
 #include <link.h>
 
@@ -197,11 +199,28 @@ SdlBackend::~SdlBackend() {
 }
 
 std::unique_ptr<SdlBackend> openSdlBackend(const Framebuffer& fb, std::string& error) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("SDL_VIDEODRIVER")) {
+        error = "cannot open a window: no display (DISPLAY is not set)";
+        return nullptr;
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError();
+        pinLoadedLibraries();
+        SDL_Quit();
+        return nullptr;
+    }
+    // Without a display SDL falls back to drivers that show nothing; a window nobody can see
+    // would wait for input forever. They stay available when asked for by name (tests).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy" ||
+                   std::string(driver) == "evdev") &&
+        !(asked && std::string(asked) == driver)) {
+        error = "cannot open a window: no display";
         pinLoadedLibraries();
         SDL_Quit();
         return nullptr;

@@ -80,8 +80,7 @@ int runProgram(const ProgramOptions& options, const char* argv0) {
         std::string error;
         window = openSdlBackend(ui.gfx.fb, error);
         if (!window) {
-            std::cerr << "resview: no window can be opened (" << error
-                      << "); run headless with: resview --script FILE.txt\n";
+            std::cerr << "resview: " << error << "; run headless with: resview --script FILE.txt\n";
             return 1;
         }
         attachBackend(dev, window.get());

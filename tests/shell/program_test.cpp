@@ -2,6 +2,7 @@
 // dialog, the view keys, the show/hide and input/output menus, and shutdown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -336,4 +337,16 @@ TEST(Program, WriteCommandsOfTheInputOutputMenu) {
     json elt = s.state("elt.json");
     EXPECT_EQ(elt["status"][0]["text"].get<std::string>() + elt["status"][1]["text"].get<std::string>(),
               "Written: ELEMENTS.ELT");
+}
+
+TEST(Program, WithoutADisplayItSaysSoInOneLine) {
+    Session s("nodisplay");
+    std::string command = "cd '" + s.dir.string() +
+                          "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" RESVIEW_BINARY
+                          "' 2> stderr.txt < /dev/null";
+    int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    std::string err = readText(s.dir / "stderr.txt");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("--script"), std::string::npos) << err;
 }
