@@ -14,6 +14,7 @@
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
 #include "model/symmetry.h"
+#include "long_chain_fixture.h"
 
 namespace {
 
@@ -255,20 +256,7 @@ TEST(GrowingCandidates, BondLimitIsInclusive) {
 ProgramState longChain(int n) {
     ProgramState ps;
     buildElementTable(ps.elements);
-    setCell(ps, 0.71073, 2000, 20, 20, 90, 90, 90);
-    addIdentityOp(ps);
-    ps.lattType = 1;
-    expandLattice(ps);
-    for (int k = 0; k < n; ++k) {
-        Atom& atom = appendAtom(ps);
-        atom.label = "C" + std::to_string(k + 1);
-        atom.element = "C ";
-        atom.x = static_cast<float>(0.5 + (0.75 + 1.5 * k) / 2000.0);
-        atom.y = atom.z = 0.5f;
-    }
-    ps.structureLoaded = true;
-    rebuildConnectivity(ps);
-    centreStructure(ps);
+    addLongChain(ps, n);
     return ps;
 }
 

@@ -13,6 +13,7 @@
 #include "model/symmetry.h"
 #include "render/structure_drawing.h"
 #include "shell/main_screen.h"
+#include "../geometry/long_chain_fixture.h"
 
 namespace {
 
@@ -186,20 +187,7 @@ TEST(GrowMenuFragment, OneDimensionalChainStopsWithinTwoCells) {
 // the screen: a fragment growth from C1 takes one step per atom.
 void loadLongChain(GrowRig& rig, int n) {
     ProgramState& ps = rig.ps;
-    setCell(ps, 0.71073, 2000, 20, 20, 90, 90, 90);
-    addIdentityOp(ps);
-    ps.lattType = 1;
-    expandLattice(ps);
-    for (int k = 0; k < n; ++k) {
-        Atom& atom = appendAtom(ps);
-        atom.label = "C" + std::to_string(k + 1);
-        atom.element = "C ";
-        atom.x = static_cast<float>(0.5 + (0.75 + 1.5 * k) / 2000.0);
-        atom.y = atom.z = 0.5f;
-    }
-    ps.structureLoaded = true;
-    rebuildConnectivity(ps);
-    centreStructure(ps);
+    addLongChain(ps, n);
     ps.scale = 2;
     rig.show();
 }
