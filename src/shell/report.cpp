@@ -2,6 +2,7 @@
 #include "shell/report.h"
 
 #include <ostream>
+#include <sstream>
 #include <unordered_map>
 
 #include "files/element_file.h"
@@ -14,48 +15,110 @@ using nlohmann::json;
 
 namespace {
 
-json elementJson(const ElementInfo& row) {
-    return {{"symbol", row.symbol},
-            {"atomicNumber", row.atomicNumber},
-            {"radius", row.radius},
-            {"colour", row.colour},
-            {"name", row.name}};
+void writeElement(JsonWriter& w, const ElementInfo& row) {
+    static const JsonFields<ElementInfo> fields{
+        {"symbol", [](JsonWriter& w, const ElementInfo& e) { w.value(e.symbol); }},
+        {"atomicNumber", [](JsonWriter& w, const ElementInfo& e) { w.value(e.atomicNumber); }},
+        {"radius", [](JsonWriter& w, const ElementInfo& e) { w.value(e.radius); }},
+        {"colour", [](JsonWriter& w, const ElementInfo& e) { w.value(e.colour); }},
+        {"name", [](JsonWriter& w, const ElementInfo& e) { w.value(e.name); }},
+    };
+    fields.write(w, row);
 }
 
-std::string mark(char c) { return std::string(1, c); }
+using AtomFields = JsonFields<Atom>;
+// One line a field; the writer sorts the keys.
+const AtomFields kAtomFields{
+    {"label", [](JsonWriter& w, const Atom& a) { w.value(a.label); }},
+    {"labelAsRead", [](JsonWriter& w, const Atom& a) { w.value(a.labelAsRead); }},
+    {"element", [](JsonWriter& w, const Atom& a) { w.value(a.element); }},
+    {"x", [](JsonWriter& w, const Atom& a) { w.value(a.x); }},
+    {"y", [](JsonWriter& w, const Atom& a) { w.value(a.y); }},
+    {"z", [](JsonWriter& w, const Atom& a) { w.value(a.z); }},
+    {"fixedX", [](JsonWriter& w, const Atom& a) { w.value(a.fixedX); }},
+    {"fixedY", [](JsonWriter& w, const Atom& a) { w.value(a.fixedY); }},
+    {"fixedZ", [](JsonWriter& w, const Atom& a) { w.value(a.fixedZ); }},
+    {"orthX", [](JsonWriter& w, const Atom& a) { w.value(a.orthX); }},
+    {"orthY", [](JsonWriter& w, const Atom& a) { w.value(a.orthY); }},
+    {"orthZ", [](JsonWriter& w, const Atom& a) { w.value(a.orthZ); }},
+    {"u11", [](JsonWriter& w, const Atom& a) { w.value(a.u11); }},
+    {"u22", [](JsonWriter& w, const Atom& a) { w.value(a.u22); }},
+    {"u33", [](JsonWriter& w, const Atom& a) { w.value(a.u33); }},
+    {"u12", [](JsonWriter& w, const Atom& a) { w.value(a.u12); }},
+    {"u13", [](JsonWriter& w, const Atom& a) { w.value(a.u13); }},
+    {"u23", [](JsonWriter& w, const Atom& a) { w.value(a.u23); }},
+    {"sof", [](JsonWriter& w, const Atom& a) { w.value(a.sof); }},
+    {"kind", [](JsonWriter& w, const Atom& a) { w.value(a.kind); }},
+    {"targetKind", [](JsonWriter& w, const Atom& a) { w.value(a.targetKind); }},
+    {"ridingAfix", [](JsonWriter& w, const Atom& a) { w.value(a.ridingAfix); }},
+    {"hfixCode", [](JsonWriter& w, const Atom& a) { w.value(a.hfixCode); }},
+    {"bonded", [](JsonWriter& w, const Atom& a) { w.value(a.bonded); }},
+    {"nonPeakBonds", [](JsonWriter& w, const Atom& a) { w.value(a.nonPeakBonds); }},
+    {"covalentRadius", [](JsonWriter& w, const Atom& a) { w.value(a.covalentRadius); }},
+    {"colour", [](JsonWriter& w, const Atom& a) { w.value(a.colour); }},
+    {"fragment", [](JsonWriter& w, const Atom& a) { w.value(a.fragment); }},
+    {"deleteMark", [](JsonWriter& w, const Atom& a) { w.value(std::string_view(&a.deleteMark, 1)); }},
+    {"grownMark", [](JsonWriter& w, const Atom& a) { w.value(std::string_view(&a.grownMark, 1)); }},
+    {"centroidMark",
+     [](JsonWriter& w, const Atom& a) { w.value(std::string_view(&a.centroidMark, 1)); }},
+};
 
-json atomJson(const Atom& a) {
-    return {{"label", a.label},
-            {"labelAsRead", a.labelAsRead},
-            {"element", a.element},
-            {"x", a.x},
-            {"y", a.y},
-            {"z", a.z},
-            {"fixedX", a.fixedX},
-            {"fixedY", a.fixedY},
-            {"fixedZ", a.fixedZ},
-            {"orthX", a.orthX},
-            {"orthY", a.orthY},
-            {"orthZ", a.orthZ},
-            {"u11", a.u11},
-            {"u22", a.u22},
-            {"u33", a.u33},
-            {"u12", a.u12},
-            {"u13", a.u13},
-            {"u23", a.u23},
-            {"sof", a.sof},
-            {"kind", a.kind},
-            {"targetKind", a.targetKind},
-            {"ridingAfix", a.ridingAfix},
-            {"hfixCode", a.hfixCode},
-            {"bonded", a.bonded},
-            {"nonPeakBonds", a.nonPeakBonds},
-            {"covalentRadius", a.covalentRadius},
-            {"colour", a.colour},
-            {"fragment", a.fragment},
-            {"deleteMark", mark(a.deleteMark)},
-            {"grownMark", mark(a.grownMark)},
-            {"centroidMark", mark(a.centroidMark)}};
+void writeCell(JsonWriter& w, const UnitCell& c) {
+    writeObject(w, {{"wavelength", [&](JsonWriter& w) { w.value(c.wavelength); }},
+                    {"cellA", [&](JsonWriter& w) { w.value(c.cellA); }},
+                    {"cellB", [&](JsonWriter& w) { w.value(c.cellB); }},
+                    {"cellC", [&](JsonWriter& w) { w.value(c.cellC); }},
+                    {"cellAlpha", [&](JsonWriter& w) { w.value(c.cellAlpha); }},
+                    {"cellBeta", [&](JsonWriter& w) { w.value(c.cellBeta); }},
+                    {"cellGamma", [&](JsonWriter& w) { w.value(c.cellGamma); }},
+                    {"cosAlpha", [&](JsonWriter& w) { w.value(c.cosAlpha); }},
+                    {"cosBeta", [&](JsonWriter& w) { w.value(c.cosBeta); }},
+                    {"cosGamma", [&](JsonWriter& w) { w.value(c.cosGamma); }},
+                    {"sinGamma", [&](JsonWriter& w) { w.value(c.sinGamma); }},
+                    {"yFromZ", [&](JsonWriter& w) { w.value(c.yFromZ); }},
+                    {"volumeFactor", [&](JsonWriter& w) { w.value(c.volumeFactor); }},
+                    {"zFromZ", [&](JsonWriter& w) { w.value(c.zFromZ); }}});
+}
+
+void writeSymOps(JsonWriter& w, const SymOpList& symOps) {
+    w.beginArray();
+    for (const SymOp& op : symOps)
+        writeObject(w, {{"r", [&](JsonWriter& w) { w.value(op.r); }},
+                        {"t", [&](JsonWriter& w) { w.value(op.t); }},
+                        {"text", [&](JsonWriter& w) { w.value(symOpText(op)); }}});
+    w.endArray();
+}
+
+// Each bond as the pair of its atoms' places in the atom list.
+void writeBonds(JsonWriter& w, const AtomList& atoms) {
+    std::unordered_map<const Atom*, size_t> index;
+    index.reserve(atoms.size());
+    for (const Atom& atom : atoms) index.emplace(&atom, index.size());
+    w.beginArray();
+    for (const Atom& atom : atoms)
+        for (const Atom* partner : atom.bondList) {
+            w.beginArray();
+            w.value(index[&atom]);
+            w.value(index[partner]);
+            w.endArray();
+        }
+    w.endArray();
+}
+
+void writeTexts(JsonWriter& w, const ParameterTexts& texts) {
+    std::vector<JsonMember> members;
+    for (const ParameterTextField& field : kParameterTextFields)
+        members.push_back({field.name, [&](JsonWriter& w) { w.value(texts.*field.text); }});
+    writeObject(w, std::move(members));
+}
+
+void writeErrors(JsonWriter& w, const std::vector<ReaderError>& errors) {
+    w.beginArray();
+    for (const ReaderError& e : errors)
+        writeObject(w, {{"number", [&](JsonWriter& w) { w.value(e.number); }},
+                        {"line", [&](JsonWriter& w) { w.value(e.line); }},
+                        {"message", [&](JsonWriter& w) { w.value(e.message); }}});
+    w.endArray();
 }
 
 const Atom* findLabel(const ProgramState& ps, const std::string& label) {
@@ -66,48 +129,42 @@ const Atom* findLabel(const ProgramState& ps, const std::string& label) {
 
 }  // namespace
 
+void writeAtomJson(JsonWriter& w, const Atom& atom) { kAtomFields.write(w, atom); }
+
+std::vector<JsonMember> structureMembers(const ProgramState& ps) {
+    return {
+        {"cell", [&](JsonWriter& w) { writeCell(w, ps.cell); }},
+        {"lattType", [&](JsonWriter& w) { w.value(ps.lattType); }},
+        {"sfacCount", [&](JsonWriter& w) { w.value(ps.sfacCount); }},
+        {"sfac",
+         [&](JsonWriter& w) {
+             w.beginArray();
+             for (int slot = 0; slot <= ps.sfacCount && slot < kSfacSlots; ++slot)
+                 writeElement(w, ps.sfacTable[slot]);
+             w.endArray();
+         }},
+        {"symOps", [&](JsonWriter& w) { writeSymOps(w, ps.symOps); }},
+        {"atoms",
+         [&](JsonWriter& w) {
+             w.beginArray();
+             for (const Atom& atom : ps.atoms) writeAtomJson(w, atom);
+             w.endArray();
+         }},
+        {"bonds", [&](JsonWriter& w) { writeBonds(w, ps.atoms); }},
+        {"texts", [&](JsonWriter& w) { writeTexts(w, ps.texts); }},
+        {"actaFlag", [&](JsonWriter& w) { w.value(ps.actaFlag); }},
+        {"errors", [&](JsonWriter& w) { writeErrors(w, ps.readerErrors); }},
+        {"structureCentre", [&](JsonWriter& w) { w.value(ps.structureCentre); }},
+    };
+}
+
 json structureJson(const ProgramState& ps) {
-    const UnitCell& c = ps.cell;
-    json doc;
-    doc["cell"] = {{"wavelength", c.wavelength}, {"cellA", c.cellA},
-                   {"cellB", c.cellB},           {"cellC", c.cellC},
-                   {"cellAlpha", c.cellAlpha},   {"cellBeta", c.cellBeta},
-                   {"cellGamma", c.cellGamma},   {"cosAlpha", c.cosAlpha},
-                   {"cosBeta", c.cosBeta},       {"cosGamma", c.cosGamma},
-                   {"sinGamma", c.sinGamma},     {"yFromZ", c.yFromZ},
-                   {"volumeFactor", c.volumeFactor}, {"zFromZ", c.zFromZ}};
-    doc["lattType"] = ps.lattType;
-    doc["sfacCount"] = ps.sfacCount;
-    json sfac = json::array();
-    for (int slot = 0; slot <= ps.sfacCount && slot < kSfacSlots; ++slot)
-        sfac.push_back(elementJson(ps.sfacTable[slot]));
-    doc["sfac"] = sfac;
-    json ops = json::array();
-    for (const SymOp& op : ps.symOps)
-        ops.push_back({{"r", op.r}, {"t", op.t}, {"text", symOpText(op)}});
-    doc["symOps"] = ops;
-    json atoms = json::array();
-    std::unordered_map<const Atom*, size_t> index;
-    for (const Atom& atom : ps.atoms) {
-        index.emplace(&atom, atoms.size());
-        atoms.push_back(atomJson(atom));
+    std::ostringstream text;
+    {
+        JsonWriter w(text);
+        writeObject(w, structureMembers(ps));
     }
-    doc["atoms"] = atoms;
-    json bonds = json::array();
-    for (const Atom& atom : ps.atoms)
-        for (const Atom* partner : atom.bondList) bonds.push_back({index[&atom], index[partner]});
-    doc["bonds"] = bonds;
-    json texts;
-    for (const ParameterTextField& field : kParameterTextFields)
-        texts[field.name] = ps.texts.*field.text;
-    doc["texts"] = texts;
-    doc["actaFlag"] = ps.actaFlag;
-    json errors = json::array();
-    for (const ReaderError& e : ps.readerErrors)
-        errors.push_back({{"number", e.number}, {"line", e.line}, {"message", e.message}});
-    doc["errors"] = errors;
-    doc["structureCentre"] = ps.structureCentre;
-    return doc;
+    return json::parse(text.str());
 }
 
 int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err) {
@@ -131,22 +188,31 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     }
     rebuildConnectivity(ps);
     centreStructure(ps);
-    json doc = structureJson(ps);
+    std::vector<JsonMember> members = structureMembers(ps);
+    Contact contact;
+    const Atom* first = nullptr;
+    const Atom* second = nullptr;
     if (!options.contactFirst.empty()) {
-        const Atom* first = findLabel(ps, options.contactFirst);
-        const Atom* second = findLabel(ps, options.contactSecond);
+        first = findLabel(ps, options.contactFirst);
+        second = findLabel(ps, options.contactSecond);
         if (!first || !second) {
             err << "resview: no atom labelled "
                 << (first ? options.contactSecond : options.contactFirst) << "\n";
             return 1;
         }
-        Contact contact = shortestContact(ps, *first, *second);
-        doc["contact"] = {{"distance", contact.distance},
-                          {"direct", atomDistance(*first, *second)},
-                          {"opText", contact.opText},
-                          {"translationText", contact.translationText}};
+        contact = shortestContact(ps, *first, *second);
+        members.push_back({"contact", [&](JsonWriter& w) {
+                               writeObject(w, {{"distance", [&](JsonWriter& w) { w.value(contact.distance); }},
+                                               {"direct", [&](JsonWriter& w) { w.value(atomDistance(*first, *second)); }},
+                                               {"opText", [&](JsonWriter& w) { w.value(contact.opText); }},
+                                               {"translationText", [&](JsonWriter& w) { w.value(contact.translationText); }}});
+                           }});
     }
-    // Labels and texts may hold code-page bytes that are not UTF-8; replace rather than throw.
-    out << doc.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+    {
+        // Labels and texts may hold code-page bytes that are not UTF-8; they print replaced.
+        JsonWriter w(out);
+        writeObject(w, std::move(members));
+    }
+    out << "\n";
     return 0;
 }

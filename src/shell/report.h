@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/structure.h"
+#include "shell/json_writer.h"
 
 struct ReportOptions {
     std::string file;
@@ -17,7 +18,11 @@ struct ReportOptions {
     std::string defaultElementFile;       // DEFAULT.ELT beside the program, when it exists
 };
 
-// The model as a JSON document, keys named as the model names them.
+// The model as the members of a JSON document, keys named as the model names them; a new
+// top-level field is one more member here, a new atom field one more row in the atom table.
+std::vector<JsonMember> structureMembers(const ProgramState& ps);
+void writeAtomJson(JsonWriter& w, const Atom& atom);
+// The same document as a tree (the state dump adds to it).
 nlohmann::json structureJson(const ProgramState& ps);
 
 // Read, rebuild, centre, print. Returns the exit status: 0, or 1 with a one-line message on
