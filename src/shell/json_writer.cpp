@@ -65,19 +65,15 @@ void JsonWriter::beginArray() {
     levels_.push_back({false, true});
 }
 
-void JsonWriter::endObject() {
-    bool empty = levels_.back().empty;
-    levels_.pop_back();
-    if (!empty) indent();
-    buffer_.push_back('}');
-    if (buffer_.size() >= kFlushSize) flush();
-}
+void JsonWriter::endObject() { close('}'); }
 
-void JsonWriter::endArray() {
+void JsonWriter::endArray() { close(']'); }
+
+void JsonWriter::close(char bracket) {
     bool empty = levels_.back().empty;
     levels_.pop_back();
     if (!empty) indent();
-    buffer_.push_back(']');
+    buffer_.push_back(bracket);
     if (buffer_.size() >= kFlushSize) flush();
 }
 
@@ -116,19 +112,17 @@ void JsonWriter::value(double x) {
     buffer_.append(digits.data(), end);
 }
 
-void JsonWriter::signedValue(int64_t n) {
+template <class Int>
+void JsonWriter::integer(Int n) {
     beforeValue();
     std::array<char, 24> digits;
     auto result = std::to_chars(digits.data(), digits.data() + digits.size(), n);
     buffer_.append(digits.data(), result.ptr);
 }
 
-void JsonWriter::unsignedValue(uint64_t n) {
-    beforeValue();
-    std::array<char, 24> digits;
-    auto result = std::to_chars(digits.data(), digits.data() + digits.size(), n);
-    buffer_.append(digits.data(), result.ptr);
-}
+void JsonWriter::signedValue(int64_t n) { integer(n); }
+
+void JsonWriter::unsignedValue(uint64_t n) { integer(n); }
 
 void writeObject(JsonWriter& w, std::vector<JsonMember> members) {
     std::sort(members.begin(), members.end(),

@@ -53,6 +53,9 @@ private:
     void beforeValue();
     void signedValue(int64_t n);
     void unsignedValue(uint64_t n);
+    template <class Int>
+    void integer(Int n);
+    void close(char bracket);
     void indent();
     void quoted(std::string_view text);
     void put(std::string_view text) { buffer_.append(text); }
