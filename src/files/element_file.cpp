@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "files/file_bytes.h"
 
@@ -71,8 +72,13 @@ void readElementText(ElementTable& table, std::string_view text) {
 
 bool readElementFile(ElementTable& table, const std::string& path, std::string& error) {
     std::string bytes, reason;
-    if (!readWholeFile(path, bytes, reason)) {
-        error = "Cannot read " + path + ": " + reason;
+    try {
+        if (!readWholeFile(path, bytes, reason)) {
+            error = "Cannot read " + path + ": " + reason;
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        error = notEnoughMemoryToLoad(path);
         return false;
     }
     readElementText(table, bytes);

@@ -1,12 +1,14 @@
 // The host's file services as the program needs them.
 #include "platform/host_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -82,8 +84,11 @@ std::string fileNamePart(const std::string& path) {
 std::string namePart(const std::string& path) { return splitName(fileNamePart(path)).first; }
 
 bool fileExists(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return in.is_open();
+    // O_NONBLOCK: a FIFO must not hold the test up until someone writes to it
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 bool deleteFile(const std::string& path, std::string& error) {

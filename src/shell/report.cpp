@@ -7,6 +7,7 @@
 
 #include "files/element_file.h"
 #include "files/ins_reader.h"
+#include "files/structure_load.h"
 #include "geometry/contacts.h"
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
@@ -181,13 +182,11 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         return 1;
     }
     if (options.tolerance) ps.bondTolerance = *options.tolerance;
-    ReadOutcome outcome = readStructureFile(ps, options.file, "");
+    ReadOutcome outcome = loadStructureFile(ps, options.file, "");
     if (!outcome.loaded) {
         err << "resview: " << outcome.message << "\n";
         return 1;
     }
-    rebuildConnectivity(ps);
-    centreStructure(ps);
     std::vector<JsonMember> members = structureMembers(ps);
     Contact contact;
     const Atom* first = nullptr;

@@ -107,6 +107,6 @@ TEST(ElementFile, FileThatCannotBeReadLeavesTheTable) {
     EXPECT_EQ(error, "Cannot read " + missing + ": No such file or directory");
     std::string dir = std::filesystem::temp_directory_path().string();
     EXPECT_FALSE(readElementFile(table, dir, error));
-    EXPECT_EQ(error, "Cannot read " + dir + ": Is a directory");
+    EXPECT_EQ(error, "Cannot read " + dir + ": not a regular file");
     EXPECT_EQ(changes(table), "");
 }

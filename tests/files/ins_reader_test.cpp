@@ -635,7 +635,7 @@ TEST_F(InsReaderFile, FilesThatCannotBeReadLoadNothing) {
     };
     const Case cases[] = {
         {missing, "Cannot read " + missing + ": No such file or directory"},
-        {dir.string(), "Cannot read " + dir.string() + ": Is a directory"},
+        {dir.string(), "Cannot read " + dir.string() + ": not a regular file"},
         {binary, "Cannot read " + binary + ": not a SHELX instruction file"},
     };
     std::string displayPath = (dir / "DISPLAY.TMP").string();

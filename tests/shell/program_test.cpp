@@ -1,6 +1,7 @@
 // The whole program driven by scripts: start-up, the main menu, the File command through the
 // dialog, the view keys, the show/hide and input/output menus, and shutdown.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -156,13 +157,18 @@ TEST(Program, EscapeInTheDialogLeavesNoStructure) {
 TEST(Program, UnreadableFileLeavesTheProgramRunning) {
     Session s("unreadable");
     std::ofstream(s.dir / "junk.res", std::ios::binary) << std::string("\0\1\2junk", 7);
-    // the error tone lasts 100 ms before the message asks for a key
-    s.run("wait 300\nkey Enter\nwait 50\nstate a.json\n" + std::string(kQuit), "junk.res");
-    ASSERT_EQ(s.status, 0) << s.err;
-    json a = s.state("a.json");
-    EXPECT_FALSE(a["state"]["structureLoaded"]);
-    EXPECT_NE(a["console"].get<std::string>().find("ERROR #5"), std::string::npos);
-    EXPECT_NE(s.err.find("junk.res"), std::string::npos);  // the console is copied to stderr
+    // a FIFO would hold the load up in open() for ever
+    ASSERT_EQ(::mkfifo((s.dir / "f.res").c_str(), 0600), 0);
+    for (const char* name : {"junk.res", "f.res"}) {
+        SCOPED_TRACE(name);
+        // the error tone lasts 100 ms before the message asks for a key
+        s.run("wait 300\nkey Enter\nwait 50\nstate a.json\n" + std::string(kQuit), name);
+        ASSERT_EQ(s.status, 0) << s.err;
+        json a = s.state("a.json");
+        EXPECT_FALSE(a["state"]["structureLoaded"]);
+        EXPECT_NE(a["console"].get<std::string>().find("ERROR #5"), std::string::npos);
+        EXPECT_NE(s.err.find(name), std::string::npos);  // the console is copied to stderr
+    }
 }
 
 TEST(Program, ViewKeysAndTheirLimits) {

@@ -1,7 +1,13 @@
 // The batch report: its document on our example, its errors, and real SHELXL files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -113,6 +119,39 @@ TEST(Report, UnreadableFilesFailWithOneLine) {
     ReportOptions options = example("benzene_p-1.res");
     options.elementFile = "/nonexistent/x.elt";
     EXPECT_NE(report(options).status, 0);
+}
+
+// The program itself on files that are no structure files at all: each run ends at once
+// (well inside the 10 s guard) with one line and status 1, instead of reading /dev/zero for
+// ever or waiting in open() for a writer to the FIFO.
+TEST(Report, NonRegularFilesEndAtOnceWithOneLine) {
+    const fs::path dir = fs::temp_directory_path() / ("resview_report_fifo_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string fifo = (dir / "f.res").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string example = std::string(RESVIEW_EXAMPLES) + "/benzene_p-1.res";
+    const std::string cases[] = {
+        "--report /dev/zero",
+        "--report '" + fifo + "'",
+        "--report '" + dir.string() + "'",
+        "--report '" + example + "' --elements '" + fifo + "'",
+    };
+    for (const std::string& args : cases) {
+        SCOPED_TRACE(args);
+        const std::string err = (dir / "err.txt").string();
+        const auto start = std::chrono::steady_clock::now();
+        const int raw = std::system(("timeout 10 '" RESVIEW_BINARY "' " + args + " > /dev/null 2> '" +
+                                     err + "' < /dev/null").c_str());
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+        EXPECT_LT(seconds, 5.0);
+        std::ifstream in(err);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_NE(text.find("not a regular file"), std::string::npos) << text;
+    }
+    fs::remove_all(dir);
 }
 
 // Real SHELXL files: the full group (closed under products, modulo lattice translations),

@@ -1,0 +1,36 @@
+// One structure load: read, connectivity, centring, guarded against running out of memory.
+#include "files/structure_load.h"
+
+#include <new>
+
+#include "files/file_bytes.h"
+#include "model/connectivity.h"
+
+ReadOutcome loadWithinMemory(ProgramState& ps, const std::string& path,
+                             const std::function<ReadOutcome()>& load) {
+    try {
+        return load();
+    } catch (const std::bad_alloc&) {
+        // a huge file fails part way; what it built is given back before anything goes on
+        releaseBonds(ps);
+        releaseAtoms(ps);
+        releaseSymOps(ps);
+        ps.source = StructureSource();
+        ps.readerErrors.clear();
+        ReadOutcome outcome;
+        outcome.message = notEnoughMemoryToLoad(path);
+        return outcome;
+    }
+}
+
+ReadOutcome loadStructureFile(ProgramState& ps, const std::string& path,
+                              const std::string& displayTmpPath) {
+    return loadWithinMemory(ps, path, [&] {
+        ReadOutcome outcome = readStructureFile(ps, path, displayTmpPath);
+        if (outcome.loaded) {
+            rebuildConnectivity(ps);
+            centreStructure(ps);
+        }
+        return outcome;
+    });
+}
