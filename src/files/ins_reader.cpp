@@ -5,12 +5,15 @@
 // instruction (skipped silently), an atom, or a line not understood.
 #include "files/ins_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "files/file_bytes.h"
 #include "model/symmetry.h"
@@ -173,9 +176,35 @@ std::string_view nextWord(std::string_view text, size_t& pos) {
 
 // A decimal number filling the whole word. Infinite and NaN values are refused, as is
 // anything from_chars reads beyond a plain number ("inf", "nan", out of range).
+// Plain decimals of up to 15 digits ("-0.12345", "11.00000"), the numbers of nearly every
+// line: the digits as an exact integer over an exact power of ten, one correctly rounded
+// division, which is the value from_chars gives. False (untouched) for any other shape.
+bool parseShortDecimal(std::string_view word, double& value) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t n = word.size() > 0 && word[0] == '-' ? 1 : 0;
+    const size_t intStart = n;
+    uint64_t digits = 0;
+    int count = 0, fraction = 0;
+    for (; n < word.size() && isDigit(word[n]); ++n, ++count) digits = digits * 10 + (word[n] - '0');
+    if (n == intStart) return false;
+    if (n < word.size() && word[n] == '.') {
+        const size_t fracStart = ++n;
+        for (; n < word.size() && isDigit(word[n]); ++n, ++count)
+            digits = digits * 10 + (word[n] - '0');
+        fraction = static_cast<int>(n - fracStart);
+        if (fraction == 0) return false;
+    }
+    if (n != word.size() || count > 15) return false;
+    double magnitude = static_cast<double>(digits) / kPowers[fraction];
+    value = intStart ? -magnitude : magnitude;
+    return true;
+}
+
 bool parseReal(std::string_view word, double& value) {
     if (!word.empty() && word[0] == '+') word.remove_prefix(1);
     if (word.empty() || !(isDigit(word[0]) || word[0] == '.' || word[0] == '-')) return false;
+    if (parseShortDecimal(word, value)) return true;
     const char* end = word.data() + word.size();
     auto [stop, ec] = std::from_chars(word.data(), end, value);
     return ec == std::errc() && stop == end && std::isfinite(value);
@@ -239,14 +268,27 @@ std::string snippet(std::string_view text) {
     return out;
 }
 
+// Where the line from `pos` ends: its first CR or LF, npos when neither follows. One memchr
+// for the LF and one over the line for a CR, rather than a test of every byte against both.
+size_t lineEndFrom(std::string_view body, size_t pos) {
+    const char* start = body.data() + pos;
+    size_t rest = body.size() - pos;
+    const void* lf = std::memchr(start, '\n', rest);
+    size_t length = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : rest;
+    if (const void* cr = std::memchr(start, '\r', length))
+        return pos + static_cast<size_t>(static_cast<const char*>(cr) - start);
+    return lf ? pos + length : std::string_view::npos;
+}
+
 void splitLines(std::string_view text, StructureSource& source) {
     size_t end = text.find(kEndOfFile);
     if (end == std::string_view::npos) end = text.size();
     source.trailer.assign(text.substr(end));
     std::string_view body = text.substr(0, end);
+    source.lines.reserve(static_cast<size_t>(std::count(body.begin(), body.end(), '\n')) + 1);
     size_t pos = 0;
     while (pos < body.size()) {
-        size_t stop = body.find_first_of("\r\n", pos);
+        size_t stop = lineEndFrom(body, pos);
         SourceLine& line = source.lines.emplace_back();
         if (stop == std::string_view::npos) {
             line.text.assign(body.substr(pos));
@@ -260,17 +302,50 @@ void splitLines(std::string_view text, StructureSource& source) {
     }
 }
 
+// A word of three or four characters in capitals packed into one number, so that each table
+// is looked up by a binary search rather than compared entry by entry; 0 for other lengths.
+uint32_t keyOf(std::string_view word, size_t length) {
+    if (word.size() != length) return 0;
+    uint32_t key = 0;
+    for (char c : word) key = key << 8 | static_cast<unsigned char>(toUpper(c));
+    return key;
+}
+
+// The keys of a table's names, sorted, each with the place of its first entry.
+using KeyTable = std::vector<std::pair<uint32_t, size_t>>;
+template <class Range>
+KeyTable sortedKeys(const Range& names, size_t length) {
+    KeyTable keys;
+    for (std::string_view name : names) keys.push_back({keyOf(name, length), keys.size()});
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    keys.erase(std::unique(keys.begin(), keys.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; }),
+               keys.end());
+    return keys;
+}
+
+// The place in its table of the first name equal to `word` ignoring case; -1 when none.
+long findKey(const KeyTable& keys, std::string_view word, size_t length) {
+    uint32_t key = keyOf(word, length);
+    if (key == 0) return -1;
+    auto at = std::lower_bound(keys.begin(), keys.end(), std::make_pair(key, size_t(0)));
+    return at != keys.end() && at->first == key ? static_cast<long>(at->second) : -1;
+}
+
 const Instruction* findInstruction(std::string_view prefix) {
-    for (const Instruction& instruction : kInstructions)
-        if (equalsIgnoringCase(prefix, instruction.prefix)) return &instruction;
-    return nullptr;
+    static const KeyTable keys = [] {
+        std::vector<std::string_view> names;
+        for (const Instruction& instruction : kInstructions) names.push_back(instruction.prefix);
+        return sortedKeys(names, 3);
+    }();
+    long at = findKey(keys, prefix, 3);
+    return at < 0 ? nullptr : &kInstructions[at];
 }
 
 bool isOtherShelxInstruction(std::string_view word) {
-    std::string_view key = word.substr(0, 4);
-    for (const char* keyword : kOtherShelxKeywords)
-        if (equalsIgnoringCase(key, keyword)) return true;
-    return false;
+    static const KeyTable keys = sortedKeys(kOtherShelxKeywords, 4);
+    return findKey(keys, word.substr(0, 4), 4) >= 0;
 }
 
 // One read in progress.
@@ -532,10 +607,9 @@ struct Reader {
 }  // namespace
 
 bool isInstructionLine(std::string_view prefix) {
+    static const KeyTable skipped = sortedKeys(kSkippedPrefixes, 3);
     if (trimBlanks(prefix).empty()) return false;
-    for (const char* skipped : kSkippedPrefixes)
-        if (equalsIgnoringCase(prefix, skipped)) return false;
-    return true;
+    return findKey(skipped, prefix, 3) < 0;
 }
 
 int parseSfacLine(ProgramState& ps, std::string_view text) {
