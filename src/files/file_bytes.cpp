@@ -1,4 +1,4 @@
-// Whole files in and out, with the system's reason when it fails.
+// Whole files in, with the system's reason when it fails.
 #include "files/file_bytes.h"
 
 #include <fcntl.h>
@@ -63,18 +63,3 @@ std::string notEnoughMemoryToLoad(const std::string& path) {
     return "not enough memory to load " + path;
 }
 
-bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& reason) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    int writeErrno = errno;
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        writeErrno = errno;
-    }
-    if (!ok) reason = std::strerror(writeErrno);
-    return ok;
-}

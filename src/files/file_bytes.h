@@ -1,4 +1,4 @@
-// Whole files in and out, with the system's reason when it fails.
+// Whole files in, with the system's reason when it fails.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,5 @@ inline constexpr const char* kFileTooLarge = "larger than 2 GB";
 // kNotRegularFile for a FIFO, device or directory, kFileTooLarge). Never blocks on a FIFO.
 // May throw std::bad_alloc for a file that fits the limit but not the memory.
 bool readWholeFile(const std::string& path, std::string& bytes, std::string& reason);
-// Creates or empties the file and writes the bytes; false with the reason.
-bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& reason);
 // "not enough memory to load FILE".
 std::string notEnoughMemoryToLoad(const std::string& path);

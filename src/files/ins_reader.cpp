@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "files/file_bytes.h"
+#include "files/safe_output.h"
 #include "model/symmetry.h"
 #include "model/text_format.h"
 
@@ -704,7 +705,7 @@ ReadOutcome readStructureFile(ProgramState& ps, const std::string& path,
         ps.readerErrors.clear();
     }
     // emptied even when nothing was read, so it never describes an older file
-    if (!displayTmpPath.empty() && !writeWholeFile(displayTmpPath, display, reason))
+    if (!displayTmpPath.empty() && !replaceFile(displayTmpPath, display, reason))
         outcome.displayTmpError = "Cannot write " + displayTmpPath + ": " + reason;
     return outcome;
 }

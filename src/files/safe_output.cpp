@@ -4,21 +4,26 @@
 // The new text goes to a temporary file beside the target, is flushed to the disk and closed;
 // only then is the old file kept as the backup and the new one renamed over it. The backup is
 // made as a second link where the file system allows it, so the target never disappears.
+// The files written in this run are remembered by identity, so a second write replaces the
+// program's own output and never the backup of the user's file.
 #include "files/safe_output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
 constexpr int kTemporaryAttempts = 100;
+constexpr int kBackupNames = 10000;
 
 std::string cannotWrite(const std::string& path, int error) {
     return "Cannot write " + path + ": " + std::strerror(error);
@@ -30,7 +35,7 @@ std::string directoryWithSlash(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool writeAll(int fd, const std::string& text, int& error) {
+bool writeAll(int fd, std::string_view text, int& error) {
     size_t done = 0;
     while (done < text.size()) {
         ssize_t got = ::write(fd, text.data() + done, text.size() - done);
@@ -60,7 +65,7 @@ int createTemporary(const std::string& path, std::string& temporary, int& error)
 }
 
 // Text to be written into the temporary file; false with `error` on any failure.
-bool fillTemporary(int fd, const std::string& text, const struct stat* old, int& error) {
+bool fillTemporary(int fd, std::string_view text, const struct stat* old, int& error) {
     bool ok = writeAll(fd, text, error);
     if (ok && old) ::fchmod(fd, old->st_mode & 07777);  // the new file keeps the old mode
     // EINVAL: a file system that cannot sync; the data still reaches it at close
@@ -75,13 +80,105 @@ bool fillTemporary(int fd, const std::string& text, const struct stat* old, int&
     return ok;
 }
 
+// The whole text under a temporary name beside `path`; nothing is left behind on failure.
+bool writeTemporary(const std::string& path, std::string_view text, const struct stat* old,
+                    std::string& temporary, int& error) {
+    int fd = createTemporary(path, temporary, error);
+    if (fd < 0) return false;
+    if (fillTemporary(fd, text, old, error)) return true;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+// A file stays this run's own output until someone changes or replaces it.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    long long modifiedNs;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const struct stat& info) {
+    return {info.st_dev, info.st_ino, info.st_size,
+            static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+std::vector<FileIdentity>& filesOfThisRun() {
+    static std::vector<FileIdentity> files;
+    return files;
+}
+
+bool writtenByThisRun(const struct stat& info) {
+    const std::vector<FileIdentity>& files = filesOfThisRun();
+    return std::find(files.begin(), files.end(), identityOf(info)) != files.end();
+}
+
+void rememberWritten(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) filesOfThisRun().push_back(identityOf(info));
+}
+
+// The first of NAME.bak, NAME.bak1, NAME.bak2, ... that is free or holds this run's own output
+// (which is then removed); false with `error` when none is.
+bool freeBackupName(const std::string& path, std::string& backup, int& error) {
+    for (int n = 0; n < kBackupNames; ++n) {
+        backup = path + ".bak" + (n == 0 ? std::string() : std::to_string(n));
+        struct stat info {};
+        if (::lstat(backup.c_str(), &info) != 0) {
+            if (errno == ENOENT) return true;
+            error = errno;
+            return false;
+        }
+        if (S_ISREG(info.st_mode) && writtenByThisRun(info)) {
+            if (::unlink(backup.c_str()) == 0) return true;
+            error = errno;
+            return false;
+        }
+    }
+    error = EEXIST;
+    return false;
+}
+
+// Keeps the file at `path` under `backup`: a second link where possible, so `path` never
+// disappears; otherwise renamed (`movedAway`).
+bool keepAsBackup(const std::string& path, const std::string& backup, bool& movedAway,
+                  int& error) {
+    movedAway = false;
+    if (::link(path.c_str(), backup.c_str()) == 0) return true;
+    if (::rename(path.c_str(), backup.c_str()) == 0) {
+        movedAway = true;
+        return true;
+    }
+    error = errno;
+    return false;
+}
+
 }  // namespace
+
+bool replaceFile(const std::string& path, std::string_view text, std::string& reason) {
+    struct stat old {};
+    const bool regular = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    std::string temporary;
+    int error = 0;
+    if (!writeTemporary(path, text, regular ? &old : nullptr, temporary, error)) {
+        reason = std::strerror(error);
+        return false;
+    }
+    // rename() replaces a symbolic link itself: its target is never touched
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        reason = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
 
 bool writeFileSafely(const std::string& path, const std::string& text, std::string& message) {
     struct stat old {};
     bool exists = false;
-    if (::stat(path.c_str(), &old) == 0) {
-        if (!S_ISREG(old.st_mode)) {
+    if (::lstat(path.c_str(), &old) == 0) {
+        if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
             message = cannotWrite(path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
             return false;
         }
@@ -90,44 +187,32 @@ bool writeFileSafely(const std::string& path, const std::string& text, std::stri
         message = cannotWrite(path, errno);
         return false;
     }
+    const bool needsBackup = exists && !(S_ISREG(old.st_mode) && writtenByThisRun(old));
 
-    std::string temporary;
+    std::string temporary, backup;
     int error = 0;
-    int fd = createTemporary(path, temporary, error);
-    if (fd < 0) {
+    if (!writeTemporary(path, text, exists && S_ISREG(old.st_mode) ? &old : nullptr, temporary,
+                        error)) {
         message = cannotWrite(path, error);
         return false;
     }
-    if (!fillTemporary(fd, text, exists ? &old : nullptr, error)) {
+    bool movedAway = false;
+    if (needsBackup && (!freeBackupName(path, backup, error) ||
+                        !keepAsBackup(path, backup, movedAway, error))) {
+        message = cannotWrite(backup, error);
         ::unlink(temporary.c_str());
-        message = cannotWrite(path, error);
         return false;
-    }
-
-    bool movedAway = false;  // the old file was renamed to the backup, not linked
-    const std::string backup = path + ".bak";
-    if (exists) {
-        if (::unlink(backup.c_str()) != 0 && errno != ENOENT) {
-            message = cannotWrite(backup, errno);
-            ::unlink(temporary.c_str());
-            return false;
-        }
-        if (::link(path.c_str(), backup.c_str()) != 0) {
-            if (::rename(path.c_str(), backup.c_str()) != 0) {
-                message = cannotWrite(backup, errno);
-                ::unlink(temporary.c_str());
-                return false;
-            }
-            movedAway = true;
-        }
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         message = cannotWrite(path, errno);
         ::unlink(temporary.c_str());
         if (movedAway) ::rename(backup.c_str(), path.c_str());
+        else if (needsBackup) ::unlink(backup.c_str());
         return false;
     }
+    rememberWritten(path);
     message = "Written: " + baseName(path);
+    if (needsBackup) message += ", backup " + baseName(backup);
     return true;
 }
 

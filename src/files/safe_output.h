@@ -3,11 +3,19 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-// Writes `text` to a temporary file in the directory of `path`, flushes and closes it, keeps
-// an existing file at `path` as path + ".bak" (one backup) and renames the new file into
-// place. On success `message` is "Written: NAME"; on failure it is "Cannot write PATH:
-// reason", the file at `path` is as it was and no temporary file is left behind.
+// Replaces the file at `path` by one holding `text`: written under a temporary name in the
+// same directory, flushed and closed, then renamed over the name. A symbolic link at `path`
+// is replaced, never followed. False with the reason; the old file is then as it was and no
+// temporary file is left behind.
+bool replaceFile(const std::string& path, std::string_view text, std::string& reason);
+
+// replaceFile for the files the user keeps. A file at `path` that this run of the program did
+// not write is never lost: it is kept as path + ".bak", or, when that name holds another such
+// file, the first free of ".bak1", ".bak2", ...; a file this run wrote is simply replaced. On
+// success `message` is "Written: NAME" (", backup NAME.bak1" when one was made); on failure
+// it is "Cannot write PATH: reason".
 bool writeFileSafely(const std::string& path, const std::string& text, std::string& message);
 
 // The name without its directory: "/x/abc.ins" -> "abc.ins".

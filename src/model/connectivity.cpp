@@ -457,15 +457,12 @@ struct ElementCache {
 };
 
 void writeFragmentListing(ProgramState& ps) {
-    if (ps.fragmentListingPath.empty() || ps.fragmentListingFailed) return;
-    std::ofstream out(ps.fragmentListingPath, std::ios::binary | std::ios::trunc);
-    if (out) out << fragmentListing(ps.atoms);
-    if (out) out.close();
-    if (!out) {
+    if (ps.fragmentListingPath.empty() || !ps.writeSideFile || ps.fragmentListingFailed) return;
+    std::string reason;
+    if (!ps.writeSideFile(ps.fragmentListingPath, fragmentListing(ps.atoms), reason)) {
         // Nothing reads the listing back; say so once and go on.
         ps.fragmentListingFailed = true;
-        ps.fragmentListingError =
-            "Cannot write " + ps.fragmentListingPath + ": " + std::strerror(errno);
+        ps.fragmentListingError = "Cannot write " + ps.fragmentListingPath + ": " + reason;
     }
 }
 

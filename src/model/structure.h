@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/element_table.h"
@@ -150,8 +151,11 @@ struct ProgramState {
     int16_t directoryListTop = 1, fileListTop = 1;
     int64_t initialFreeMemory = 0;
     bool mainMenuShown = false;
-    // Where rebuildConnectivity writes xxx.dat; empty writes nothing (report mode, tests).
+    // Where rebuildConnectivity writes xxx.dat, and how: the file layer's replaceFile (a
+    // temporary name, then a rename). Either empty writes nothing (report mode, tests).
     std::string fragmentListingPath;
+    bool (*writeSideFile)(const std::string& path, std::string_view text,
+                          std::string& reason) = nullptr;
     bool fragmentListingFailed = false;  // reported once
     std::string fragmentListingError;    // the message, until someone shows it
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "files/element_file.h"
+#include "files/safe_output.h"
 #include "platform/backend_script.h"
 #include "platform/device.h"
 #include "platform/host_files.h"
@@ -108,6 +109,7 @@ int runProgram(const ProgramOptions& options, const char* argv0) {
     ShellPaths paths;
     paths.displayTmp = joinPath(ps.startDirectory, "DISPLAY.TMP");
     ps.fragmentListingPath = joinPath(ps.startDirectory, "xxx.dat");
+    ps.writeSideFile = replaceFile;
 
     std::string error;
     if (!openGraphics(ui, options.adapter, error)) {

@@ -14,6 +14,7 @@
 
 #include "files/ins_reader.h"
 #include "files/ins_writer.h"
+#include "model/connectivity.h"
 #include "model/element_table.h"
 
 namespace {
@@ -50,19 +51,74 @@ std::vector<std::string> namesIn(const fs::path& dir) {
 
 }  // namespace
 
-TEST(SafeOutput, KeepsOneBackupOfThePreviousFile) {
+// The user's own file is never lost, however often the program writes: its first write
+// keeps it as .bak (or the next free .bakN when .bak holds another file of the user's), later
+// writes replace only the program's own output.
+TEST(SafeOutput, TheUsersFileIsNeverLost) {
     fs::path dir = scratch("backup");
     const std::string path = (dir / "abc.ins").string();
     std::string message;
     ASSERT_TRUE(writeFileSafely(path, "first\n", message)) << message;
     EXPECT_EQ(message, "Written: abc.ins");
+    ASSERT_TRUE(writeFileSafely(path, "second\n", message)) << message;
+    EXPECT_EQ(message, "Written: abc.ins");
     EXPECT_EQ(namesIn(dir), std::vector<std::string>{"abc.ins"});
 
-    ASSERT_TRUE(writeFileSafely(path, "second\n", message)) << message;
+    put(dir / "abc.ins", "users own\n");  // edited by hand between two writes
+    put(dir / "abc.ins.bak", "users older\n");
+    fs::create_directory(dir / "abc.ins.bak1");
     ASSERT_TRUE(writeFileSafely(path, "third\n", message)) << message;
-    EXPECT_EQ(slurp(path), "third\n");
-    EXPECT_EQ(slurp(path + ".bak"), "second\n");
-    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"abc.ins", "abc.ins.bak"}));
+    EXPECT_EQ(message, "Written: abc.ins, backup abc.ins.bak2");
+    ASSERT_TRUE(writeFileSafely(path, "fourth\n", message)) << message;
+    EXPECT_EQ(message, "Written: abc.ins");
+    EXPECT_EQ(slurp(path), "fourth\n");
+    EXPECT_EQ(slurp(dir / "abc.ins.bak"), "users older\n");
+    EXPECT_EQ(slurp(dir / "abc.ins.bak2"), "users own\n");
+    EXPECT_EQ(namesIn(dir),
+              (std::vector<std::string>{"abc.ins", "abc.ins.bak", "abc.ins.bak1", "abc.ins.bak2"}));
+
+    // a backup name that holds the program's own output is taken again
+    fs::rename(path, dir / "abc.ins.bak3");
+    put(dir / "abc.ins", "users newest\n");
+    fs::remove(dir / "abc.ins.bak2");
+    fs::rename(dir / "abc.ins.bak3", dir / "abc.ins.bak2");
+    ASSERT_TRUE(writeFileSafely(path, "fifth\n", message)) << message;
+    EXPECT_EQ(message, "Written: abc.ins, backup abc.ins.bak2");
+    EXPECT_EQ(slurp(dir / "abc.ins.bak2"), "users newest\n");
+    fs::remove_all(dir);
+}
+
+// A symbolic link where the program writes is replaced by the file; what it points to, here
+// outside the start directory, is never written.
+TEST(SafeOutput, LinksAreReplacedNeverFollowed) {
+    fs::path dir = scratch("links");
+    fs::create_directories(dir / "start");
+    put(dir / "precious.txt", "precious\n");
+    for (const char* name : {"DISPLAY.TMP", "xxx.dat", "abc.ins"})
+        fs::create_symlink(dir / "precious.txt", dir / "start" / name);
+    put(dir / "start" / "abc.res", "SYMM -X, -Y, Z\nSFAC C\nC1 1 0.1 0.2 0.3\n");
+
+    ProgramState ps;
+    buildElementTable(ps.elements);
+    ps.fragmentListingPath = (dir / "start" / "xxx.dat").string();
+    ps.writeSideFile = replaceFile;
+    ReadOutcome outcome = readStructureFile(ps, (dir / "start" / "abc.res").string(),
+                                            (dir / "start" / "DISPLAY.TMP").string());
+    ASSERT_TRUE(outcome.loaded) << outcome.message;
+    EXPECT_EQ(outcome.displayTmpError, "");
+    rebuildConnectivity(ps);
+    EXPECT_EQ(ps.fragmentListingError, "");
+    std::string message;
+    ASSERT_TRUE(writeFileSafely((dir / "start" / "abc.ins").string(), "new\n", message));
+    EXPECT_EQ(message, "Written: abc.ins, backup abc.ins.bak");
+
+    EXPECT_EQ(slurp(dir / "precious.txt"), "precious\n");
+    EXPECT_EQ(slurp(dir / "start" / "DISPLAY.TMP"), "SYMM -X, -Y, Z\r\nSFAC C\r\n");
+    EXPECT_EQ(slurp(dir / "start" / "xxx.dat"), "C1         1\r\n");
+    EXPECT_EQ(slurp(dir / "start" / "abc.ins"), "new\n");
+    for (const char* name : {"DISPLAY.TMP", "xxx.dat", "abc.ins"})
+        EXPECT_FALSE(fs::is_symlink(dir / "start" / name)) << name;
+    EXPECT_TRUE(fs::is_symlink(dir / "start" / "abc.ins.bak"));  // the user's link, kept
     fs::remove_all(dir);
 }
 
@@ -93,13 +149,6 @@ TEST(SafeOutput, FailureLeavesTheOldFileAndNoTemporaryFile) {
              fs::create_directory(dir / "abc.ins");
              std::string p = (dir / "abc.ins").string();
              return std::make_pair(p, p);
-         },
-         EISDIR},
-        {"backup cannot be made",
-         [](const fs::path& dir) {
-             fs::create_directories(dir / "abc.ins.bak" / "full");
-             std::string p = (dir / "abc.ins").string();
-             return std::make_pair(p, p + ".bak");
          },
          EISDIR},
         {"read-only directory",
@@ -164,8 +213,7 @@ TEST(SafeOutput, InsFileIsWrittenBesideTheStructureFile) {
     EXPECT_EQ(message, "Written: editing.ins");
     EXPECT_EQ(slurp(dir / "editing.ins"), insText(ps, warnings));
     EXPECT_EQ(writeInsFile(ps, message, warnings), "editing.ins");
-    EXPECT_EQ(namesIn(dir),
-              (std::vector<std::string>{"editing.ins", "editing.ins.bak", "editing.res"}));
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"editing.ins", "editing.res"}));
 
     ps.structureFileName = (dir / "gone" / "editing.res").string();
     EXPECT_EQ(writeInsFile(ps, message, warnings), "");

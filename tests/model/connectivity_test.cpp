@@ -15,6 +15,7 @@
 
 #include "connectivity_all_pairs.h"
 #include "files/ins_reader.h"
+#include "files/safe_output.h"
 #include "model_fixtures.h"
 
 namespace {
@@ -126,6 +127,7 @@ TEST(Connectivity, FragmentListingFile) {
     auto dir = std::filesystem::temp_directory_path() / "resview_connectivity_test";
     std::filesystem::create_directories(dir);
     ps.fragmentListingPath = (dir / "xxx.dat").string();
+    ps.writeSideFile = replaceFile;
     rebuildConnectivity(ps);
     std::ifstream in(ps.fragmentListingPath, std::ios::binary);
     std::stringstream text;
