@@ -1,0 +1,650 @@
+// Hydrogen bonds and short contacts through symmetry, and their SHELXL EQIV/HTAB texts.
+//
+// Every atom of the asymmetric unit is searched against the images of every other one under
+// every operator and lattice translation. Positions are reduced into the unit cell first, so
+// each image needs only the few translations that bring it within reach of the cell; the
+// atoms it may meet are looked up in a grid of cells as wide as the reach, never all pairs.
+#include "geometry/interactions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+
+#include "geometry/symmetry_equivalents.h"
+#include "model/symmetry.h"
+#include "model/text_format.h"
+
+namespace {
+
+using Vec3 = std::array<double, 3>;
+
+// Bondi, J. Phys. Chem. 68 (1964) 441, Table I; hydrogen 1.10 Å from Rowland and Taylor,
+// J. Phys. Chem. 100 (1996) 7384, who found Bondi's 1.20 Å too long for organic crystals.
+struct VdwRadius {
+    const char* symbol;
+    double radius;
+};
+constexpr VdwRadius kVdwRadii[] = {
+    {"H", 1.10},  {"D", 1.10},  {"HE", 1.40}, {"LI", 1.82}, {"C", 1.70},  {"N", 1.55},
+    {"O", 1.52},  {"F", 1.47},  {"NE", 1.54}, {"NA", 2.27}, {"MG", 1.73}, {"SI", 2.10},
+    {"P", 1.80},  {"S", 1.80},  {"CL", 1.75}, {"AR", 1.88}, {"K", 2.75},  {"NI", 1.63},
+    {"CU", 1.40}, {"ZN", 1.39}, {"GA", 1.87}, {"AS", 1.85}, {"SE", 1.90}, {"BR", 1.85},
+    {"KR", 2.02}, {"PD", 1.63}, {"AG", 1.72}, {"CD", 1.58}, {"IN", 1.93}, {"SN", 2.17},
+    {"TE", 2.06}, {"I", 1.98},  {"XE", 2.16}, {"PT", 1.72}, {"AU", 1.66}, {"HG", 1.55},
+    {"TL", 1.96}, {"PB", 2.02}, {"U", 1.86},
+};
+
+constexpr const char* kDonorAcceptorElements[] = {"N", "O", "F", "S", "CL", "BR", "I"};
+
+// Distances and angles this close to a limit count as on it, so that a pair placed exactly
+// on the limit in single-precision coordinates is left out whichever way it rounds.
+constexpr double kDistanceSlack = 1e-4;  // Å
+constexpr double kAngleSlack = 1e-3;     // degrees
+// An image closer than this to an atom is that atom (or its copy on a special position).
+constexpr double kSamePosition = 0.1;  // Å
+// Two findings of one pair this alike are the same interaction seen through two operators.
+constexpr double kSameDistance = 1e-4;  // Å
+constexpr double kSameAngle = 1e-3;     // degrees
+// Translations searched per axis at most; only an absurdly small cell needs more.
+constexpr int kMaxReachCells = 8;
+
+std::string symbolOf(std::string_view element) {
+    std::string symbol;
+    for (char c : element)
+        if (c != ' ') symbol += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return symbol;
+}
+
+bool isHydrogen(const std::string& symbol) { return symbol == "H" || symbol == "D"; }
+
+bool isDonorAcceptor(const std::string& symbol) {
+    for (const char* s : kDonorAcceptorElements)
+        if (symbol == s) return true;
+    return false;
+}
+
+// Peaks, centroids, deleted and grown atoms take no part; the images of the others do.
+bool takesPart(const Atom& atom) {
+    return atom.element != "Q " && atom.element != "CC" && atom.deleteMark == ' ' &&
+           atom.grownMark == ' ' && std::isfinite(atom.x) && std::isfinite(atom.y) &&
+           std::isfinite(atom.z);
+}
+
+// Fractional to Cartesian (a along X, b in the XY plane) and the reciprocal lengths that
+// turn a distance into the largest fractional step along each axis.
+struct Frame {
+    double m[3][3] = {};
+    Vec3 reciprocal{};
+    bool valid = false;
+
+    Vec3 cartesian(const Vec3& f) const {
+        return {m[0][0] * f[0] + m[0][1] * f[1] + m[0][2] * f[2], m[1][1] * f[1] + m[1][2] * f[2],
+                m[2][2] * f[2]};
+    }
+};
+
+Frame frameOf(const UnitCell& c) {
+    Frame frame;
+    frame.m[0][0] = c.cellA;
+    frame.m[0][1] = c.cellB * c.cosGamma;
+    frame.m[0][2] = c.cellC * c.cosBeta;
+    frame.m[1][1] = c.cellB * c.sinGamma;
+    frame.m[1][2] = c.cellC * c.yFromZ;
+    frame.m[2][2] = c.cellC * c.zFromZ;
+    const double a = frame.m[0][0], b = frame.m[1][1], z = frame.m[2][2];
+    if (!(a > 0 && b > 0 && z > 0) || !std::isfinite(a * b * z)) return frame;
+    // rows of the inverse of the upper-triangular matrix
+    const double i01 = -frame.m[0][1] / (a * b);
+    const double i02 = (frame.m[0][1] * frame.m[1][2] - frame.m[0][2] * b) / (a * b * z);
+    const double i12 = -frame.m[1][2] / (b * z);
+    frame.reciprocal = {std::sqrt(1 / (a * a) + i01 * i01 + i02 * i02),
+                        std::sqrt(1 / (b * b) + i12 * i12), 1 / z};
+    frame.valid = std::isfinite(i02) && std::isfinite(i12) && std::isfinite(i01) &&
+                  std::isfinite(frame.m[0][2]);
+    return frame;
+}
+
+double length(const Vec3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+Vec3 minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+double angleBetween(const Vec3& u, const Vec3& v) {
+    const double c = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / (length(u) * length(v));
+    return std::acos(std::clamp(c, -1.0, 1.0)) * 180.0 / M_PI;
+}
+
+// One atom of the asymmetric unit taking part in a search.
+struct Site {
+    const Atom* atom;
+    uint32_t index;  // list position
+    Vec3 frac;
+    double radius;  // van der Waals or covalent, as the search needs
+};
+
+// What a search reports for one image near one target.
+struct Meeting {
+    uint32_t target, source;  // positions in the target and source vectors
+    SymmetryCode code;        // of the source's image
+    Vec3 frac;                // the image's fractional coordinates, next to the target
+    Vec3 offset;              // Cartesian vector from the target to the image
+    double distance;
+};
+
+constexpr int64_t kKeyLimit = (int64_t{1} << 20) - 1;
+
+// Far-off cells share the clamped key; the distance test still sorts them out.
+uint64_t keyPart(int64_t v) {
+    return static_cast<uint64_t>(std::clamp(v, -kKeyLimit, kKeyLimit) + kKeyLimit);
+}
+
+// Grid cell of a coordinate; clamped first, as an absurd cell gives coordinates no integer
+// holds.
+int64_t cellIndex(double coordinate, double cellSize) {
+    constexpr double kLimit = 1e15;
+    return static_cast<int64_t>(std::clamp(std::floor(coordinate / cellSize), -kLimit, kLimit));
+}
+
+uint64_t cellKey(int64_t i, int64_t j, int64_t k) {
+    return (keyPart(i) << 42) | (keyPart(j) << 21) | keyPart(k);
+}
+
+// The targets reduced into the unit cell and hashed by Cartesian cell of width `reach`.
+class TargetGrid {
+public:
+    TargetGrid(const Frame& frame, const std::vector<Site>& targets, double reach)
+        : cellSize_(std::max(reach, 0.5)) {
+        points_.reserve(targets.size());
+        cellShift_.reserve(targets.size());
+        std::vector<std::pair<uint64_t, uint32_t>> keyed;
+        keyed.reserve(targets.size());
+        for (uint32_t t = 0; t < targets.size(); ++t) {
+            Vec3 reduced;
+            std::array<int, 3> shift;
+            for (int a = 0; a < 3; ++a) {
+                shift[a] = clampedFloor(targets[t].frac[a]);
+                reduced[a] = targets[t].frac[a] - shift[a];
+            }
+            points_.push_back(frame.cartesian(reduced));
+            cellShift_.push_back(shift);
+            keyed.emplace_back(keyOf(points_.back()), t);
+        }
+        std::sort(keyed.begin(), keyed.end());
+        members_.reserve(keyed.size());
+        for (const auto& [key, t] : keyed) {
+            auto [it, added] = cells_.try_emplace(key, static_cast<uint32_t>(members_.size()), 0);
+            (void)added;
+            members_.push_back(t);
+            it->second.second = static_cast<uint32_t>(members_.size());
+        }
+    }
+
+    // Every target within `reach` of Cartesian point p (a reduced-frame position).
+    template <class Visit>
+    void near(const Vec3& p, double reach, Visit&& visit) const {
+        int64_t lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = cellIndex(p[a] - reach, cellSize_);
+            hi[a] = cellIndex(p[a] + reach, cellSize_);
+        }
+        for (int64_t i = lo[0]; i <= hi[0]; ++i)
+            for (int64_t j = lo[1]; j <= hi[1]; ++j)
+                for (int64_t k = lo[2]; k <= hi[2]; ++k) {
+                    auto it = cells_.find(cellKey(i, j, k));
+                    if (it == cells_.end()) continue;
+                    for (uint32_t m = it->second.first; m < it->second.second; ++m) {
+                        const uint32_t t = members_[m];
+                        const Vec3 offset = minus(p, points_[t]);
+                        const double d = length(offset);
+                        if (d <= reach) visit(t, offset, d);
+                    }
+                }
+    }
+
+    const std::array<int, 3>& cellShift(uint32_t t) const { return cellShift_[t]; }
+
+private:
+    uint64_t keyOf(const Vec3& p) const {
+        return cellKey(cellIndex(p[0], cellSize_), cellIndex(p[1], cellSize_),
+                       cellIndex(p[2], cellSize_));
+    }
+
+    double cellSize_;
+    std::vector<Vec3> points_;
+    std::vector<std::array<int, 3>> cellShift_;
+    std::vector<uint32_t> members_;
+    std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> cells_;
+};
+
+// Every image of every source (each operator, each lattice translation) that lies within
+// `reach` of a target, in source, operator, translation order.
+template <class Visit>
+void forEachMeeting(const Frame& frame, const SymOpList& ops, const std::vector<Site>& targets,
+                    const std::vector<Site>& sources, double reach, Visit&& visit) {
+    if (!frame.valid || targets.empty() || !(reach > 0) || !std::isfinite(reach)) return;
+    const TargetGrid grid(frame, targets, reach);
+    int range[3][2];
+    for (uint32_t s = 0; s < sources.size(); ++s) {
+        for (size_t k = 0; k < ops.size(); ++k) {
+            const SymOp& op = ops[k];
+            Vec3 reduced;
+            std::array<int, 3> imageCell;
+            for (int row = 0; row < 3; ++row) {
+                double v = op.t[row];
+                for (int col = 0; col < 3; ++col) v += op.r[row][col] * sources[s].frac[col];
+                imageCell[row] = clampedFloor(v);
+                reduced[row] = v - imageCell[row];
+                const double step = std::min(reach * frame.reciprocal[row], double(kMaxReachCells));
+                range[row][0] = static_cast<int>(std::ceil(-step - reduced[row]));
+                range[row][1] = static_cast<int>(std::floor(1 + step - reduced[row]));
+            }
+            for (int i = range[0][0]; i <= range[0][1]; ++i)
+                for (int j = range[1][0]; j <= range[1][1]; ++j)
+                    for (int l = range[2][0]; l <= range[2][1]; ++l) {
+                        const std::array<int, 3> n{i, j, l};
+                        const Vec3 f{reduced[0] + i, reduced[1] + j, reduced[2] + l};
+                        grid.near(frame.cartesian(f), reach, [&](uint32_t t, const Vec3& offset,
+                                                                 double d) {
+                            const std::array<int, 3>& tc = grid.cellShift(t);
+                            Meeting m{t, s, {static_cast<int>(k), {}}, {}, offset, d};
+                            for (int a = 0; a < 3; ++a) {
+                                m.code.shift[a] = n[a] + tc[a] - imageCell[a];
+                                m.frac[a] = f[a] + tc[a];
+                            }
+                            visit(m);
+                        });
+                    }
+        }
+    }
+}
+
+// All participating atoms of the list, with their positions in list order.
+std::vector<Site> participants(const ProgramState& ps) {
+    std::vector<Site> sites;
+    uint32_t index = 0;
+    for (const Atom& atom : ps.atoms) {
+        if (takesPart(atom)) sites.push_back({&atom, index, {atom.x, atom.y, atom.z}, 0});
+        ++index;
+    }
+    return sites;
+}
+
+// An image bonded to a target: which source atom, and where it lies from the target.
+struct Neighbour {
+    const Atom* atom;
+    Vec3 offset;
+};
+
+// The covalently bonded images around each target: the bond rule of the connectivity
+// (distance below the sum of the covalent radii times the tolerance) through symmetry.
+std::vector<std::vector<Neighbour>> bondedImages(const ProgramState& ps, const Frame& frame,
+                                                 std::vector<Site> targets,
+                                                 std::vector<Site> sources) {
+    double maxRadius = 0;
+    for (std::vector<Site>* list : {&targets, &sources})
+        for (Site& site : *list) {
+            site.radius = site.atom->covalentRadius;
+            maxRadius = std::max(maxRadius, site.radius);
+        }
+    const double tolerance = ps.bondTolerance;
+    std::vector<std::vector<Neighbour>> neighbours(targets.size());
+    forEachMeeting(frame, ps.symOps, targets, sources, 2 * maxRadius * std::fabs(tolerance),
+                   [&](const Meeting& m) {
+                       const double limit =
+                           (targets[m.target].radius + sources[m.source].radius) * tolerance;
+                       if (m.distance < limit && m.distance >= kSamePosition)
+                           neighbours[m.target].push_back({sources[m.source].atom, m.offset});
+                   });
+    return neighbours;
+}
+
+bool sameOffset(const Vec3& a, const Vec3& b) { return length(minus(a, b)) < kSamePosition; }
+
+bool bondedTo(const std::vector<Neighbour>& neighbours, const Atom* atom, const Vec3& offset) {
+    for (const Neighbour& n : neighbours)
+        if (n.atom == atom && sameOffset(n.offset, offset)) return true;
+    return false;
+}
+
+// Bonded, or both bonded to one atom: the 1-2 and 1-3 pairs, through symmetry.
+bool closelyBonded(const ProgramState& ps, const std::vector<Neighbour>& neighbours,
+                   const Atom* atom, const Vec3& offset) {
+    if (bondedTo(neighbours, atom, offset)) return true;
+    for (const Neighbour& n : neighbours) {
+        const double limit = (static_cast<double>(n.atom->covalentRadius) + atom->covalentRadius) *
+                             ps.bondTolerance;
+        const double d = length(minus(offset, n.offset));
+        if (d < limit && d >= kSamePosition) return true;
+    }
+    return false;
+}
+
+bool lessCode(const SymmetryCode& a, const SymmetryCode& b) {
+    if (a.op != b.op) return a.op < b.op;
+    return a.shift < b.shift;
+}
+
+bool isIdentity(const SymOp& op, const std::array<int, 3>& shift) {
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col)
+            if (op.r[row][col] != (row == col ? 1 : 0)) return false;
+        if (std::fabs(op.t[row] + shift[row]) > 1e-6) return false;
+    }
+    return true;
+}
+
+std::string translationPart(double t) {
+    if (std::fabs(t) < 1e-6) return "";
+    const double twelfths = t * 12;
+    const long n = std::lround(twelfths);
+    std::string sign = t < 0 ? "-" : "+";
+    if (std::fabs(twelfths - n) > 1e-3) return sign + formatFixed(std::fabs(t), 4);
+    const long whole = std::labs(n);
+    const long divisor = std::gcd(whole, 12L);
+    const long num = whole / divisor, den = 12 / divisor;
+    return sign + std::to_string(num) + (den == 1 ? "" : "/" + std::to_string(den));
+}
+
+}  // namespace
+
+double vanDerWaalsRadius(std::string_view element) {
+    const std::string symbol = symbolOf(element);
+    for (const VdwRadius& row : kVdwRadii)
+        if (symbol == row.symbol) return row.radius;
+    return 0;
+}
+
+std::string eqivText(const SymOp& op, const std::array<int, 3>& shift) {
+    static const char* const kAxes[3] = {"x", "y", "z"};
+    std::string text;
+    for (int row = 0; row < 3; ++row) {
+        if (row > 0) text += ", ";
+        std::string component;
+        for (int col = 0; col < 3; ++col) {
+            const int r = op.r[row][col];
+            if (r == 0) continue;
+            if (r < 0) component += '-';
+            else if (!component.empty()) component += '+';
+            if (std::abs(r) != 1) component += std::to_string(std::abs(r));
+            component += kAxes[col];
+        }
+        std::string t = translationPart(static_cast<double>(op.t[row]) + shift[row]);
+        if (component.empty() && !t.empty() && t[0] == '+') t.erase(0, 1);
+        text += component + t;
+        if (component.empty() && t.empty()) text += '0';
+    }
+    return text;
+}
+
+std::string codeText(const ProgramState& ps, const SymmetryCode& code) {
+    if (code.op < 0 || static_cast<size_t>(code.op) >= ps.symOps.size()) return "";
+    const SymOp& op = ps.symOps[static_cast<size_t>(code.op)];
+    return isIdentity(op, code.shift) ? "" : eqivText(op, code.shift);
+}
+
+namespace {
+
+struct FoundBond {
+    HydrogenBond bond;
+    uint32_t donor, hydrogen, acceptor;  // list positions
+};
+
+// The donors of each hydrogen, from the bond lists (a bond is stored on one of its atoms).
+std::unordered_map<const Atom*, std::vector<const Site*>> donorsOfHydrogens(
+    const std::vector<Site>& sites, bool chDonors) {
+    std::unordered_map<const Atom*, const Site*> siteOf;
+    for (const Site& site : sites) siteOf.emplace(site.atom, &site);
+    auto isDonor = [&](const Atom* atom) {
+        const std::string symbol = symbolOf(atom->element);
+        return isDonorAcceptor(symbol) || (chDonors && symbol == "C");
+    };
+    std::unordered_map<const Atom*, std::vector<const Site*>> donors;
+    for (const Site& site : sites) {
+        for (const Atom* partner : site.atom->bondList) {
+            auto other = siteOf.find(partner);
+            if (other == siteOf.end()) continue;
+            if (isHydrogen(symbolOf(site.atom->element)) && isDonor(partner))
+                donors[site.atom].push_back(other->second);
+            if (isHydrogen(symbolOf(partner->element)) && isDonor(site.atom))
+                donors[partner].push_back(&site);
+        }
+    }
+    for (auto& [hydrogen, list] : donors)
+        std::sort(list.begin(), list.end(),
+                  [](const Site* a, const Site* b) { return a->index < b->index; });
+    return donors;
+}
+
+void sortAndMerge(std::vector<FoundBond>& found) {
+    auto byTriple = [](const FoundBond& a, const FoundBond& b) {
+        if (a.donor != b.donor) return a.donor < b.donor;
+        if (a.hydrogen != b.hydrogen) return a.hydrogen < b.hydrogen;
+        if (a.acceptor != b.acceptor) return a.acceptor < b.acceptor;
+        if (a.bond.dHA != b.bond.dHA) return a.bond.dHA < b.bond.dHA;
+        return lessCode(a.bond.code, b.bond.code);
+    };
+    std::sort(found.begin(), found.end(), byTriple);
+    // one bond seen through several operators (an acceptor on a special position)
+    std::vector<FoundBond> kept;
+    for (const FoundBond& f : found) {
+        if (!kept.empty()) {
+            const FoundBond& last = kept.back();
+            if (last.donor == f.donor && last.hydrogen == f.hydrogen &&
+                last.acceptor == f.acceptor &&
+                std::fabs(last.bond.dHA - f.bond.dHA) < kSameDistance &&
+                std::fabs(last.bond.angleDHA - f.bond.angleDHA) < kSameAngle)
+                continue;
+        }
+        kept.push_back(f);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const FoundBond& a, const FoundBond& b) {
+        if (a.donor != b.donor) return a.donor < b.donor;
+        return a.bond.dHA < b.bond.dHA;
+    });
+    found = std::move(kept);
+}
+
+}  // namespace
+
+std::vector<HydrogenBond> findHydrogenBonds(const ProgramState& ps,
+                                            const InteractionLimits& limits) {
+    const Frame frame = frameOf(ps.cell);
+    const std::vector<Site> sites = participants(ps);
+    const auto donors = donorsOfHydrogens(sites, limits.chDonors);
+    std::vector<Site> hydrogens, acceptors;
+    double maxRadius = 0;
+    for (const Site& site : sites) {
+        if (donors.count(site.atom)) hydrogens.push_back(site);
+        if (isDonorAcceptor(symbolOf(site.atom->element))) {
+            acceptors.push_back(site);
+            acceptors.back().radius = vanDerWaalsRadius(site.atom->element);
+            maxRadius = std::max(maxRadius, acceptors.back().radius);
+        }
+    }
+    const auto neighbours = bondedImages(ps, frame, hydrogens, sites);
+    const double hydrogenRadius = vanDerWaalsRadius("H");
+    std::vector<FoundBond> found;
+    auto visit = [&](const Meeting& m) {
+        const Site& h = hydrogens[m.target];
+        const Site& a = acceptors[m.source];
+        if (!(m.distance < hydrogenRadius + a.radius + limits.margin - kDistanceSlack)) return;
+        if (bondedTo(neighbours[m.target], a.atom, m.offset)) return;
+        for (const Site* d : donors.at(h.atom)) {
+            const Vec3 toDonor = frame.cartesian(minus(d->frac, h.frac));
+            if (a.atom == d->atom && sameOffset(toDonor, m.offset)) continue;
+            const double angle = angleBetween(toDonor, m.offset);
+            if (!(angle > limits.minAngle + kAngleSlack)) continue;
+            FoundBond f{{}, d->index, h.index, a.index};
+            HydrogenBond& b = f.bond;
+            b = {d->atom, h.atom, a.atom, m.code, codeText(ps, m.code), m.frac,
+                 length(toDonor), m.distance, length(minus(m.offset, toDonor)), angle};
+            found.push_back(std::move(f));
+        }
+    };
+    forEachMeeting(frame, ps.symOps, hydrogens, acceptors,
+                   hydrogenRadius + maxRadius + limits.margin, visit);
+    sortAndMerge(found);
+    std::vector<HydrogenBond> bonds;
+    bonds.reserve(found.size());
+    for (FoundBond& f : found) bonds.push_back(std::move(f.bond));
+    return bonds;
+}
+
+namespace {
+
+struct FoundContact {
+    ShortContact contact;
+    uint32_t first, second;
+};
+
+void sortAndMerge(std::vector<FoundContact>& found) {
+    std::sort(found.begin(), found.end(), [](const FoundContact& a, const FoundContact& b) {
+        if (a.first != b.first) return a.first < b.first;
+        if (a.second != b.second) return a.second < b.second;
+        if (a.contact.distance != b.contact.distance)
+            return a.contact.distance < b.contact.distance;
+        return lessCode(a.contact.code, b.contact.code);
+    });
+    // a pair and its inverse (A...B' and B...A'), or a pair seen through a special position
+    std::vector<FoundContact> kept;
+    for (const FoundContact& f : found) {
+        if (!kept.empty() && kept.back().first == f.first && kept.back().second == f.second &&
+            std::fabs(kept.back().contact.distance - f.contact.distance) < kSameDistance)
+            continue;
+        kept.push_back(f);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const FoundContact& a, const FoundContact& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return a.contact.distance < b.contact.distance;
+    });
+    found = std::move(kept);
+}
+
+}  // namespace
+
+std::vector<ShortContact> findShortContacts(const ProgramState& ps,
+                                            const InteractionLimits& limits) {
+    const Frame frame = frameOf(ps.cell);
+    const std::vector<Site> all = participants(ps);
+    std::vector<Site> sites;
+    double maxRadius = 0;
+    for (const Site& site : all) {
+        const double radius = vanDerWaalsRadius(site.atom->element);
+        if (radius <= 0) continue;
+        sites.push_back(site);
+        sites.back().radius = radius;
+        maxRadius = std::max(maxRadius, radius);
+    }
+    const auto neighbours = bondedImages(ps, frame, sites, all);
+    std::vector<FoundContact> found;
+    auto visit = [&](const Meeting& m) {
+        const Site& first = sites[m.target];
+        const Site& second = sites[m.source];
+        if (first.index > second.index || m.distance < kSamePosition) return;
+        if (!(m.distance < first.radius + second.radius + limits.margin - kDistanceSlack)) return;
+        if (closelyBonded(ps, neighbours[m.target], second.atom, m.offset)) return;
+        found.push_back({{first.atom, second.atom, m.code, codeText(ps, m.code), m.frac,
+                          m.distance},
+                         first.index,
+                         second.index});
+    };
+    forEachMeeting(frame, ps.symOps, sites, sites, 2 * maxRadius + limits.margin, visit);
+    sortAndMerge(found);
+    std::vector<ShortContact> contacts;
+    contacts.reserve(found.size());
+    for (FoundContact& f : found) contacts.push_back(std::move(f.contact));
+    return contacts;
+}
+
+namespace {
+
+std::string normalisedLine(std::string_view line) {
+    std::string text;
+    bool blank = false;
+    for (char c : line) {
+        if (c == ' ' || c == '\t') {
+            blank = !text.empty();
+            continue;
+        }
+        if (blank) text += ' ';
+        blank = false;
+        text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// "EQIV $3 -x+1, -y, -z" as its number and operator; false for anything else.
+bool parseEqiv(const std::string& normalised, int& number, SymOp& op) {
+    if (normalised.rfind("EQIV $", 0) != 0) return false;
+    size_t end = 6;
+    number = 0;
+    while (end < normalised.size() && std::isdigit(static_cast<unsigned char>(normalised[end])))
+        number = number * 10 + (normalised[end++] - '0');
+    if (end == 6 || number > 9999) return false;
+    ProgramState scratch;
+    if (!parseSymmCard(scratch, std::string_view(normalised).substr(end))) return false;
+    op = scratch.symOps.back();
+    return true;
+}
+
+bool sameOperator(const SymOp& a, const SymOp& b) {
+    if (a.r != b.r) return false;
+    for (int row = 0; row < 3; ++row)
+        if (std::fabs(a.t[row] - b.t[row]) > 1e-4) return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> htabLines(const SymOpList& ops, const std::vector<HydrogenBond>& bonds,
+                                   const std::vector<std::string>& existing) {
+    std::vector<std::pair<int, SymOp>> known;  // the file's own EQIV and ours
+    std::vector<std::string> present;
+    int next = 1;
+    for (const std::string& line : existing) {
+        const std::string text = normalisedLine(line);
+        present.push_back(text);
+        int number;
+        SymOp op;
+        if (parseEqiv(text, number, op)) {
+            known.emplace_back(number, op);
+            next = std::max(next, number + 1);
+        }
+    }
+    std::vector<std::string> eqivs, htabs;
+    for (const HydrogenBond& bond : bonds) {
+        std::string acceptor = bond.acceptor->label;
+        if (!bond.op.empty() && bond.code.op >= 0 && static_cast<size_t>(bond.code.op) < ops.size()) {
+            SymOp op = ops[static_cast<size_t>(bond.code.op)];
+            for (int row = 0; row < 3; ++row)
+                op.t[row] = static_cast<float>(static_cast<double>(op.t[row]) + bond.code.shift[row]);
+            auto it = std::find_if(known.begin(), known.end(),
+                                   [&](const auto& k) { return sameOperator(k.second, op); });
+            if (it == known.end()) {
+                known.emplace_back(next, op);
+                eqivs.push_back("EQIV $" + std::to_string(next) + " " + bond.op);
+                it = known.end() - 1;
+                ++next;
+            }
+            acceptor += "_$" + std::to_string(it->first);
+        }
+        std::string line = "HTAB " + bond.donor->label + " " + acceptor;
+        const std::string text = normalisedLine(line);
+        if (std::find(present.begin(), present.end(), text) != present.end()) continue;
+        present.push_back(text);
+        htabs.push_back(line);
+    }
+    eqivs.insert(eqivs.end(), htabs.begin(), htabs.end());
+    return eqivs;
+}
+
+std::vector<std::string> fileHtabLines(const StructureSource& source) {
+    std::vector<std::string> lines;
+    for (const SourceLine& line : source.lines) {
+        if (line.kind != SourceLineKind::Instruction) continue;
+        const std::string text = normalisedLine(line.text);
+        if (text.rfind("EQIV", 0) == 0 || text.rfind("HTAB", 0) == 0) lines.push_back(line.text);
+    }
+    return lines;
+}

@@ -1,0 +1,69 @@
+// Hydrogen bonds and short contacts through every symmetry operator and lattice translation,
+// and the SHELXL texts (EQIV operators, HTAB lines) that name them.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/structure.h"
+
+struct InteractionLimits {
+    double margin = 0.0;      // Å added to the sum of the van der Waals radii
+    double minAngle = 110.0;  // D-H...A must be wider than this, degrees
+    bool chDonors = false;    // C-H counts as a donor too
+};
+
+// Where the partner of an interaction sits: op (index into symOps) applied, then the lattice
+// translation shift added.
+struct SymmetryCode {
+    int op = 0;
+    std::array<int, 3> shift{};
+    bool operator==(const SymmetryCode&) const = default;
+};
+
+struct HydrogenBond {
+    const Atom* donor = nullptr;
+    const Atom* hydrogen = nullptr;
+    const Atom* acceptor = nullptr;  // the asymmetric-unit atom whose image accepts
+    SymmetryCode code;
+    std::string op;                   // EQIV text of code, "" for the identity
+    std::array<double, 3> position{};  // fractional coordinates of the acceptor's image
+    double dDH = 0, dHA = 0, dDA = 0;  // Å
+    double angleDHA = 0;               // degrees
+};
+
+struct ShortContact {
+    const Atom* atom1 = nullptr;
+    const Atom* atom2 = nullptr;  // the asymmetric-unit atom whose image is the partner
+    SymmetryCode code;
+    std::string op;
+    std::array<double, 3> position{};  // fractional coordinates of atom2's image
+    double distance = 0;               // Å
+};
+
+// Van der Waals radius in Å of an element symbol ("C ", "CL", "Cl"); 0 when not tabulated.
+double vanDerWaalsRadius(std::string_view element);
+
+// The operator as SHELXL writes it in EQIV: "-x+1, -y+2, -z+1", "x-y, x, z+1/6".
+std::string eqivText(const SymOp& op, const std::array<int, 3>& shift);
+// eqivText for a code of ps, "" for the identity with no translation.
+std::string codeText(const ProgramState& ps, const SymmetryCode& code);
+
+// Every D-H...A of the structure, sorted by donor in list order, then d(H...A).
+std::vector<HydrogenBond> findHydrogenBonds(const ProgramState& ps,
+                                            const InteractionLimits& limits);
+// Every pair closer than its van der Waals sum plus the margin that is neither bonded nor
+// bonded to a common atom, each pair once; sorted by first atom, then distance.
+std::vector<ShortContact> findShortContacts(const ProgramState& ps,
+                                            const InteractionLimits& limits);
+
+// The SHELXL lines for hydrogen bonds found under `ops`: one "EQIV $n op" per distinct
+// operator and translation, then one "HTAB D A" or "HTAB D A_$n" per bond, none repeated.
+// Lines of `existing` (the file's own EQIV/HTAB lines, any case and spacing) are not written
+// again; their EQIV operators are used by number, and their numbers are not reused.
+std::vector<std::string> htabLines(const SymOpList& ops, const std::vector<HydrogenBond>& bonds,
+                                   const std::vector<std::string>& existing = {});
+// The EQIV and HTAB instruction lines of the file as read.
+std::vector<std::string> fileHtabLines(const StructureSource& source);
