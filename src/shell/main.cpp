@@ -1,4 +1,5 @@
 // Program entry: the interactive viewer (window or script), or the batch report.
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -14,7 +15,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: resview [--adapter vga|ega|mono] [--script SCRIPT] [FILE.res]\n"
     "       resview --report FILE [--contact LABEL1 LABEL2] [--elements FILE.ELT] "
-    "[--tolerance T]\n";
+    "[--tolerance T]\n"
+    "              [--interactions [--ch-donors] [--margin M] [--min-angle A]]\n";
 
 int usageError(const std::string& message) {
     std::cerr << "resview: " << message << "\n" << kUsage;
@@ -46,6 +48,18 @@ int main(int argc, char** argv) {
             if (end == text.c_str() || *end != '\0' || !(tolerance > 0))
                 return usageError("bad tolerance " + text);
             report.tolerance = tolerance;
+        } else if (arg == "--interactions") {
+            report.interactions = true;
+        } else if (arg == "--ch-donors") {
+            report.limits.chDonors = true;
+        } else if ((arg == "--margin" || arg == "--min-angle") && value(1)) {
+            std::string text(args[++n]);
+            char* end = nullptr;
+            double number = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' || !std::isfinite(number) ||
+                (arg == "--margin" ? std::fabs(number) > 5 : !(number >= 0 && number < 180)))
+                return usageError("bad " + std::string(arg.substr(2)) + " " + text);
+            (arg == "--margin" ? report.limits.margin : report.limits.minAngle) = number;
         } else if (arg == "--adapter" && value(1)) {
             std::string_view name = args[++n];
             if (!parseAdapter(name, program.adapter))

@@ -11,6 +11,7 @@
 #include "geometry/contacts.h"
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
+#include "shell/interactions_report.h"
 
 using nlohmann::json;
 
@@ -206,6 +207,14 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
                                                {"opText", [&](JsonWriter& w) { w.value(contact.opText); }},
                                                {"translationText", [&](JsonWriter& w) { w.value(contact.translationText); }}});
                            }});
+    }
+    std::vector<HydrogenBond> hbonds;
+    std::vector<ShortContact> contacts;
+    if (options.interactions) {
+        hbonds = findHydrogenBonds(ps, options.limits);
+        contacts = findShortContacts(ps, options.limits);
+        members.push_back({"hbonds", [&](JsonWriter& w) { writeHydrogenBonds(w, hbonds); }});
+        members.push_back({"contacts", [&](JsonWriter& w) { writeShortContacts(w, contacts); }});
     }
     {
         // Labels and texts may hold code-page bytes that are not UTF-8; they print replaced.

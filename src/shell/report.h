@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "geometry/interactions.h"
 #include "model/structure.h"
 #include "shell/json_writer.h"
 
@@ -16,6 +17,8 @@ struct ReportOptions {
     std::optional<float> tolerance;       // --tolerance: bondTolerance before the rebuild
     std::string contactFirst, contactSecond;  // --contact LABEL1 LABEL2
     std::string defaultElementFile;       // DEFAULT.ELT beside the program, when it exists
+    bool interactions = false;            // --interactions: hbonds and contacts
+    InteractionLimits limits;             // --ch-donors, --margin, --min-angle
 };
 
 // The model as the members of a JSON document, keys named as the model names them; a new

@@ -1,0 +1,18 @@
+// Hydrogen bonds and short contacts as JSON, for the report and the state dump.
+#pragma once
+
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "geometry/interactions.h"
+#include "shell/json_writer.h"
+
+// [{donor, hydrogen, acceptor, op, dDH, dHA, dDA, angleDHA}], distances to 0.001 Å and the
+// angle to 0.1° as the listing shows them.
+void writeHydrogenBonds(JsonWriter& w, const std::vector<HydrogenBond>& bonds);
+// [{atom1, atom2, op, distance}].
+void writeShortContacts(JsonWriter& w, const std::vector<ShortContact>& contacts);
+// The same as trees (the state dump adds them to its document).
+nlohmann::json hydrogenBondsJson(const std::vector<HydrogenBond>& bonds);
+nlohmann::json shortContactsJson(const std::vector<ShortContact>& contacts);
