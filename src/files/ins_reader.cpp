@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/cif_reader.h"
 #include "files/file_bytes.h"
 #include "files/safe_output.h"
 #include "model/symmetry.h"
@@ -686,6 +687,25 @@ void readStructureText(ProgramState& ps, std::string_view text, std::string* dis
 }
 
 
+namespace {
+
+// A CIF block as the text of its instruction file; the same file again gives the next block.
+void readCifText(ProgramState& ps, std::string_view bytes, const std::string& path,
+                 std::string& display, ReadOutcome& outcome) {
+    const CifBlockChoice& last = ps.cifBlock;
+    int wanted = last.path == path && last.count > 0 ? last.index + 1 : 0;
+    CifText cif = cifToInsText(bytes, path, wanted);
+    if (!cif.ok) {
+        outcome.message = cif.message;
+        return;
+    }
+    readStructureText(ps, cif.text, &display);
+    ps.cifBlock = {path, cif.blockName, cif.blockIndex, cif.blockCount, cif.embedded};
+    outcome.loaded = true;
+}
+
+}  // namespace
+
 ReadOutcome readStructureFile(ProgramState& ps, const std::string& path,
                               const std::string& displayTmpPath) {
     ReadOutcome outcome;
@@ -694,10 +714,13 @@ ReadOutcome readStructureFile(ProgramState& ps, const std::string& path,
         outcome.message = "Cannot read " + path + ": " + reason;
     } else if (bytes.find('\0') != std::string::npos) {
         outcome.message = "Cannot read " + path + ": not a SHELX instruction file";
+    } else if (isCifPath(path)) {
+        readCifText(ps, bytes, path, display, outcome);
     } else {
         readStructureText(ps, bytes, &display);
         outcome.loaded = true;
     }
+    if (!outcome.loaded || !isCifPath(path)) ps.cifBlock = CifBlockChoice();
     if (!outcome.loaded) {
         releaseAtoms(ps);
         releaseSymOps(ps);

@@ -120,6 +120,15 @@ struct GrowOrigin {
     bool taken = false;
 };
 
+// The data block read from a CIF file; File on the same file again reads the next one.
+struct CifBlockChoice {
+    std::string path;  // empty when the structure did not come from a CIF file
+    std::string name;
+    int index = 0;  // among the blocks with atom sites
+    int count = 0;
+    bool embedded = false;  // read through its _shelx_res_file
+};
+
 using Matrix3 = std::array<std::array<double, 3>, 3>;
 
 constexpr Matrix3 kIdentityMatrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
@@ -144,6 +153,7 @@ struct ProgramState {
     // shell
     bool structureLoaded = false;
     std::string structureFileName;
+    CifBlockChoice cifBlock;
     bool quitRequested = false;
     std::string startDirectory;
     std::string programDirectory;  // where the program file lies, with a trailing "/"

@@ -1,0 +1,597 @@
+// Reading a CIF file with gemmi's CIF parser. A block that carries the .res of its refinement
+// (_shelx_res_file) gives that text unchanged; any other block is written out as the
+// instruction file SHELXL would need for it: TITL, CELL, ZERR, LATT, SYMM, SFAC, UNIT, the
+// atoms (PART and RESI where the CIF has disorder groups and residue numbers), HKLF 4, END.
+#include "files/cif_reader.h"
+
+#include <gemmi/cif.hpp>
+#include <gemmi/elem.hpp>
+#include <gemmi/numb.hpp>
+#include <gemmi/symmetry.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+namespace cif = gemmi::cif;
+
+namespace {
+
+constexpr double kDefaultWavelength = 0.71073;  // Mo K-alpha
+constexpr double kDefaultU = 0.05;
+constexpr double kEightPiSquared = 78.95683520871486;  // B = 8 pi^2 U
+constexpr double kSiteTolerance = 1e-3;  // fractional distance of a site to its image
+constexpr size_t kLabelVariants = 36 + 36 * 36 + 36 * 36 * 36;
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string upperCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// 1-based line of the block's "data_" header, 0 when it cannot be found.
+int lineOfBlock(std::string_view bytes, const std::string& name) {
+    std::string lower = lowerCase(std::string(bytes));
+    std::string wanted = "data_" + lowerCase(name);
+    for (size_t at = lower.find(wanted); at != std::string::npos;
+         at = lower.find(wanted, at + 1)) {
+        if (at != 0 && !std::isspace(static_cast<unsigned char>(lower[at - 1]))) continue;
+        size_t end = at + wanted.size();
+        if (end < lower.size() && !std::isspace(static_cast<unsigned char>(lower[end]))) continue;
+        return 1 + static_cast<int>(std::count(lower.begin(), lower.begin() + at, '\n'));
+    }
+    return 0;
+}
+
+// gemmi says "NAME:55 in data_X: reason"; we say "line 55 in data_X: reason".
+std::string parserReason(const std::string& what, const std::string& path) {
+    std::string reason = what;
+    if (reason.compare(0, path.size() + 1, path + ":") == 0) {
+        reason = reason.substr(path.size() + 1);
+        if (!reason.empty() && std::isdigit(static_cast<unsigned char>(reason[0])))
+            reason = "line " + reason;
+    }
+    return reason;
+}
+
+bool isNull(const std::string* value) { return !value || cif::is_null(*value); }
+
+double numberOr(const std::string* value, double fallback) {
+    if (isNull(value)) return fallback;
+    double number = cif::as_number(*value);
+    return std::isfinite(number) ? number : fallback;
+}
+
+// The standard uncertainty in brackets, scaled to the value's last digits: 23.892(2) -> 0.002.
+double uncertaintyOf(const std::string& value) {
+    size_t open = value.find('(');
+    if (open == std::string::npos) return 0;
+    size_t point = value.find('.');
+    int decimals = point == std::string::npos || point > open
+                       ? 0 : static_cast<int>(open - point - 1);
+    double digits = std::atof(value.c_str() + open + 1);
+    return digits * std::pow(10.0, -decimals);
+}
+
+std::string formatNumber(const char* format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+// ---------------------------------------------------------------------------------------
+// Symmetry
+
+// The two-letter symbols that a label in capitals ("CL1", "BR2") can start with. C, H, N
+// and O labels ("CA", "HB1", "NB", "OS") stay those elements.
+bool isCapitalPairElement(const std::string& pair) {
+    static const char* const kPairs[] = {"CL", "BR", "SI", "NA", "MG", "AL", "ZN", "FE", "NI",
+                                         "MN", "CR", "PT", "PD", "AU", "AG", "SN", "PB", "SE",
+                                         "GE", "AS", "SB", "TE", "LI", "RU", "RH", "IR", "MO",
+                                         "ZR", "TI", "GA", "BI", "TL", "CU", "CD", "CS", "BA",
+                                         "SR", "RB", "HG", "LA", "CE", "ND", "EU", "GD", "YB"};
+    for (const char* p : kPairs)
+        if (pair == p) return true;
+    return false;
+}
+
+// "Cl", "C", "Fe": from a type symbol ("Fe3+", "O2-") or, without one, from the label.
+std::string elementOf(const std::string& text, bool fromLabel) {
+    std::string letters;
+    for (char c : text) {
+        if (!std::isalpha(static_cast<unsigned char>(c)) || letters.size() == 2) break;
+        letters += c;
+    }
+    if (letters.empty()) return "X";
+    std::string one(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letters[0]))));
+    if (letters.size() < 2) return one;
+    std::string two = one + static_cast<char>(std::tolower(static_cast<unsigned char>(letters[1])));
+    if (gemmi::find_element(two.c_str()) == gemmi::El::X) return one;
+    if (!fromLabel || std::islower(static_cast<unsigned char>(letters[1]))) return two;
+    return isCapitalPairElement(upperCase(letters)) ? two : one;
+}
+
+bool isIdentityRotation(const gemmi::Op::Rot& rot) {
+    return rot == gemmi::Op::identity().rot;
+}
+
+gemmi::Op inverted(const gemmi::Op& op) {
+    return gemmi::Op{op.negated_rot(), op.tran};
+}
+
+gemmi::Op shifted(const gemmi::Op& op, const gemmi::Op::Tran& shift) {
+    gemmi::Op moved = op;
+    for (int k = 0; k < 3; ++k) moved.tran[k] += shift[k];
+    return moved.wrap();
+}
+
+// `op` is `rep` or rep·(-1) up to a centring translation.
+bool sameCoset(const gemmi::GroupOps& group, const gemmi::Op& op, const gemmi::Op& rep,
+               bool centric) {
+    for (const gemmi::Op::Tran& shift : group.cen_ops) {
+        if (shifted(rep, shift) == op) return true;
+        if (centric && shifted(inverted(rep), shift) == op) return true;
+    }
+    return false;
+}
+
+// SHELXL's LATT type of a set of centring translations, 0 when it has none.
+int lattTypeOf(const gemmi::GroupOps& group) {
+    switch (group.find_centering()) {
+        case 'P': return 1;
+        case 'I': return 2;
+        case 'R': return 3;  // obverse: (2/3,1/3,1/3), (1/3,2/3,2/3)
+        case 'F': return 4;
+        case 'A': return 5;
+        case 'B': return 6;
+        case 'C': return 7;
+        default: return 0;
+    }
+}
+
+std::string cardText(const gemmi::Op& op) {
+    std::string triplet = upperCase(op.triplet());
+    std::string text;
+    for (char c : triplet) {
+        text += c;
+        if (c == ',') text += ' ';
+    }
+    return text;
+}
+
+void cardsOfGroup(const gemmi::GroupOps& group, LatticeCards& cards) {
+    cards.symm.clear();
+    cards.operatorCount = group.order();
+    int latt = lattTypeOf(group);
+    bool centric = false;
+    if (latt != 0) {
+        gemmi::Op origin{gemmi::Op::identity().negated_rot(), {0, 0, 0}};
+        for (const gemmi::Op& op : group.sym_ops) centric = centric || sameCoset(group, op, origin, false);
+    }
+    std::vector<gemmi::Op> reps;
+    if (latt == 0) {
+        // a centring LATT cannot say: every operator as its own card
+        for (const gemmi::Op& op : group)
+            if (op != gemmi::Op::identity()) reps.push_back(op);
+    } else {
+        for (const gemmi::Op& op : group.sym_ops) {
+            if (isIdentityRotation(op.rot) || (centric && op.rot == gemmi::Op::identity().negated_rot()))
+                continue;
+            bool seen = false;
+            for (const gemmi::Op& rep : reps) seen = seen || sameCoset(group, op, rep, centric);
+            if (!seen) reps.push_back(op);
+        }
+    }
+    cards.latt = latt == 0 ? -1 : (centric ? latt : -latt);
+    for (const gemmi::Op& rep : reps) cards.symm.push_back(cardText(rep));
+}
+
+// The group of the operators, completed where the list holds only generators.
+gemmi::GroupOps groupOf(const std::vector<gemmi::Op>& ops) {
+    // the identity first, each operator once
+    std::vector<gemmi::Op> wrapped{gemmi::Op::identity()};
+    for (gemmi::Op op : ops)
+        if (std::find(wrapped.begin(), wrapped.end(), op.wrap()) == wrapped.end())
+            wrapped.push_back(op.wrap());
+    gemmi::GroupOps group = gemmi::split_centering_vectors(wrapped);
+    group.add_missing_elements();
+    return group;
+}
+
+// ---------------------------------------------------------------------------------------
+// The instruction text of one block
+
+struct SiteRow {
+    std::string fullLabel;  // as in the CIF, for the aniso loop
+    std::string label;       // without the residue number
+    std::string shelxLabel;  // four characters at most, unique in its residue
+    int residue = 0;
+    std::string element;
+    double x = 0, y = 0, z = 0;
+    double occupancy = 1;
+    double u[6] = {kDefaultU, 0, 0, 0, 0, 0};  // U11 U22 U33 U23 U13 U12 (SHELX order)
+    bool aniso = false;
+    int part = 0;
+    int siteOrder = 1;
+};
+
+struct BlockText {
+    std::string text;
+    std::string error;
+};
+
+// The operators of the block: its list, else its Hall symbol, else its H-M symbol.
+bool blockOperators(cif::Block& block, std::vector<gemmi::Op>& ops) {
+    for (const char* tag : {"_space_group_symop_operation_xyz", "_symmetry_equiv_pos_as_xyz"}) {
+        cif::Column column = block.find_values(tag);
+        if (!column) continue;
+        for (const std::string& value : column)
+            if (!cif::is_null(value)) ops.push_back(gemmi::parse_triplet(cif::as_string(value)));
+        if (!ops.empty()) return true;
+    }
+    for (const char* tag : {"_space_group_name_Hall", "_symmetry_space_group_name_Hall"}) {
+        const std::string* hall = block.find_value(tag);
+        if (isNull(hall)) continue;
+        gemmi::GroupOps group = gemmi::symops_from_hall(cif::as_string(*hall).c_str());
+        for (const gemmi::Op& op : group) ops.push_back(op);
+        return true;
+    }
+    for (const char* tag : {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M"}) {
+        const std::string* name = block.find_value(tag);
+        if (isNull(name)) continue;
+        const gemmi::SpaceGroup* group = gemmi::find_spacegroup_by_name(cif::as_string(*name));
+        if (!group) continue;
+        for (const gemmi::Op& op : group->operations()) ops.push_back(op);
+        return true;
+    }
+    return false;
+}
+
+// How many operators map the site onto itself (its multiplicity divides the group order).
+int siteOrderOf(const std::vector<gemmi::Op>& ops, double x, double y, double z) {
+    int order = 0;
+    const double den = gemmi::Op::DEN;
+    for (const gemmi::Op& op : ops) {
+        double p[3] = {x, y, z}, image[3];
+        for (int i = 0; i < 3; ++i)
+            image[i] = (op.rot[i][0] * p[0] + op.rot[i][1] * p[1] + op.rot[i][2] * p[2] +
+                        op.tran[i]) / den;
+        bool same = true;
+        for (int i = 0; i < 3 && same; ++i) {
+            double d = image[i] - p[i];
+            same = std::fabs(d - std::round(d)) < kSiteTolerance;
+        }
+        if (same) ++order;
+    }
+    return std::max(order, 1);
+}
+
+void readSites(cif::Block& block, std::vector<SiteRow>& sites, int& skipped) {
+    enum { kLabel, kSymbol, kX, kY, kZ, kUiso, kBiso, kOcc, kGroup };
+    cif::Table table = block.find("_atom_site_", {"label", "?type_symbol", "fract_x", "fract_y",
+                                                  "fract_z", "?U_iso_or_equiv", "?B_iso_or_equiv",
+                                                  "?occupancy", "?disorder_group"});
+    for (auto row : table) {
+        const std::string* xyz[3] = {row.ptr_at(kX), row.ptr_at(kY), row.ptr_at(kZ)};
+        double coordinate[3];
+        bool placed = true;
+        for (int k = 0; k < 3; ++k) {
+            coordinate[k] = numberOr(xyz[k], NAN);
+            placed = placed && std::isfinite(coordinate[k]);
+        }
+        if (!placed) {
+            ++skipped;
+            continue;
+        }
+        SiteRow& site = sites.emplace_back();
+        site.fullLabel = cif::as_string(row[kLabel]);
+        std::string label = site.fullLabel;
+        size_t bar = label.find('_');
+        if (bar != std::string::npos) {
+            site.residue = std::atoi(label.c_str() + bar + 1);
+            label.resize(bar);
+        }
+        site.label = label;
+        const std::string* symbol = row.ptr_at(kSymbol);
+        site.element = isNull(symbol) ? elementOf(label, true) : elementOf(cif::as_string(*symbol), false);
+        site.x = coordinate[0];
+        site.y = coordinate[1];
+        site.z = coordinate[2];
+        site.occupancy = numberOr(row.ptr_at(kOcc), 1.0);
+        double biso = numberOr(row.ptr_at(kBiso), NAN);
+        site.u[0] = numberOr(row.ptr_at(kUiso), std::isfinite(biso) ? biso / kEightPiSquared : kDefaultU);
+        const std::string* group = row.ptr_at(kGroup);
+        if (!isNull(group)) site.part = std::atoi(group->c_str());
+    }
+}
+
+// The n-th replacement of a label: its first three characters and one digit or letter, then
+// its first two and two, then its first and three.
+std::string labelVariant(const std::string& label, size_t n) {
+    static const char kSymbols[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    size_t kept = 3, width = 1, span = 36;
+    while (n >= span && kept > 1) {
+        n -= span;
+        --kept;
+        ++width;
+        span *= 36;
+    }
+    std::string out = label.substr(0, kept);
+    const size_t at = out.size();
+    for (size_t k = 0; k < width; ++k, n /= 36) out.insert(at, 1, kSymbols[n % 36]);
+    return out;
+}
+
+// SHELX labels have at most four characters and are unique within a residue, ignoring case.
+// Labels that are longer or repeated get the first free variant. Returns "OLD is NEW" for each.
+std::vector<std::string> assignShelxLabels(std::vector<SiteRow>& sites) {
+    auto key = [](const SiteRow& site, const std::string& label) {
+        return std::to_string(site.residue) + ":" + upperCase(label);
+    };
+    std::unordered_map<std::string, size_t> owner;  // labels that fit keep them, first come
+    for (size_t n = 0; n < sites.size(); ++n)
+        if (sites[n].label.size() <= 4) owner.emplace(key(sites[n], sites[n].label), n);
+    std::vector<std::string> renamed;
+    for (size_t n = 0; n < sites.size(); ++n) {
+        SiteRow& site = sites[n];
+        std::string label = site.label.substr(0, 4);
+        auto found = owner.find(key(site, label));
+        if (found != owner.end() && found->second == n) {
+            site.shelxLabel = label;
+            continue;
+        }
+        for (size_t v = 0; owner.count(key(site, label)) && v < kLabelVariants; ++v)
+            label = labelVariant(site.label, v);
+        owner.emplace(key(site, label), n);
+        renamed.push_back(site.label + " is " + label);
+        site.shelxLabel = label;
+    }
+    return renamed;
+}
+
+void readAnisotropic(cif::Block& block, std::vector<SiteRow>& sites) {
+    std::unordered_map<std::string, size_t> index;
+    for (size_t n = 0; n < sites.size(); ++n) index.emplace(sites[n].fullLabel, n);
+    // CIF order U11 U22 U33 U12 U13 U23 (or B), SHELX order U11 U22 U33 U23 U13 U12
+    static const int kShelxSlot[6] = {0, 1, 2, 5, 4, 3};
+    for (const char* kind : {"U", "B"}) {
+        std::string k(kind);
+        cif::Table table = block.find("_atom_site_aniso_",
+                                      {"label", k + "_11", k + "_22", k + "_33", k + "_12",
+                                       k + "_13", k + "_23"});
+        double scale = k == "B" ? 1.0 / kEightPiSquared : 1.0;
+        for (auto row : table) {
+            auto found = index.find(cif::as_string(row[0]));
+            if (found == index.end()) continue;
+            SiteRow& site = sites[found->second];
+            double u[6];
+            bool known = true;
+            for (int n = 0; n < 6; ++n) {
+                u[n] = numberOr(&row[static_cast<size_t>(n) + 1], NAN) * scale;
+                known = known && std::isfinite(u[n]);
+            }
+            if (!known) continue;
+            for (int n = 0; n < 6; ++n) site.u[kShelxSlot[n]] = u[n];
+            site.aniso = true;
+        }
+    }
+}
+
+void appendCellLines(cif::Block& block, const double cell[6], std::string& out) {
+    double wavelength = numberOr(block.find_value("_diffrn_radiation_wavelength"),
+                                 kDefaultWavelength);
+    out += "CELL " + formatNumber("%.5f", wavelength);
+    for (int n = 0; n < 6; ++n) out += " " + formatNumber("%.4f", cell[n]);
+    out += "\n";
+    static const char* const kTags[6] = {"_cell_length_a",    "_cell_length_b",
+                                         "_cell_length_c",    "_cell_angle_alpha",
+                                         "_cell_angle_beta",  "_cell_angle_gamma"};
+    double su[6];
+    bool any = false;
+    for (int n = 0; n < 6; ++n) {
+        const std::string* value = block.find_value(kTags[n]);
+        su[n] = isNull(value) ? 0 : uncertaintyOf(*value);
+        any = any || su[n] > 0;
+    }
+    if (!any) return;
+    double z = numberOr(block.find_value("_cell_formula_units_Z"), 1);
+    out += "ZERR " + formatNumber("%.0f", z);
+    for (double s : su) out += " " + formatNumber("%.4f", s);
+    out += "\n";
+}
+
+void appendAtomLine(const SiteRow& site, int sfac, std::string& out) {
+    char line[200];
+    double sof = 10.0 + site.occupancy / site.siteOrder;
+    if (!site.aniso) {
+        std::snprintf(line, sizeof line, "%-4s %3d %11.6f %11.6f %11.6f %11.5f %10.5f\n",
+                      site.shelxLabel.c_str(), sfac, site.x, site.y, site.z, sof, site.u[0]);
+    } else {
+        std::snprintf(line, sizeof line,
+                      "%-4s %3d %11.6f %11.6f %11.6f %11.5f %10.5f %10.5f =\n"
+                      "    %10.5f %10.5f %10.5f %10.5f\n",
+                      site.shelxLabel.c_str(), sfac, site.x, site.y, site.z, sof, site.u[0],
+                      site.u[1], site.u[2], site.u[3], site.u[4], site.u[5]);
+    }
+    out += line;
+}
+
+void appendAtoms(const std::vector<SiteRow>& sites, const std::vector<std::string>& elements,
+                 std::string& out) {
+    int part = 0, residue = 0;
+    for (const SiteRow& site : sites) {
+        if (site.residue != residue) {
+            residue = site.residue;
+            // a residue class is needed by some readers; none of its own in a CIF
+            out += (residue == 0 ? "RESI 0" : "RESI " + std::to_string(residue) + " RES") + "\n";
+        }
+        if (site.part != part) {
+            part = site.part;
+            out += "PART " + std::to_string(part) + "\n";
+        }
+        int sfac = static_cast<int>(std::find(elements.begin(), elements.end(), site.element) -
+                                    elements.begin()) + 1;
+        appendAtomLine(site, sfac, out);
+    }
+    if (part != 0) out += "PART 0\n";
+}
+
+bool readCell(cif::Block& block, double cell[6]) {
+    static const char* const kTags[6] = {"_cell_length_a",   "_cell_length_b",
+                                         "_cell_length_c",   "_cell_angle_alpha",
+                                         "_cell_angle_beta", "_cell_angle_gamma"};
+    for (int n = 0; n < 6; ++n) {
+        cell[n] = numberOr(block.find_value(kTags[n]), n < 3 ? NAN : 90.0);
+        if (!(cell[n] > 0)) return false;
+    }
+    return true;
+}
+
+std::string spaceGroupName(cif::Block& block) {
+    for (const char* tag : {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M"}) {
+        const std::string* name = block.find_value(tag);
+        if (!isNull(name)) return cif::as_string(*name);
+    }
+    return "";
+}
+
+std::string unitLine(const std::vector<SiteRow>& sites, const std::vector<std::string>& elements,
+                     int operatorCount) {
+    std::vector<double> count(elements.size(), 0.0);
+    for (const SiteRow& site : sites) {
+        size_t n = static_cast<size_t>(std::find(elements.begin(), elements.end(), site.element) -
+                                       elements.begin());
+        count[n] += site.occupancy * operatorCount / site.siteOrder;
+    }
+    std::string line = "UNIT";
+    for (double c : count) line += " " + formatNumber("%.0f", std::max(1.0, std::round(c)));
+    return line + "\n";
+}
+
+BlockText blockInsText(cif::Block& block) {
+    BlockText result;
+    double cell[6];
+    if (!readCell(block, cell)) {
+        result.error = "no cell (_cell_length_a, _b, _c)";
+        return result;
+    }
+    std::vector<gemmi::Op> ops;
+    bool haveSymmetry = blockOperators(block, ops);
+    gemmi::GroupOps group = groupOf(ops);
+    LatticeCards cards;
+    cardsOfGroup(group, cards);
+    std::vector<gemmi::Op> allOps;
+    for (const gemmi::Op& op : group) allOps.push_back(op);
+
+    std::vector<SiteRow> sites;
+    int skipped = 0;
+    readSites(block, sites, skipped);
+    if (sites.empty()) {
+        result.error = "no atom with known coordinates";
+        return result;
+    }
+    readAnisotropic(block, sites);
+    std::vector<std::string> renamed = assignShelxLabels(sites);
+    std::vector<std::string> elements;
+    for (SiteRow& site : sites) {
+        site.siteOrder = siteOrderOf(allOps, site.x, site.y, site.z);
+        if (std::find(elements.begin(), elements.end(), site.element) == elements.end())
+            elements.push_back(site.element);
+    }
+
+    std::string& out = result.text;
+    std::string hmName = spaceGroupName(block);
+    out += "TITL " + block.name + (hmName.empty() ? "" : " in " + hmName) + "\n";
+    if (!haveSymmetry) out += "REM no symmetry given: P1\n";
+    if (skipped > 0) out += "REM " + std::to_string(skipped) + " sites without coordinates left out\n";
+    for (const std::string& change : renamed) out += "REM label " + change + "\n";
+    appendCellLines(block, cell, out);
+    out += "LATT " + std::to_string(cards.latt) + "\n";
+    for (const std::string& card : cards.symm) out += "SYMM " + card + "\n";
+    out += "SFAC";
+    for (const std::string& element : elements) out += " " + element;
+    out += "\n" + unitLine(sites, elements, cards.operatorCount);
+    appendAtoms(sites, elements, out);
+    out += "HKLF 4\nEND\n";
+    return result;
+}
+
+bool holdsAtomSites(cif::Block& block) {
+    return static_cast<bool>(block.find_values("_atom_site_fract_x"));
+}
+
+CifText convertDocument(cif::Document& doc, std::string_view bytes, const std::string& path,
+                        int wanted) {
+    CifText result;
+    std::vector<cif::Block*> withAtoms;
+    for (cif::Block& block : doc.blocks)
+        if (holdsAtomSites(block)) withAtoms.push_back(&block);
+    if (withAtoms.empty()) {
+        std::string where = doc.blocks.empty()
+                                ? "no data block"
+                                : "line " + std::to_string(lineOfBlock(bytes, doc.blocks[0].name)) +
+                                      ": no data block with atom sites (_atom_site_fract_x)";
+        result.message = "Cannot read " + path + ": " + where;
+        return result;
+    }
+    result.blockCount = static_cast<int>(withAtoms.size());
+    result.blockIndex = ((wanted % result.blockCount) + result.blockCount) % result.blockCount;
+    cif::Block& block = *withAtoms[static_cast<size_t>(result.blockIndex)];
+    result.blockName = block.name;
+    const std::string* embedded = block.find_value("_shelx_res_file");
+    if (!isNull(embedded)) {
+        result.text = cif::as_string(*embedded);
+        // a text field starts on the line after its ";"
+        if (result.text.rfind("\r\n", 0) == 0) result.text.erase(0, 2);
+        else if (!result.text.empty() && result.text[0] == '\n') result.text.erase(0, 1);
+        result.embedded = true;
+        result.ok = true;
+        return result;
+    }
+    BlockText text = blockInsText(block);
+    if (!text.error.empty()) {
+        result.message = "Cannot read " + path + ": line " +
+                         std::to_string(lineOfBlock(bytes, block.name)) + ": data_" + block.name +
+                         " has " + text.error;
+        return result;
+    }
+    result.text = std::move(text.text);
+    result.ok = true;
+    return result;
+}
+
+}  // namespace
+
+bool isCifPath(const std::string& path) {
+    return path.size() >= 4 && lowerCase(path.substr(path.size() - 4)) == ".cif";
+}
+
+CifText cifToInsText(std::string_view bytes, const std::string& path, int wanted) {
+    try {
+        cif::Document doc = cif::read_memory(bytes.data(), bytes.size(), path.c_str());
+        return convertDocument(doc, bytes, path, wanted);
+    } catch (const std::exception& e) {
+        CifText failed;
+        failed.message = "Cannot read " + path + ": " + parserReason(e.what(), path);
+        return failed;
+    }
+}
+
+bool latticeCardsFor(const std::vector<std::string>& triplets, LatticeCards& cards,
+                     std::string& error) {
+    try {
+        std::vector<gemmi::Op> ops;
+        for (const std::string& triplet : triplets) ops.push_back(gemmi::parse_triplet(triplet));
+        cardsOfGroup(groupOf(ops), cards);
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}

@@ -1,0 +1,411 @@
+// The CIF reader: instruction text built from the CIF items, the embedded .res, block choice,
+// bad files, LATT/SYMM derivation against gemmi's tables, and real CIF files.
+#include "files/cif_reader.h"
+
+#include <gemmi/cif.hpp>
+#include <gemmi/symmetry.hpp>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "files/file_bytes.h"
+#include "files/ins_reader.h"
+#include "files/ins_writer.h"
+#include "model/connectivity.h"
+#include "model/element_table.h"
+#include "model/symmetry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixture = fs::path(RESVIEW_TEST_DATA) / "cif" / "two_blocks.cif";
+const fs::path kRealCif = fs::path(RESVIEW_REAL_DATA) / "cif";
+
+ProgramState freshState() {
+    ProgramState ps;
+    buildElementTable(ps.elements);
+    return ps;
+}
+
+std::string slurp(const fs::path& path) {
+    std::string bytes, reason;
+    readWholeFile(path.string(), bytes, reason);
+    return bytes;
+}
+
+const Atom& atomLabelled(const ProgramState& ps, const std::string& label) {
+    for (const Atom& atom : ps.atoms)
+        if (atom.label == label) return atom;
+    ADD_FAILURE() << "no atom " << label;
+    return ps.atoms.front();
+}
+
+// Operators reduced into [0,1), as a set of texts, to compare lists in any order.
+std::set<std::string> operatorSet(const SymOpList& ops) {
+    std::set<std::string> out;
+    for (const SymOp& op : ops) {
+        std::ostringstream text;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) text << op.r[i][j] << ' ';
+            double t = op.t[i] - std::floor(op.t[i] + 1e-4);
+            text << std::lround(t * 24) << ';';
+        }
+        out.insert(text.str());
+    }
+    return out;
+}
+
+std::set<std::string> gemmiOperatorSet(const gemmi::SpaceGroup& group) {
+    SymOpList ops;
+    for (const gemmi::Op& op : group.operations()) {
+        SymOp mine;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) mine.r[i][j] = static_cast<int16_t>(op.rot[i][j] / 24);
+            mine.t[i] = static_cast<float>(op.tran[i] / 24.0);
+        }
+        ops.push_back(mine);
+    }
+    return operatorSet(ops);
+}
+
+}  // namespace
+
+TEST(CifReader, BuildsTheInstructionTextFromTheItems) {
+    CifText cif = cifToInsText(slurp(kFixture), "two_blocks.cif", 0);
+    ASSERT_TRUE(cif.ok) << cif.message;
+    EXPECT_EQ(cif.blockName, "first");
+    EXPECT_EQ(cif.blockCount, 2);
+    EXPECT_FALSE(cif.embedded);
+    for (const char* line :
+         {"TITL first in P 1 21/c 1\n", "CELL 1.54178 10.5086 20.9035 20.5072 90.0000 94.1300 90.0000\n",
+          "ZERR 4 0.0003 0.0005 0.0005 0.0000 0.0010 0.0000\n", "LATT 1\n",
+          "SYMM -X, Y+1/2, -Z+1/2\n", "SFAC Cl C O Fe\n", "UNIT 4 4 4 2\n", "RESI 12 RES\n", "PART 1\n",
+          "PART 2\n", "PART 0\n", "HKLF 4\nEND\n"})
+        EXPECT_NE(cif.text.find(line), std::string::npos) << line << "in\n" << cif.text;
+    EXPECT_EQ(cif.text.find("SYMM X, -Y+1/2"), std::string::npos) << "one card per coset";
+
+    ProgramState ps = freshState();
+    readStructureText(ps, cif.text, nullptr);
+    EXPECT_TRUE(ps.readerErrors.empty()) << ps.readerErrors[0].message;
+    // X9 has no x: left out; C1_12 keeps its label without the residue number
+    ASSERT_EQ(ps.atoms.size(), 5u);
+    const Atom& cl = atomLabelled(ps, "Cl1");
+    EXPECT_EQ(cl.element, "CL");
+    EXPECT_EQ(cl.kind, 2);
+    // B values become U: B = 8 pi^2 U; CIF order 12 13 23, SHELX order 23 13 12
+    EXPECT_NEAR(cl.u11, 0.02, 1e-5);
+    EXPECT_NEAR(cl.u33, 0.04, 1e-5);
+    EXPECT_NEAR(cl.u23, 0.003, 1e-5);
+    EXPECT_NEAR(cl.u12, 0.001, 1e-5);
+    const Atom& c = atomLabelled(ps, "C1");
+    EXPECT_FLOAT_EQ(c.u11, 0.05f);  // "?" gives the default
+    EXPECT_FLOAT_EQ(c.sof, 11.0f);
+    EXPECT_FLOAT_EQ(atomLabelled(ps, "O1A").sof, 10.6f);
+    // on the inversion centre: half the site in the asymmetric unit
+    EXPECT_FLOAT_EQ(atomLabelled(ps, "Fe1").sof, 10.5f);
+    EXPECT_EQ(atomLabelled(ps, "Fe1").element, "FE");
+    EXPECT_EQ(ps.symOps.size(), 4u);
+    EXPECT_NEAR(ps.cell.wavelength, 1.54178, 1e-9);
+}
+
+TEST(CifReader, SecondBlockFromHallSymbolAndLabels) {
+    CifText cif = cifToInsText(slurp(kFixture), "two_blocks.cif", 1);
+    ASSERT_TRUE(cif.ok) << cif.message;
+    EXPECT_EQ(cif.blockName, "second");
+    EXPECT_EQ(cif.blockIndex, 1);
+    ProgramState ps = freshState();
+    readStructureText(ps, cif.text, nullptr);
+    EXPECT_EQ(ps.lattType, 1);
+    EXPECT_EQ(ps.symOps.size(), 2u);
+    EXPECT_NEAR(ps.cell.wavelength, 0.71073, 1e-9);
+    // no type symbols: elements from the labels; B iso as U
+    EXPECT_EQ(atomLabelled(ps, "N1").element, "N ");
+    EXPECT_EQ(atomLabelled(ps, "CL2").element, "CL");
+    EXPECT_NEAR(atomLabelled(ps, "N1").u11, 0.05, 1e-5);
+    EXPECT_EQ(cif.text.find("ZERR"), std::string::npos) << "no uncertainties, no ZERR";
+    // the index wraps round
+    EXPECT_EQ(cifToInsText(slurp(kFixture), "f.cif", 2).blockName, "first");
+}
+
+TEST(CifReader, LabelsBecomeUniqueShelxLabels) {
+    // cut to four characters, kept unique within the residue, ignoring case
+    const std::string text =
+        "data_l\n_cell_length_a 9\n_cell_length_b 9\n_cell_length_c 9\nloop_\n"
+        "_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+        "H1031 0.1 0 0\nH1032 0.2 0 0\nH103 0.3 0 0\nh100 0.4 0 0\nC1_1 0.5 0 0\nC1_2 0.6 0 0\n"
+        "C1_2 0.7 0 0\n";
+    CifText cif = cifToInsText(text, "l.cif", 0);
+    ASSERT_TRUE(cif.ok) << cif.message;
+    ProgramState ps = freshState();
+    readStructureText(ps, cif.text, nullptr);
+    std::string labels;
+    for (const Atom& atom : ps.atoms) labels += atom.label + " ";
+    EXPECT_EQ(labels, "H101 H102 H103 h100 C1 C1 C10 ");
+    EXPECT_NE(cif.text.find("REM label H1031 is H101\n"), std::string::npos) << cif.text;
+    EXPECT_NE(cif.text.find("REM label C1 is C10\n"), std::string::npos) << cif.text;
+}
+
+TEST(CifReader, EmbeddedResIsTakenAsItStands) {
+    const std::string res = "TITL x\nCELL 0.71073 5 5 5 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.04\nEND";
+    const std::string text = "data_x\n_cell_length_a 9\n_shelx_res_file\n;\n" + res +
+                             "\n;\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+                             "_atom_site_fract_y\n_atom_site_fract_z\nC9 0 0 0\n";
+    CifText cif = cifToInsText(text, "x.cif", 0);
+    ASSERT_TRUE(cif.ok) << cif.message;
+    EXPECT_TRUE(cif.embedded);
+    EXPECT_EQ(cif.text, res);
+}
+
+TEST(CifReader, BadFilesGiveAMessageWithFileAndLine) {
+    const std::string sites =
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+        "_atom_site_fract_z\nC1 0 0 0\n";
+    struct Case {
+        std::string text, message;
+    };
+    const Case cases[] = {
+        {"data_a\n_cell_length_a 5\n_cell_volume\n_cell_length_b 5\n",
+         "Cannot read bad.cif: line 3 in data_a: _cell_volume has no value"},
+        {"# comment\n\ndata_nocell\n_cell_length_a ?\n" + sites,
+         "Cannot read bad.cif: line 3: data_nocell has no cell (_cell_length_a, _b, _c)"},
+        {"data_empty\n_cell_length_a 5\n",
+         "Cannot read bad.cif: line 1: no data block with atom sites (_atom_site_fract_x)"},
+        {"", "Cannot read bad.cif: no data block"},
+        {"data_ops\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
+         "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,q'\n" + sites,
+         ""},  // gemmi's own words for a bad operator
+    };
+    for (const Case& c : cases) {
+        CifText cif = cifToInsText(c.text, "bad.cif", 0);
+        EXPECT_FALSE(cif.ok) << c.text;
+        EXPECT_TRUE(cif.text.empty());
+        if (!c.message.empty()) EXPECT_EQ(cif.message, c.message);
+        else EXPECT_EQ(cif.message.rfind("Cannot read bad.cif: ", 0), 0u) << cif.message;
+    }
+}
+
+TEST(CifReader, LattAndSymmGiveBackTheOperatorsOfTheGroup) {
+    struct Case {
+        const char* group;
+        int latt;
+    };
+    const Case cases[] = {{"P -1", 1},       {"P 1 21/c 1", 1}, {"C 1 2/c 1", 7},
+                          {"P b c a", 1},     {"R -3:H", 3},     {"F m -3 m", 4},
+                          {"P 63/m m c", 1},  {"I 41/a m d:2", 2}, {"I 41/a m d:1", -2},
+                          {"P 21 21 21", -1}, {"R 3 c:H", -3},   {"P 63", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        const gemmi::SpaceGroup* group = gemmi::find_spacegroup_by_name(c.group);
+        ASSERT_NE(group, nullptr);
+        std::vector<std::string> triplets;
+        for (const gemmi::Op& op : group->operations()) triplets.push_back(op.triplet());
+        LatticeCards cards;
+        std::string error;
+        ASSERT_TRUE(latticeCardsFor(triplets, cards, error)) << error;
+        EXPECT_EQ(cards.latt, c.latt);
+        EXPECT_EQ(cards.operatorCount, static_cast<int>(triplets.size()));
+        ProgramState ps = freshState();
+        addIdentityOp(ps);
+        ps.lattType = static_cast<int16_t>(cards.latt);
+        for (const std::string& card : cards.symm) ASSERT_TRUE(parseSymmCard(ps, card)) << card;
+        expandLattice(ps);
+        EXPECT_EQ(ps.symOps.size(), triplets.size());
+        EXPECT_EQ(operatorSet(ps.symOps), gemmiOperatorSet(*group));
+    }
+    // generators alone are completed; a bad triplet is refused
+    LatticeCards cards;
+    std::string error;
+    ASSERT_TRUE(latticeCardsFor({"x,y,z", "-x,-y,-z", "-x,y+1/2,-z+1/2"}, cards, error));
+    EXPECT_EQ(cards.operatorCount, 4);
+    EXPECT_FALSE(latticeCardsFor({"x,y,w"}, cards, error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(CifReader, FileCommandOnTheSameFileOffersTheNextBlock) {
+    ProgramState ps = freshState();
+    for (const char* expected : {"first", "second", "first"}) {
+        ReadOutcome outcome = readStructureFile(ps, kFixture.string(), "");
+        ASSERT_TRUE(outcome.loaded) << outcome.message;
+        EXPECT_EQ(ps.cifBlock.name, expected);
+        EXPECT_EQ(ps.cifBlock.count, 2);
+    }
+    // another file starts again at the first block; a .res leaves no CIF choice behind
+    ASSERT_TRUE(readStructureFile(ps, std::string(RESVIEW_TEST_DATA) + "/reader/p21c_mepy.res", "")
+                    .loaded);
+    EXPECT_TRUE(ps.cifBlock.path.empty());
+    readStructureFile(ps, kFixture.string(), "");
+    EXPECT_EQ(ps.cifBlock.name, "first");
+    // a bad CIF loads nothing
+    ReadOutcome bad = readStructureFile(ps, (kRealCif / "missing.cif").string(), "");
+    EXPECT_FALSE(bad.loaded);
+    EXPECT_TRUE(ps.atoms.empty());
+    EXPECT_TRUE(ps.cifBlock.path.empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Real CIF files (skipped where ../shared/testdata/real/cif is absent)
+
+namespace {
+
+std::vector<fs::path> realCifFiles() {
+    std::vector<fs::path> files;
+    if (!fs::is_directory(kRealCif)) return files;
+    for (const auto& entry : fs::directory_iterator(kRealCif))
+        if (isCifPath(entry.path().string())) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Rows of the _atom_site loop of the first block that holds one, as gemmi counts them.
+size_t siteRows(const fs::path& path) {
+    gemmi::cif::Document doc = gemmi::cif::read_file(path.string());
+    for (gemmi::cif::Block& block : doc.blocks)
+        if (gemmi::cif::Column column = block.find_values("_atom_site_fract_x"))
+            return static_cast<size_t>(column.length());
+    return 0;
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// SHELX labels ignore case: SHELXL's .res says SI1 where its CIF says Si1.
+bool equalIgnoringCase(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
+
+size_t nonPeakAtoms(const ProgramState& ps) {
+    size_t count = 0;
+    for (const Atom& atom : ps.atoms) count += atom.element != "Q ";
+    return count;
+}
+
+std::set<std::pair<std::string, std::string>> bondLabels(const ProgramState& ps) {
+    std::set<std::pair<std::string, std::string>> bonds;
+    for (const Atom& atom : ps.atoms)
+        for (const Atom* partner : atom.bondList)
+            bonds.insert(std::minmax(upper(atom.label), upper(partner->label)));
+    return bonds;
+}
+
+}  // namespace
+
+TEST(CifRealFiles, EveryFileLoadsWithTheAtomsOfItsSiteLoop) {
+    std::vector<fs::path> files = realCifFiles();
+    if (files.empty()) GTEST_SKIP() << "no real CIF files at " << kRealCif;
+    for (const fs::path& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        ProgramState ps = freshState();
+        ReadOutcome outcome = readStructureFile(ps, path.string(), "");
+        if (path.filename() == "StructureFinder__breit_tb13_85.cif") {
+            EXPECT_FALSE(outcome.loaded);
+            EXPECT_NE(outcome.message.find(path.string() + ": line 55"), std::string::npos)
+                << outcome.message;
+            EXPECT_TRUE(ps.atoms.empty());
+            continue;
+        }
+        ASSERT_TRUE(outcome.loaded) << outcome.message;
+        EXPECT_TRUE(ps.readerErrors.empty()) << ps.readerErrors.front().message;
+        EXPECT_EQ(nonPeakAtoms(ps), siteRows(path));
+        EXPECT_GT(ps.symOps.size(), 0u);
+    }
+}
+
+TEST(CifRealFiles, SameRefinementAsItsResFile) {
+    const fs::path cifPath = kRealCif / "StructureFinder__051a_DK_NTD51a-final.cif";
+    const fs::path resPath = fs::path(RESVIEW_REAL_DATA) / "StructureFinder__051a_p21c.res";
+    if (!fs::exists(cifPath) || !fs::exists(resPath)) GTEST_SKIP() << "no 051a files";
+    ProgramState fromCif = freshState(), fromRes = freshState();
+    ASSERT_TRUE(readStructureFile(fromCif, cifPath.string(), "").loaded);
+    ASSERT_TRUE(readStructureFile(fromRes, resPath.string(), "").loaded);
+    EXPECT_FALSE(fromCif.cifBlock.embedded);
+    std::vector<const Atom*> resAtoms;
+    for (const Atom& atom : fromRes.atoms)
+        if (atom.element != "Q ") resAtoms.push_back(&atom);
+    ASSERT_EQ(fromCif.atoms.size(), resAtoms.size());
+    size_t n = 0;
+    for (const Atom& atom : fromCif.atoms) {
+        const Atom& res = *resAtoms[n++];
+        SCOPED_TRACE(res.label);
+        EXPECT_TRUE(equalIgnoringCase(atom.label, res.label)) << atom.label;
+        EXPECT_EQ(atom.element, res.element);
+        EXPECT_NEAR(atom.x, res.x, 1e-4);
+        EXPECT_NEAR(atom.y, res.y, 1e-4);
+        EXPECT_NEAR(atom.z, res.z, 1e-4);
+        EXPECT_EQ(atom.kind, res.kind);
+    }
+    EXPECT_EQ(fromCif.lattType, fromRes.lattType);
+    EXPECT_EQ(operatorSet(fromCif.symOps), operatorSet(fromRes.symOps));
+    // the peaks of the .res make bonds of their own: compare without them
+    releaseBonds(fromRes);
+    fromRes.atoms.remove_if([](const Atom& atom) { return atom.element == "Q "; });
+    rebuildConnectivity(fromCif);
+    rebuildConnectivity(fromRes);
+    EXPECT_EQ(bondLabels(fromCif), bondLabels(fromRes));
+    EXPECT_FALSE(bondLabels(fromCif).empty());
+}
+
+TEST(CifRealFiles, ShelxlCifReadsThroughItsEmbeddedRes) {
+    const fs::path path = kRealCif / "StructureFinder__p21c.cif";
+    if (!fs::exists(path)) GTEST_SKIP() << "no p21c CIF";
+    ProgramState ps = freshState();
+    ASSERT_TRUE(readStructureFile(ps, path.string(), "").loaded);
+    EXPECT_TRUE(ps.cifBlock.embedded);
+    EXPECT_EQ(ps.source.lines.front().text.rfind("TITL p21c", 0), 0u);
+    EXPECT_EQ(ps.texts.hklfText.substr(0, 1), "4");
+    EXPECT_GT(ps.atoms.size(), nonPeakAtoms(ps));  // its Q peaks come along
+}
+
+TEST(CifRealFiles, WrittenInsIsReadBackByOurReaderAndByCctbx) {
+    std::vector<fs::path> files = realCifFiles();
+    if (files.empty()) GTEST_SKIP() << "no real CIF files at " << kRealCif;
+    const fs::path dir = fs::temp_directory_path() / ("resview_cif_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::map<std::string, size_t> counts;
+    for (const fs::path& path : files) {
+        ProgramState ps = freshState();
+        if (!readStructureFile(ps, path.string(), "").loaded || ps.cifBlock.embedded) continue;
+        SCOPED_TRACE(path.filename().string());
+        std::vector<std::string> warnings;
+        const std::string text = insText(ps, warnings);
+        ProgramState again = freshState();
+        readStructureText(again, text, nullptr);
+        EXPECT_TRUE(again.readerErrors.empty());
+        ASSERT_EQ(again.atoms.size(), ps.atoms.size());
+        EXPECT_EQ(operatorSet(again.symOps), operatorSet(ps.symOps));
+        const fs::path out = dir / (path.stem().string() + ".ins");
+        std::string reason;
+        ASSERT_TRUE(writeWholeFile(out.string(), text, reason)) << reason;
+        counts[out.string()] = ps.atoms.size();
+    }
+    ASSERT_FALSE(counts.empty());
+    std::string python;
+    for (const char* candidate : {"python3", "/usr/bin/python3"})
+        if (python.empty() && std::system((std::string(candidate) +
+                                           " -c 'import iotbx.shelx' >/dev/null 2>&1").c_str()) == 0)
+            python = candidate;
+    if (python.empty()) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "python3 cannot import iotbx (Debian: python3-cctbx)";
+    }
+    // cctbx's SHELX reader: "name count" per file
+    std::string command =
+        python + " -c 'import sys\nfrom cctbx import xray\nfor f in sys.argv[1:]:\n"
+        "    print(f, xray.structure.from_shelx(filename=f, strictly_shelxl=False)"
+        ".scatterers().size())'";
+    for (const auto& [path, count] : counts) command += " '" + path + "'";
+    command += " > '" + (dir / "cctbx.txt").string() + "' 2>&1";
+    std::system(command.c_str());
+    std::istringstream result(slurp(dir / "cctbx.txt"));
+    std::map<std::string, size_t> read;
+    std::string name;
+    for (size_t count; result >> name >> count;) read[name] = count;
+    EXPECT_EQ(read, counts) << slurp(dir / "cctbx.txt");
+    fs::remove_all(dir);
+}
