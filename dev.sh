@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ libgtest-dev nlohmann-json3-dev libsdl2-dev libpng-dev hershey-fonts-data
-          xvfb xdotool imagemagick)
+          xvfb xdotool imagemagick gemmi-dev tao-pegtl-dev libstb-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -134,7 +134,7 @@ const Atom* findLabel(const ProgramState& ps, const std::string& label) {
 void writeAtomJson(JsonWriter& w, const Atom& atom) { kAtomFields.write(w, atom); }
 
 std::vector<JsonMember> structureMembers(const ProgramState& ps) {
-    return {
+    std::vector<JsonMember> members{
         {"cell", [&](JsonWriter& w) { writeCell(w, ps.cell); }},
         {"lattType", [&](JsonWriter& w) { w.value(ps.lattType); }},
         {"sfacCount", [&](JsonWriter& w) { w.value(ps.sfacCount); }},
@@ -158,6 +158,16 @@ std::vector<JsonMember> structureMembers(const ProgramState& ps) {
         {"errors", [&](JsonWriter& w) { writeErrors(w, ps.readerErrors); }},
         {"structureCentre", [&](JsonWriter& w) { w.value(ps.structureCentre); }},
     };
+    // only for a CIF, so the document of a .res stays as it was
+    const CifBlockChoice& block = ps.cifBlock;
+    if (!block.path.empty())
+        members.push_back({"cifBlock", [&block](JsonWriter& w) {
+                               writeObject(w, {{"name", [&](JsonWriter& w) { w.value(block.name); }},
+                                               {"index", [&](JsonWriter& w) { w.value(block.index); }},
+                                               {"count", [&](JsonWriter& w) { w.value(block.count); }},
+                                               {"embedded", [&](JsonWriter& w) { w.value(block.embedded); }}});
+                           }});
+    return members;
 }
 
 json structureJson(const ProgramState& ps) {

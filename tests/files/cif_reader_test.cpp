@@ -16,6 +16,7 @@
 #include "files/file_bytes.h"
 #include "files/ins_reader.h"
 #include "files/ins_writer.h"
+#include "files/safe_output.h"
 #include "model/connectivity.h"
 #include "model/element_table.h"
 #include "model/symmetry.h"
@@ -381,7 +382,7 @@ TEST(CifRealFiles, WrittenInsIsReadBackByOurReaderAndByCctbx) {
         EXPECT_EQ(operatorSet(again.symOps), operatorSet(ps.symOps));
         const fs::path out = dir / (path.stem().string() + ".ins");
         std::string reason;
-        ASSERT_TRUE(writeWholeFile(out.string(), text, reason)) << reason;
+        ASSERT_TRUE(replaceFile(out.string(), text, reason)) << reason;
         counts[out.string()] = ps.atoms.size();
     }
     ASSERT_FALSE(counts.empty());

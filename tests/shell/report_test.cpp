@@ -216,3 +216,26 @@ TEST(Report, RealFilesGiveClosedGroupsAndSensibleBonds) {
     }
     EXPECT_GT(files, 10);
 }
+
+TEST(Report, CifFileGivesItsBlockAndABadOneTheLine) {
+    ReportOptions options;
+    options.file = std::string(RESVIEW_TEST_DATA) + "/cif/two_blocks.cif";
+    ReportRun run = report(options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.doc["cifBlock"],
+              json({{"name", "first"}, {"index", 0}, {"count", 2}, {"embedded", false}}));
+    EXPECT_EQ(run.doc["atoms"].size(), 5u);
+    EXPECT_EQ(run.doc["symOps"].size(), 4u);
+    EXPECT_FALSE(run.doc["bonds"].empty());
+    EXPECT_FALSE(report(example("benzene_p-1.res")).doc.contains("cifBlock"));
+
+    const fs::path dir = fs::temp_directory_path() / ("resview_cif_report_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    options.file = (dir / "bad.cif").string();
+    std::ofstream(options.file) << "data_x\n_cell_length_a 5\n_cell_volume\n";
+    run = report(options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "resview: Cannot read " + options.file +
+                           ": line 3 in data_x: _cell_volume has no value\n");
+    fs::remove_all(dir);
+}
