@@ -183,6 +183,8 @@ struct ProgramState {
     uint8_t drawColour = 7;
     bool stereo = false;
     bool showQ = true, showH = true, showLabels = false, showCell = false;
+    bool showEllipsoids = false;
+    double ellipsoidProbability = 50;  // per cent, for the ellipsoids and the report
     bool labelEditHighlight = false, hfixHighlight = false, anisoHighlight = false;
     bool centroidSelectMode = false;
     uint8_t centroidCounter = 0;

@@ -92,11 +92,15 @@ public:
     }
     void write(JsonWriter& w, const T& object) const {
         w.beginObject();
+        writeMembers(w, object);
+        w.endObject();
+    }
+    // The members alone, for an object that has more of its own.
+    void writeMembers(JsonWriter& w, const T& object) const {
         for (const Field& field : fields_) {
             w.key(field.name);
             field.write(w, object);
         }
-        w.endObject();
     }
 
 private:

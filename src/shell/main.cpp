@@ -16,7 +16,8 @@ constexpr const char* kUsage =
     "usage: resview [--adapter vga|ega|mono] [--script SCRIPT] [FILE.res]\n"
     "       resview --report FILE [--contact LABEL1 LABEL2] [--elements FILE.ELT] "
     "[--tolerance T]\n"
-    "              [--interactions [--ch-donors] [--margin M] [--min-angle A]]\n";
+    "              [--interactions [--ch-donors] [--margin M] [--min-angle A]]\n"
+    "              [--probability P]\n";
 
 int usageError(const std::string& message) {
     std::cerr << "resview: " << message << "\n" << kUsage;
@@ -60,6 +61,13 @@ int main(int argc, char** argv) {
                 (arg == "--margin" ? std::fabs(number) > 5 : !(number >= 0 && number < 180)))
                 return usageError("bad " + std::string(arg.substr(2)) + " " + text);
             (arg == "--margin" ? report.limits.margin : report.limits.minAngle) = number;
+        } else if (arg == "--probability" && value(1)) {
+            std::string text(args[++n]);
+            char* end = nullptr;
+            double probability = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' || !(probability > 0 && probability < 100))
+                return usageError("bad probability " + text);
+            report.probability = probability;
         } else if (arg == "--adapter" && value(1)) {
             std::string_view name = args[++n];
             if (!parseAdapter(name, program.adapter))

@@ -8,6 +8,7 @@
 #include "files/element_file.h"
 #include "files/ins_reader.h"
 #include "files/structure_load.h"
+#include "geometry/adp.h"
 #include "geometry/contacts.h"
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
@@ -123,6 +124,25 @@ void writeErrors(JsonWriter& w, const std::vector<ReaderError>& errors) {
     w.endArray();
 }
 
+// Principal radii (Å, at the probability) with their unit axes, largest first.
+void writeAdp(JsonWriter& w, const AtomAdp& adp) {
+    w.beginObject();
+    w.key("npd");
+    w.value(adp.npd);
+    w.key("principal");
+    w.beginArray();
+    for (int n = 0; n < 3; ++n) {
+        w.beginArray();
+        w.value(adp.radii[n]);
+        w.value(adp.axes[n]);
+        w.endArray();
+    }
+    w.endArray();
+    w.key("ueq");
+    w.value(adp.ueq);
+    w.endObject();
+}
+
 const Atom* findLabel(const ProgramState& ps, const std::string& label) {
     for (const Atom& atom : ps.atoms)
         if (atom.label == label) return &atom;
@@ -131,7 +151,13 @@ const Atom* findLabel(const ProgramState& ps, const std::string& label) {
 
 }  // namespace
 
-void writeAtomJson(JsonWriter& w, const Atom& atom) { kAtomFields.write(w, atom); }
+void writeAtomJson(JsonWriter& w, const Atom& atom, const AtomAdp& adp) {
+    w.beginObject();
+    w.key("adp");  // sorts before every other field
+    writeAdp(w, adp);
+    kAtomFields.writeMembers(w, atom);
+    w.endObject();
+}
 
 std::vector<JsonMember> structureMembers(const ProgramState& ps) {
     std::vector<JsonMember> members{
@@ -149,7 +175,8 @@ std::vector<JsonMember> structureMembers(const ProgramState& ps) {
         {"atoms",
          [&](JsonWriter& w) {
              w.beginArray();
-             for (const Atom& atom : ps.atoms) writeAtomJson(w, atom);
+             AdpWalk adps(ps.cell, ellipsoidScale(ps.ellipsoidProbability));
+             for (const Atom& atom : ps.atoms) writeAtomJson(w, atom, adps.next(atom));
              w.endArray();
          }},
         {"bonds", [&](JsonWriter& w) { writeBonds(w, ps.atoms); }},
@@ -193,6 +220,7 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         return 1;
     }
     if (options.tolerance) ps.bondTolerance = *options.tolerance;
+    if (options.probability) ps.ellipsoidProbability = *options.probability;
     ReadOutcome outcome = loadStructureFile(ps, options.file, "");
     if (!outcome.loaded) {
         err << "resview: " << outcome.message << "\n";

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "geometry/interactions.h"
+#include "geometry/adp.h"
 #include "model/structure.h"
 #include "shell/json_writer.h"
 
@@ -16,6 +17,7 @@ struct ReportOptions {
     std::string elementFile;              // --elements: read over the table first
     std::optional<float> tolerance;       // --tolerance: bondTolerance before the rebuild
     std::string contactFirst, contactSecond;  // --contact LABEL1 LABEL2
+    std::optional<double> probability;    // --probability P: ellipsoid level in per cent
     std::string defaultElementFile;       // DEFAULT.ELT beside the program, when it exists
     bool interactions = false;            // --interactions: hbonds and contacts
     InteractionLimits limits;             // --ch-donors, --margin, --min-angle
@@ -24,7 +26,7 @@ struct ReportOptions {
 // The model as the members of a JSON document, keys named as the model names them; a new
 // top-level field is one more member here, a new atom field one more row in the atom table.
 std::vector<JsonMember> structureMembers(const ProgramState& ps);
-void writeAtomJson(JsonWriter& w, const Atom& atom);
+void writeAtomJson(JsonWriter& w, const Atom& atom, const AtomAdp& adp);
 // The same document as a tree (the state dump adds to it).
 nlohmann::json structureJson(const ProgramState& ps);
 

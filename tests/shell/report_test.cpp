@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "files/ins_writer.h"
 #include "shell/report.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +106,40 @@ TEST(Report, ToleranceAndElementFileChangeTheBonds) {
     ReportRun run = report(options);
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.doc["bonds"].size(), 0u);
+}
+
+TEST(Report, DisplacementEllipsoidsPerAtom) {
+    ReportRun run = report(example("benzene_p-1.res"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    ReportOptions options = example("benzene_p-1.res");
+    options.probability = 90;
+    ReportRun ninety = report(options);
+    ASSERT_EQ(ninety.status, 0) << ninety.err;
+    const json& c1 = run.doc["atoms"][0]["adp"];
+    EXPECT_FALSE(c1["npd"].get<bool>());
+    // the writer's Ueq (Fischer & Tillmanns) agrees with the trace of the Cartesian tensor
+    ProgramState ps;
+    setCell(ps, 0.71073, 5.42, 6.31, 7.05, 88.2, 95.6, 103.9);
+    Atom atom;
+    atom.kind = 2;
+    atom.u11 = 0.04512f, atom.u22 = 0.05234f, atom.u33 = 0.04876f;
+    atom.u23 = 0.00423f, atom.u13 = 0.01123f, atom.u12 = 0.00512f;
+    const double ueq = c1["ueq"].get<double>();
+    EXPECT_NEAR(ueq, equivalentU(ps.cell, atom), 1e-6);
+    double sum = 0, previous = 1e9;
+    for (int n = 0; n < 3; ++n) {
+        const double r = c1["principal"][n][0].get<double>();
+        EXPECT_LE(r, previous);
+        previous = r;
+        sum += r * r / (1.5382 * 1.5382);
+        EXPECT_NEAR(ninety.doc["atoms"][0]["adp"]["principal"][n][0].get<double>() / r,
+                    2.5003 / 1.5382, 1e-4);
+    }
+    EXPECT_NEAR(sum / 3, ueq, 1e-4);
+    // H1 rides on C1 with -1.2: a sphere of 1.2 Ueq
+    const json& h1 = run.doc["atoms"][1]["adp"];
+    EXPECT_NEAR(h1["ueq"].get<double>(), 1.2 * ueq, 1e-6);
+    EXPECT_NEAR(h1["principal"][2][0].get<double>(), 1.5382 * std::sqrt(1.2 * ueq), 1e-4);
 }
 
 TEST(Report, UnreadableFilesFailWithOneLine) {

@@ -1,0 +1,135 @@
+// Atomic displacement parameters: Cartesian U, principal axes, NPD, Ueq, ellipsoid radii.
+#include "geometry/adp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// P(R <= r) for the length R of a trivariate unit normal vector.
+double chiThreeCdf(double r) {
+    return std::erf(r / std::sqrt(2.0)) - std::sqrt(2.0 / kPi) * r * std::exp(-r * r / 2);
+}
+
+double sine(double cosine) {
+    return std::sqrt(std::max(0.0, 1.0 - cosine * cosine));
+}
+
+Matrix3 multiply(const Matrix3& a, const Matrix3& b) {
+    Matrix3 m{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k) m[r][c] += a[r][k] * b[k][c];
+    return m;
+}
+
+Matrix3 transposed(const Matrix3& a) {
+    Matrix3 m{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m[r][c] = a[c][r];
+    return m;
+}
+
+bool isHydrogen(const Atom& atom) {
+    return atom.element == "H " || atom.element == "D ";
+}
+
+}  // namespace
+
+double ellipsoidScale(double probabilityPercent) {
+    const double p = std::clamp(probabilityPercent, 1e-6, 99.999) / 100.0;
+    double lo = 0, hi = 10;
+    for (int n = 0; n < 100; ++n) {
+        const double mid = (lo + hi) / 2;
+        (chiThreeCdf(mid) < p ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+Matrix3 cartesianU(const UnitCell& cell, const Atom& atom, double uIso) {
+    if (atom.kind != 2) return {{{uIso, 0, 0}, {0, uIso, 0}, {0, 0, uIso}}};
+    const double vf = cell.volumeFactor;
+    const double n[3] = {sine(cell.cosAlpha) / (cell.cellA * vf),
+                         sine(cell.cosBeta) / (cell.cellB * vf),
+                         sine(cell.cosGamma) / (cell.cellC * vf)};
+    const double u[3][3] = {{atom.u11, atom.u12, atom.u13},
+                            {atom.u12, atom.u22, atom.u23},
+                            {atom.u13, atom.u23, atom.u33}};
+    Matrix3 uStar{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) uStar[r][c] = n[r] * u[r][c] * n[c];
+    const Matrix3 a{{{cell.cellA, cell.cellB * cell.cosGamma, cell.cellC * cell.cosBeta},
+                     {0, cell.cellB * cell.sinGamma, cell.cellC * cell.yFromZ},
+                     {0, 0, cell.cellC * cell.zFromZ}}};
+    return multiply(multiply(a, uStar), transposed(a));
+}
+
+SymmetricEigen symmetricEigen(const Matrix3& input) {
+    Matrix3 m = input;
+    Matrix3 v = kIdentityMatrix;
+    for (int sweep = 0; sweep < 50; ++sweep) {
+        const double off = m[0][1] * m[0][1] + m[0][2] * m[0][2] + m[1][2] * m[1][2];
+        if (!(off > 1e-300)) break;
+        for (int p = 0; p < 2; ++p)
+            for (int q = p + 1; q < 3; ++q) {
+                if (m[p][q] == 0) continue;
+                // rotation that zeroes m[p][q] (Numerical Recipes, jacobi)
+                const double theta = (m[q][q] - m[p][p]) / (2 * m[p][q]);
+                const double t =
+                    (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), s = t * c;
+                for (int k = 0; k < 3; ++k) {  // columns p, q
+                    const double kp = m[k][p], kq = m[k][q];
+                    m[k][p] = c * kp - s * kq;
+                    m[k][q] = s * kp + c * kq;
+                }
+                for (int k = 0; k < 3; ++k) {  // rows p, q
+                    const double pk = m[p][k], qk = m[q][k];
+                    m[p][k] = c * pk - s * qk;
+                    m[q][k] = s * pk + c * qk;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double kp = v[k][p], kq = v[k][q];
+                    v[k][p] = c * kp - s * kq;
+                    v[k][q] = s * kp + c * kq;
+                }
+            }
+    }
+    std::array<int, 3> order{0, 1, 2};
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return m[a][a] > m[b][b]; });
+    SymmetricEigen e;
+    for (int n = 0; n < 3; ++n) {
+        e.values[n] = m[order[n]][order[n]];
+        for (int k = 0; k < 3; ++k) e.vectors[n][k] = v[k][order[n]];
+    }
+    return e;
+}
+
+double isotropicU(const Atom& atom, double previousUeq) {
+    if (atom.u11 <= -0.5f && atom.u11 >= -5.0f) return -atom.u11 * previousUeq;
+    return atom.u11;
+}
+
+AtomAdp atomAdp(const UnitCell& cell, const Atom& atom, double uIso, double scale) {
+    AtomAdp adp;
+    const Matrix3 u = cartesianU(cell, atom, uIso);
+    adp.ueq = (u[0][0] + u[1][1] + u[2][2]) / 3;
+    const SymmetricEigen e = symmetricEigen(u);
+    for (int n = 0; n < 3; ++n) {
+        const double lambda = e.values[n];
+        if (!(lambda > 0) || !std::isfinite(lambda)) adp.npd = true;
+        adp.radii[n] = lambda > 0 && std::isfinite(lambda) ? scale * std::sqrt(lambda) : 0;
+        adp.axes[n] = e.vectors[n];
+    }
+    if (!std::isfinite(adp.ueq)) adp.ueq = 0;
+    return adp;
+}
+
+AtomAdp AdpWalk::next(const Atom& atom) {
+    const double uIso = atom.kind == 2 ? 0 : isotropicU(atom, previousUeq_);
+    AtomAdp adp = atomAdp(cell_, atom, uIso, scale_);
+    if (!isHydrogen(atom) && atom.element != "Q ") previousUeq_ = adp.ueq;
+    return adp;
+}
