@@ -2,6 +2,7 @@
 // carbon atoms, and which atoms take a change of displacement kind.
 #include "edit/atom_editor.h"
 
+#include "files/atom_names.h"
 #include "model/text_format.h"
 
 namespace {
@@ -43,10 +44,37 @@ void renameAtom(Atom& atom, std::string_view entry) {
     atom.label = cutText(symbolStem(atom.element) + upperCased(entry), kLabelCapacity);
 }
 
+std::string renamedLabel(const Atom& atom, std::string_view entry) {
+    return symbolStem(atom.element) + upperCased(entry);
+}
+
+std::string renameProblem(const ProgramState& ps, const Atom& atom, std::string_view entry) {
+    if (entry.empty()) return "";
+    const std::string label = renamedLabel(atom, entry);
+    std::string problem = labelProblem(label);
+    return problem.empty() ? labelClash(ps, atom, label) : problem;
+}
+
+namespace {
+
+std::string retypedLabel(const Atom& atom, std::string_view symbol) {
+    return cutText(symbolStem(cutText(symbol, kSymbolCapacity)) + labelSuffix(atom.label),
+                   kLabelCapacity);
+}
+
+}  // namespace
+
+std::string retypeProblem(const ProgramState& ps, const Atom& atom, std::string_view symbol) {
+    if (symbol == "Q " || symbol == "Q") return kPeakTypeRefused;
+    const std::string label = retypedLabel(atom, symbol);
+    std::string problem = labelProblem(label);
+    return problem.empty() ? labelClash(ps, atom, label) : problem;
+}
+
 void retypeAtom(Atom& atom, std::string_view symbol) {
-    const std::string suffix = labelSuffix(atom.label);
+    const std::string label = retypedLabel(atom, symbol);
     atom.element = cutText(symbol, kSymbolCapacity);
-    atom.label = cutText(symbolStem(atom.element) + suffix, kLabelCapacity);
+    atom.label = label;
 }
 
 void peaksToCarbon(AtomList& atoms) {

@@ -24,6 +24,16 @@ void renameAtom(Atom& atom, std::string_view entry);
 // The new element, and a label of its stem and the old suffix, cut to 4 characters
 // (C12A retyped to CL becomes CL12, HA retyped to carbon becomes C).
 void retypeAtom(Atom& atom, std::string_view symbol);
+inline constexpr const char* kPeakTypeRefused = "No retype to a peak";
+
+// The label a rename with this entry gives: the symbol stem and the upper-cased entry.
+std::string renamedLabel(const Atom& atom, std::string_view entry);
+// "" when the rename may be made, else why not: the new label SHELXL could not read back, or
+// the label of another atom of the same residue.
+std::string renameProblem(const ProgramState& ps, const Atom& atom, std::string_view entry);
+// "" when the atom may be retyped to `symbol`, else why not: a peak type, or a new label
+// another atom of the residue has.
+std::string retypeProblem(const ProgramState& ps, const Atom& atom, std::string_view symbol);
 // Every peak becomes a carbon atom labelled C and its suffix (Q12 -> C12).
 void peaksToCarbon(AtomList& atoms);
 // Peaks, hydrogen atoms, centroids and grown atoms keep their displacement kind.

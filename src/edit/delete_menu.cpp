@@ -2,6 +2,9 @@
 #include "edit/delete_menu.h"
 
 #include <string>
+#include <unordered_map>
+
+#include "files/atom_names.h"
 
 #include "model/connectivity.h"
 #include "platform/device.h"
@@ -89,7 +92,12 @@ void pickForDeletion(ProgramState& ps, Ui& ui, bool fragments) {
         showListingError(ui, ps);
         drawStructure(ps, ui, ps.drawColour);
     }
+    const int riders = markRiders(ps);
     removeAndRedraw(ps, ui, DeleteTarget::Marked);
+    if (riders > 0) {
+        showMessage(ui, 2, 7, "also removed " + std::to_string(riders));
+        showMessage(ui, 3, 7, "riding H");
+    }
 }
 
 }  // namespace
@@ -101,6 +109,29 @@ void toggleDeleteMark(Atom& atom) {
 void toggleFragmentMarks(AtomList& atoms, int32_t fragment) {
     for (Atom& atom : atoms)
         if (atom.fragment == fragment) toggleDeleteMark(atom);
+}
+
+int markRiders(ProgramState& ps) {
+    std::unordered_map<int32_t, Atom*> fromLine;
+    for (Atom& atom : ps.atoms)
+        if (atom.grownMark != 'S' && atom.sourceLine >= 0) fromLine.emplace(atom.sourceLine, &atom);
+    std::vector<Atom*> riders;
+    for (const Atom& atom : ps.atoms) {
+        if (atom.deleteMark != 'D' || atom.grownMark == 'S') continue;
+        for (int32_t line : ridingGroupLines(ps.source, atom.sourceLine)) {
+            auto found = fromLine.find(line);
+            if (found != fromLine.end() && found->second->element == "H " &&
+                found->second->deleteMark != 'D')
+                riders.push_back(found->second);
+        }
+    }
+    int added = 0;
+    for (Atom* rider : riders)
+        if (rider->deleteMark != 'D') {
+            rider->deleteMark = 'D';
+            ++added;
+        }
+    return added;
 }
 
 int removeAtoms(ProgramState& ps, DeleteTarget target) {

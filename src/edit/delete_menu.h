@@ -20,6 +20,9 @@ enum class DeleteTarget : uint8_t {
 void toggleDeleteMark(Atom& atom);
 // Toggles the mark of every atom of the fragment, one by one.
 void toggleFragmentMarks(AtomList& atoms, int32_t fragment);
+// Marks the riding hydrogens of every marked atom (its AFIX group in the file) for deletion
+// too; returns how many were added.
+int markRiders(ProgramState& ps);
 // Unlinks the matching atoms in list order with their bond lists; returns how many went.
 // Other atoms' bonds to them are stale until the connectivity is rebuilt.
 int removeAtoms(ProgramState& ps, DeleteTarget target);

@@ -49,6 +49,7 @@ constexpr int kRecordValueX = 920, kRadiusY = 525, kColourY = 485;
 constexpr int kRecordColour = 10;
 
 constexpr int kSuffixToneHz = 500, kSuffixToneMs = 100;
+constexpr int kRefusalLine = 4, kRefusalColour = 4;
 
 std::string padded(std::string caption) {
     caption.resize(19, ' ');
@@ -158,10 +159,16 @@ void atomNameCommand(ProgramState& ps, Ui& ui) {
         std::string entry;
         for (;;) {
             entry = editText(ui, 940, 220, suffixCapacity(atom->element), anyCharacterSet());
-            if (suffixAcceptable(entry) || quitRequested(*ui.dev)) break;
+            if (quitRequested(*ui.dev)) break;
+            // a label SHELXL cannot read back, or one the residue has, is refused at once
+            const std::string problem =
+                suffixAcceptable(entry) ? renameProblem(ps, *atom, entry) : "";
+            if (suffixAcceptable(entry) && problem.empty()) break;
+            if (!problem.empty()) showMessage(ui, kRefusalLine, kRefusalColour, problem);
             beep(ui, kSuffixToneHz, kSuffixToneMs);
         }
-        if (suffixAcceptable(entry)) renameAtom(*atom, entry);
+        if (suffixAcceptable(entry) && renameProblem(ps, *atom, entry).empty())
+            renameAtom(*atom, entry);
         redraw(ps, ui);
         for (int line = 1; line <= 5; ++line) showMessage(ui, line, 1, " ");
     }
@@ -176,6 +183,13 @@ void atomTypeCommand(ProgramState& ps, Ui& ui) {
         return;
     }
     const SfacEntry& entry = ps.sfacTable[static_cast<size_t>(slot)];
+    if (slot == 0) {
+        // retyping to the peak slot would drop the atom from the written file
+        showMessage(ui, 1, kRefusalColour, kPeakTypeRefused);
+        beep(ui, kSuffixToneHz, kSuffixToneMs);
+        drawEditMenu(ps, ui);
+        return;
+    }
     showMessage(ui, 1, 7, " Current element : ");
     showMessage(ui, 2, entry.colour, " " + entry.name);
     ps.labelEditHighlight = true;
@@ -183,6 +197,12 @@ void atomTypeCommand(ProgramState& ps, Ui& ui) {
     Atom* atom = nullptr;
     while (pickAtom(ps, ui, atom)) {
         if (!atom) continue;
+        if (const std::string problem = retypeProblem(ps, *atom, entry.symbol); !problem.empty()) {
+            showMessage(ui, kRefusalLine, kRefusalColour, problem);
+            beep(ui, kSuffixToneHz, kSuffixToneMs);
+            continue;
+        }
+        showMessage(ui, kRefusalLine, 1, " ");
         retypeAtom(*atom, entry.symbol);
         rebuild(ps, ui);
         redraw(ps, ui);

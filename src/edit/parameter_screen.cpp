@@ -5,6 +5,7 @@
 
 #include "edit/sort_atoms.h"
 #include "files/ins_writer.h"
+#include "files/parameter_checks.h"
 #include "model/text_format.h"
 #include "platform/device.h"
 #include "render/structure_drawing.h"
@@ -30,6 +31,9 @@ constexpr int kWarningX = 10, kWarningY = 300;
 constexpr const char* kCellWarning =
     "The parameters entered here will not take effect until the next SHELX run";
 constexpr int kSortMessageX = 220, kSortMessageY = 475;
+constexpr int kRefusalY = 270;
+constexpr size_t kRefusalWidth = 76;
+constexpr int kRefusalToneHz = 500, kRefusalToneMs = 100;
 constexpr const char* kSortMessage = "Sorting atoms ... ";
 
 enum class Chars : uint8_t { Any, Numbers };
@@ -122,6 +126,16 @@ void drawScreen(Screen& s) {
     confineMouse(ui, 2, 2, 748, 996);
 }
 
+// The reason an entry was refused, in the failure colour with a tone; "" erases it.
+void showRefusal(Ui& ui, const std::string& problem) {
+    setPenColour(ui, 0);
+    drawText(ui, kWarningX, kRefusalY, blocks(kRefusalWidth));
+    if (problem.empty()) return;
+    setPenColour(ui, 4);
+    drawText(ui, kWarningX, kRefusalY, problem.substr(0, kRefusalWidth));
+    beep(ui, kRefusalToneHz, kRefusalToneMs);
+}
+
 void editRow(Screen& s, const Row& row) {
     Ui& ui = s.ui;
     std::string* text = rowText(s, row);
@@ -135,8 +149,20 @@ void editRow(Screen& s, const Row& row) {
     setPenColour(ui, 0);
     drawText(ui, kTextX, y, blocks(text->size()));
     setPenColour(ui, 7);
-    *text = editText(ui, kTextX, y, row.maxLen,
-                     row.chars == Chars::Any ? anyCharacterSet() : numberTextSet());
+    const std::string keyword = row.button == kLeastSquares ? s.leastSquaresCaption : row.caption;
+    const std::string entry = editText(ui, kTextX, y, row.maxLen,
+                                       row.chars == Chars::Any ? anyCharacterSet() : numberTextSet());
+    const std::string problem = parameterTextProblem(keyword, entry);
+    showRefusal(ui, problem);
+    // refused, the old text stands; an empty ZERR shows "-", the instruction left out
+    const std::string kept = problem.empty() ? keptParameterText(keyword, entry) : *text;
+    if (kept != entry) {
+        setPenColour(ui, 0);
+        drawText(ui, kTextX, y, blocks(entry.size()));
+        setPenColour(ui, 7);
+        drawText(ui, kTextX, y, kept);
+    }
+    *text = kept;
     if (row.button == kCell) {
         setPenColour(ui, 0);
         drawText(ui, kWarningX, kWarningY, blocks(std::string_view(kCellWarning).size()));

@@ -17,6 +17,7 @@
 
 #include "files/cif_reader.h"
 #include "files/file_bytes.h"
+#include "files/request_lines.h"
 #include "files/safe_output.h"
 #include "model/symmetry.h"
 #include "model/text_format.h"
@@ -526,6 +527,28 @@ struct Reader {
         return text;
     }
 
+    // After END only the peaks and the weights SHELXL suggests count; every other line is
+    // kept as text and changes nothing.
+    void readAfterEnd(size_t index, std::string_view line, bool& continuing) {
+        ps.source.lines[index].kind = SourceLineKind::AfterEnd;
+        std::string_view content = withoutComment(line);
+        if (continuing) {
+            continuing = takeContinuationMark(content);
+            return;
+        }
+        if (trimBlanks(line).empty() || isBlank(line[0]) || line[0] == '!') return;
+        size_t pos = 0;
+        std::string_view firstWord = nextWord(line, pos);
+        if (equalsIgnoringCase(firstWord.substr(0, 4), "WGHT")) {
+            ps.suggestedWghtText = trimLeading(restAfter(content, 4).substr(0, kParameterCapacity));
+            return;
+        }
+        if (equalsIgnoringCase(line.substr(0, 3), "REM")) return;
+        continuing = takeContinuationMark(content);
+        if (toUpper(line[0]) == 'Q' && !readAtom(content, index, continuing))
+            lineNotUnderstood(index);
+    }
+
     void run() {
         std::vector<SourceLine>& lines = ps.source.lines;
         bool afterEnd = false;
@@ -536,6 +559,10 @@ struct Reader {
                 source.kind = afterEnd ? SourceLineKind::AfterEnd : kind;
             };
             std::string_view line = blanksForTabs(source.text, buffer);
+            if (afterEnd) {
+                readAfterEnd(index, line, continuing);
+                continue;
+            }
             if (continuing) {
                 setKind(SourceLineKind::Continuation);
                 std::string_view content = withoutComment(line);
@@ -660,6 +687,7 @@ void readStructureText(ProgramState& ps, std::string_view text, std::string* dis
     releaseSymOps(ps);
     ps.readerErrors.clear();
     ps.source = StructureSource();
+    ps.suggestedWghtText.clear();
     ps.atomCount = 0;
     ps.sfacCount = 0;
     ps.sfacTable[0] = ps.elements[kPeakRow];
@@ -671,6 +699,7 @@ void readStructureText(ProgramState& ps, std::string_view text, std::string* dis
     reader.run();
 
     expandLattice(ps);
+    applyRequestLines(ps);
     if (texts.zerrText == kAbsent) texts.zerrText = "1  0.0  0.0  0.0  0.0  0.0  0.0";
     if (texts.fmapText == kAbsent) texts.fmapText = "2";
     if (texts.planText == kAbsent) texts.planText = "-20";

@@ -13,7 +13,9 @@
 #include <map>
 #include <set>
 
+#include "files/atom_names.h"
 #include "files/ins_reader.h"
+#include "files/request_lines.h"
 #include "files/safe_output.h"
 
 namespace {
@@ -124,8 +126,28 @@ bool becomesAnisotropic(const Atom& atom) {
     return atom.kind == 1 && atom.targetKind == 2;
 }
 
+bool isPeak(const Atom& atom) {
+    return atom.element == "Q " && !atom.label.empty() && toUpper(atom.label[0]) == 'Q';
+}
+
+// A peak is an atom whose label starts with Q; an atom line with SFAC number 0 and another
+// label is the user's atom and is written.
 bool isWritten(const Atom& atom) {
-    return atom.grownMark != 'S' && atom.element != "Q " && atom.element != "CC";
+    return atom.grownMark != 'S' && !isPeak(atom) && atom.element != "CC";
+}
+
+// "%*.*f" with at least one blank before the number, however wide it is.
+std::string numberField(int width, int decimals, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%*.*f", width, decimals, value);
+    std::string text = buffer;
+    return text.size() >= static_cast<size_t>(width) && text[0] != ' ' ? " " + text : text;
+}
+
+std::string elementName(const std::string& element) {
+    std::string name = element;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
 }
 
 // Lines inserted before a source line; `order` sorts those at the same place.
@@ -154,9 +176,13 @@ public:
         findParts();
         readBaseline();
         chooseAtoms();
+        findRenames();
         keptInstructions();
         acta();
+        fileRequests();
         requests();
+        sfacAdditions();
+        emptiedGroups();
         return emit();
     }
 
@@ -181,8 +207,15 @@ private:
     std::map<size_t, const Atom*> slotAtom;               // the atom written at an atom line
     std::vector<const Atom*> extras;                      // written at extrasAnchor
     std::vector<const Atom*> writtenAtoms;                // in list order
-    std::map<const Atom*, std::string> residueOf;
+    std::vector<int> residueAt;                           // by source line
+    std::map<const Atom*, int> residueOf;
     std::vector<Insertion> insertions;
+    RenameMap renames;                                    // labels changed since the read
+    std::map<size_t, std::string> renamedText;            // instruction lines naming them
+    std::set<std::pair<const Atom*, int16_t>> hfixInFile; // requests a file line still makes
+    std::set<const Atom*> anisInFile;
+    std::map<std::string, int> addedSlot;                 // elements SFAC lacked, new numbers
+    std::map<int32_t, const Atom*> fromLine;              // written atoms by source line
 
     std::string prefixOf(size_t i) const { return upperCased(lines[i].text.substr(0, 3)); }
 
@@ -272,27 +305,6 @@ private:
                lines[static_cast<size_t>(atom.sourceLine)].kind == SourceLineKind::Atom;
     }
 
-    // The residue number in force at each line ("0" outside residues).
-    std::vector<std::string> residues() const {
-        std::vector<std::string> at(lines.size() + 1, "0");
-        std::string current = "0";
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i < afterEnd && isInstruction(i, "RESI")) {
-                current = "0";
-                std::vector<std::string_view> words = wordsOf(lines[i].text);
-                int number;
-                for (size_t w = 1; w < words.size(); ++w)
-                    if (parseInteger(words[w], number)) {
-                        current = std::to_string(number);
-                        break;
-                    }
-            }
-            at[i] = current;
-        }
-        at[lines.size()] = current;
-        return at;
-    }
-
     void chooseAtoms() {
         std::vector<const Atom*> placed;
         std::set<int32_t> taken;  // a copy of an atom does not take the original's line
@@ -329,7 +341,7 @@ private:
             for (const Atom* atom : placed) slotAtom[static_cast<size_t>(atom->sourceLine)] = atom;
         }
 
-        std::vector<std::string> residueAt = residues();
+        residueAt = residueAtLines(ps.source);
         for (const auto& [line, atom] : slotAtom) residueOf[atom] = residueAt[line];
         for (const Atom* atom : extras) residueOf[atom] = residueAt[extrasAnchor];
         duplicateLabels();
@@ -346,7 +358,7 @@ private:
     void duplicateLabels() {
         std::set<std::string> seen, reported;
         for (const Atom* atom : writtenAtoms) {
-            std::string key = residueOf[atom] + "|" + upperCased(atom->label);
+            std::string key = std::to_string(residueOf[atom]) + "|" + upperCased(atom->label);
             if (!seen.insert(key).second && reported.insert(key).second)
                 warnings.push_back("Duplicate label " + atom->label);
         }
@@ -376,7 +388,8 @@ private:
                 continue;
             }
             std::string line = keyword;
-            if (keyword == "CELL") line += " " + wavelengthText(places);
+            // six constants take the file's wavelength; seven bring their own
+            if (keyword == "CELL" && wordsOf(text).size() != 7) line += " " + wavelengthText(places);
             if (!text.empty()) line += " " + text;
             if (places.empty()) {
                 if (keyword == "TITL")
@@ -422,8 +435,8 @@ private:
     }
 
     std::string requestLabel(const Atom* atom) {
-        const std::string& residue = residueOf[atom];
-        return residue == "0" ? atom->label : atom->label + "_" + residue;
+        const int residue = residueOf[atom];
+        return residue == kNoResidue ? atom->label : atom->label + "_" + std::to_string(residue);
     }
 
     void requests() {
@@ -431,11 +444,12 @@ private:
         std::map<int16_t, std::vector<std::string>> labelsByCode;
         std::vector<std::string> anisotropic;
         for (const Atom* atom : writtenAtoms) {
-            if (atom->hfixCode != 0) {
+            if (atom->hfixCode != 0 && !hfixInFile.count({atom, atom->hfixCode})) {
                 if (!labelsByCode.count(atom->hfixCode)) codes.push_back(atom->hfixCode);
                 labelsByCode[atom->hfixCode].push_back(requestLabel(atom));
             }
-            if (becomesAnisotropic(*atom)) anisotropic.push_back(requestLabel(atom));
+            if (becomesAnisotropic(*atom) && !anisInFile.count(atom))
+                anisotropic.push_back(requestLabel(atom));
         }
         for (int16_t code : codes)
             insert(headAnchor, kHydrogenFixing,
@@ -447,6 +461,7 @@ private:
     // The SFAC number to write: the one the line had while it still names the element, else
     // the first slot that does.
     int sfacNumber(const Atom& atom) {
+        if (atom.element == "Q ") return 0;  // an atom line read with SFAC number 0
         const int slots = std::clamp<int>(ps.sfacCount, 0, kSfacSlots - 1);
         int original = 0;
         if (atom.sourceLine >= 0 && static_cast<size_t>(atom.sourceLine) < lines.size()) {
@@ -459,9 +474,9 @@ private:
             return original;
         for (int slot = 1; slot <= slots; ++slot)
             if (ps.sfacTable[static_cast<size_t>(slot)].symbol == atom.element) return slot;
-        std::string symbol = atom.element;
-        while (!symbol.empty() && symbol.back() == ' ') symbol.pop_back();
-        warnings.push_back("Element " + symbol + " not in SFAC: " + atom.label);
+        if (auto added = addedSlot.find(atom.element); added != addedSlot.end())
+            return added->second;
+        warnings.push_back("Element " + elementName(atom.element) + " not in SFAC: " + atom.label);
         return original >= 1 ? original : 1;
     }
 
@@ -470,21 +485,21 @@ private:
         char head[16];
         std::snprintf(head, sizeof head, "%-4s%3d", atom.label.c_str(), sfacNumber(atom));
         std::string first = head;
-        first += formatted("%12.6f", static_cast<double>(atom.x) + atom.fixedX);
-        first += formatted("%12.6f", static_cast<double>(atom.y) + atom.fixedY);
-        first += formatted("%12.6f", static_cast<double>(atom.z) + atom.fixedZ);
-        first += formatted("%12.5f", atom.sof);
+        first += numberField(12, 6, static_cast<double>(atom.x) + atom.fixedX);
+        first += numberField(12, 6, static_cast<double>(atom.y) + atom.fixedY);
+        first += numberField(12, 6, static_cast<double>(atom.z) + atom.fixedZ);
+        first += numberField(12, 5, atom.sof);
         if (becomesIsotropic(atom)) {
-            first += formatted("%11.5f", equivalentU(ps.cell, atom));
+            first += numberField(11, 5, equivalentU(ps.cell, atom));
             return {first};
         }
         if (atom.kind != 2) {
-            first += formatted("%11.5f", atom.u11);
+            first += numberField(11, 5, atom.u11);
             return {first};
         }
-        first += formatted("%11.5f", atom.u11) + formatted("%11.5f", atom.u22) + " =";
+        first += numberField(11, 5, atom.u11) + numberField(11, 5, atom.u22) + " =";
         std::string second = "     ";
-        for (float u : {atom.u33, atom.u23, atom.u13, atom.u12}) second += formatted("%11.5f", u);
+        for (float u : {atom.u33, atom.u23, atom.u13, atom.u12}) second += numberField(11, 5, u);
         return {first, second};
     }
 
@@ -522,6 +537,169 @@ private:
         return resets;
     }
 
+    // The written atom read from a source line.
+    const Atom* atomFromLine(int32_t line) const {
+        auto found = fromLine.find(line);
+        return found == fromLine.end() ? nullptr : found->second;
+    }
+
+    // Old label -> new label per residue for atoms renamed since the read; a label two atoms
+    // of one residue shared, or renamed two ways, is left alone.
+    void findRenames() {
+        std::map<std::pair<int, std::string>, int> asRead;
+        for (const Atom& atom : baseline.atoms)
+            if (hasOwnLine(atom))
+                ++asRead[{residueAt[static_cast<size_t>(atom.sourceLine)], upperCased(atom.label)}];
+        std::set<std::pair<int, std::string>> ambiguous;
+        for (const Atom& atom : ps.atoms) {
+            if (atom.grownMark == 'S' || !hasOwnLine(atom)) continue;
+            const Atom* old = baselineAt[static_cast<size_t>(atom.sourceLine)];
+            if (!old || old->label == atom.label) continue;
+            const std::pair<int, std::string> key{
+                residueAt[static_cast<size_t>(atom.sourceLine)], upperCased(old->label)};
+            if (asRead[key] != 1) continue;
+            auto [place, fresh] = renames.emplace(key, atom.label);
+            if (!fresh && place->second != atom.label) ambiguous.insert(key);
+        }
+        for (const auto& key : ambiguous) renames.erase(key);
+        if (renames.empty()) return;
+        for (size_t i = 0; i < afterEnd; ++i) {
+            if (lines[i].kind != SourceLineKind::Instruction) continue;
+            std::vector<std::string_view> words = wordsOf(lines[i].text);
+            if (words.empty() || !namesAtoms(splitName(words[0]).label)) continue;
+            const int residue = residueOfKeyword(words[0], residueAt[i]);
+            for (size_t j = i; j <= blockEnd(i); ++j) {
+                std::string text = renamedInLine(lines[j].text, renames, residue, j == i);
+                if (text != lines[j].text) renamedText[j] = std::move(text);
+            }
+        }
+    }
+
+    // The file's HFIX and ANIS lines: kept while every atom they cover keeps its request,
+    // else written again with those that do, or left out when none does.
+    void fileRequests() {
+        for (const Atom* atom : writtenAtoms) fromLine.emplace(atom->sourceLine, atom);
+        for (const RequestLine& request : requestLines(baseline)) {
+            std::vector<const Atom*> still;
+            bool all = true;
+            for (int32_t line : request.atoms) {
+                const Atom* atom = atomFromLine(line);
+                const bool keeps = atom && (request.anis ? atom->targetKind == 2
+                                                         : atom->hfixCode == request.code);
+                if (keeps)
+                    still.push_back(atom);
+                else
+                    all = false;
+            }
+            for (const Atom* atom : still) {
+                if (request.anis)
+                    anisInFile.insert(atom);
+                else
+                    hfixInFile.insert({atom, request.code});
+            }
+            if (all) continue;
+            consumeBlock(request.line);
+            std::vector<std::string> labels;
+            for (const Atom* atom : still) labels.push_back(requestLabel(atom));
+            if (!labels.empty()) replaced[request.line] = wrappedLines(request.head, labels);
+        }
+    }
+
+    // Elements of written atoms that SFAC lacks get the next numbers, a name on the SFAC
+    // line (a line of their own after long-form entries) and a count on UNIT.
+    void sfacAdditions() {
+        const int slots = std::clamp<int>(ps.sfacCount, 0, kSfacSlots - 1);
+        std::vector<std::string> added;
+        std::map<std::string, long> count;
+        for (const Atom* atom : writtenAtoms) {
+            const std::string& element = atom->element;
+            if (element == "Q " || element == ps.elements[kUnknownRow].symbol) continue;
+            bool known = false;
+            for (int slot = 1; slot <= slots; ++slot)
+                known = known || ps.sfacTable[static_cast<size_t>(slot)].symbol == element;
+            if (known) continue;
+            if (addedSlot.emplace(element, slots + 1 + static_cast<int>(added.size())).second)
+                added.push_back(element);
+            ++count[element];
+        }
+        if (added.empty()) return;
+        std::vector<std::string> names;
+        for (const std::string& element : added) {
+            names.push_back(elementName(element));
+            warnings.push_back("Added " + names.back() + " to SFAC and UNIT");
+        }
+        size_t sfacLine = lines.size(), unitLine = lines.size();
+        for (size_t i = 0; i < afterEnd; ++i) {
+            if (isInstruction(i, "SFAC")) sfacLine = i;
+            if (isInstruction(i, "UNIT") && unitLine == lines.size()) unitLine = i;
+        }
+        std::string joined;
+        for (const std::string& name : names) joined += " " + name;
+        if (sfacLine == lines.size()) {
+            insert(unitLine < lines.size() ? unitLine : headAnchor, kInstruction, {"SFAC" + joined});
+        } else {
+            std::vector<std::string_view> words = wordsOf(lines[sfacLine].text);
+            double number;
+            const bool longForm = words.size() > 2 && parseNumberWord(words[2], number);
+            const std::string& text = lines[sfacLine].text;
+            if (!longForm && blockEnd(sfacLine) == sfacLine && text.find('!') == std::string::npos &&
+                !replaced.count(sfacLine) && text.size() + joined.size() <= kLineLimit) {
+                consumed[sfacLine] = true;
+                replaced[sfacLine] = {text + joined};
+            } else {
+                insert(blockEnd(sfacLine) + 1, kInstruction, {"SFAC" + joined});
+            }
+        }
+        if (unitLine == lines.size()) return;
+        std::vector<std::string> counts;
+        for (size_t j = unitLine; j <= blockEnd(unitLine); ++j) {
+            std::string_view text = lines[j].text;
+            for (std::string_view word : wordsOf(text.substr(0, text.find('!'))))
+                if (word != "=") counts.emplace_back(word);
+        }
+        counts.erase(counts.begin());  // the keyword
+        const long operators = std::max<long>(1, static_cast<long>(ps.symOps.size()));
+        for (const std::string& element : added) counts.push_back(std::to_string(count[element] * operators));
+        consumeBlock(unitLine);
+        replaced[unitLine] = wrappedLines("UNIT", counts);
+    }
+
+    static bool parseNumberWord(std::string_view word, double& value) {
+        char* stop = nullptr;
+        const std::string text(word);
+        value = std::strtod(text.c_str(), &stop);
+        return !text.empty() && stop && *stop == '\0';
+    }
+
+    // An AFIX group none of whose atoms is written loses its AFIX line, and the AFIX 0 that
+    // closed it, so the next atoms do not ride on the wrong parent.
+    void emptiedGroups() {
+        int inForce = 0;
+        for (size_t i = 0; i < afterEnd; ++i) {
+            if (!isInstruction(i, "AFIX")) continue;
+            const int before = inForce;
+            inForce = afixValue(i);
+            if (std::abs(inForce) / 10 == 0) continue;  // m = 0: no group of riding atoms
+            size_t next = i + 1;
+            bool anyAtom = false, anyWritten = false;
+            for (; next < afterEnd && !isInstruction(next, "AFIX"); ++next) {
+                if (lines[next].kind != SourceLineKind::Atom) continue;
+                anyAtom = true;
+                anyWritten = anyWritten || slotAtom.count(next);
+            }
+            if (!anyAtom || anyWritten || (extrasAnchor > i && extrasAnchor <= next)) continue;
+            consumeBlock(i);
+            if (next < afterEnd && afixValue(next) == 0 && before == 0) consumeBlock(next);
+        }
+    }
+
+    int afixValue(size_t i) const {
+        std::vector<std::string_view> words = wordsOf(lines[i].text);
+        int value = 0;
+        if (words.size() < 2 || !parseInteger(words[1], value)) value = 0;
+        return value;
+    }
+
     std::string emit() {
         std::stable_sort(insertions.begin(), insertions.end(),
                          [](const Insertion& a, const Insertion& b) { return a.order < b.order; });
@@ -540,7 +718,9 @@ private:
                 if (slot != slotAtom.end()) addAtom(out, *slot->second);
                 continue;
             }
-            out.push_back({lines[i].text, lines[i].lineEnd});
+            auto renamed = renamedText.find(i);
+            out.push_back({renamed == renamedText.end() ? lines[i].text : renamed->second,
+                           lines[i].lineEnd});
         }
         addInsertions(out, writtenEnd);
 

@@ -148,6 +148,7 @@ struct ProgramState {
     bool actaFlag = false;
     std::array<double, 3> structureCentre{};
     StructureSource source;  // the file's lines as read
+    std::string suggestedWghtText;  // the WGHT after END of a results file, "" when none
     std::vector<ReaderError> readerErrors;  // of the last read, in the order found
 
     // shell

@@ -181,6 +181,7 @@ std::vector<JsonMember> structureMembers(const ProgramState& ps) {
          }},
         {"bonds", [&](JsonWriter& w) { writeBonds(w, ps.atoms); }},
         {"texts", [&](JsonWriter& w) { writeTexts(w, ps.texts); }},
+        {"suggestedWghtText", [&](JsonWriter& w) { w.value(ps.suggestedWghtText); }},
         {"actaFlag", [&](JsonWriter& w) { w.value(ps.actaFlag); }},
         {"errors", [&](JsonWriter& w) { writeErrors(w, ps.readerErrors); }},
         {"structureCentre", [&](JsonWriter& w) { w.value(ps.structureCentre); }},

@@ -110,7 +110,7 @@ TEST(DeleteMenuRemoval, FirstAtomGoneMovesTheListHead) {
     EditRig probe(kChain);
     const std::string clickFirst = clickAtom(probe.atom("C1"));
     const Case cases[] = {
-        {"pick atom", "C ", ' ', kPickAtoms + clickFirst + kEsc, "H1"},
+        {"pick atom", "C ", ' ', kPickAtoms + clickFirst + kEsc, "C2"},  // H1 rides on C1
         {"all peaks", "Q ", ' ', kAllPeaks, "H1"},
         {"all hydrogens", "H ", ' ', kAllHydrogens, "C2"},  // H1 goes too
         {"all grown", "C ", 'S', kAllGrown, "H1"},

@@ -106,7 +106,7 @@ TEST(InsReaderFixtures, ResultsFileWithPeaksAfterEnd) {
     EXPECT_EQ(ps.source.lines[q3.sourceLine].kind, SourceLineKind::AfterEnd);
     EXPECT_EQ(ps.source.lines[atom(ps, "C8").sourceLine].kind, SourceLineKind::Atom);
     EXPECT_EQ(ps.source.lines[atom(ps, "C8").sourceLine + 1].kind, SourceLineKind::Continuation);
-    EXPECT_EQ(ps.texts.wghtText, "0.0410      0.3612 ");  // the one after END
+    EXPECT_EQ(ps.suggestedWghtText, "0.0410      0.3612 ");  // the one after END
     EXPECT_EQ(ps.texts.tempText, "-173");
     EXPECT_EQ(ps.texts.lsText, "8");
     EXPECT_EQ(ps.texts.fmapText, "2");

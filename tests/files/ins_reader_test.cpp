@@ -317,7 +317,8 @@ TEST(InsReaderTexts, TextsAsRead) {
     EXPECT_EQ(t.planText, "10");
     EXPECT_EQ(t.lsText, "10");
     EXPECT_EQ(t.hklfText, "5");
-    EXPECT_EQ(t.wghtText, "0.2 0.3");  // the one after END wins
+    EXPECT_EQ(t.wghtText, "0.1");  // the last before END; the one after is a suggestion
+    EXPECT_EQ(ps.suggestedWghtText, "0.2 0.3");
     EXPECT_TRUE(ps.actaFlag);
     EXPECT_EQ(errorNumbers(ps), "");
 

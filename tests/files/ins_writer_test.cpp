@@ -85,8 +85,10 @@ Atom& atomNamed(ProgramState& ps, const std::string& label) {
     return ps.atoms.front();
 }
 
+// A peak: read as one and labelled Q; an atom line with SFAC number 0 and another label is
+// the user's atom and is written.
 bool isPeak(const Atom& atom) {
-    return atom.element == "Q ";
+    return atom.element == "Q " && !atom.label.empty() && (atom.label[0] == 'Q' || atom.label[0] == 'q');
 }
 
 // One atom as the written file can give it back: coordinates to 6 decimals, the rest to 5.
@@ -225,14 +227,13 @@ TEST(InsWriter, RoundTripOnRealFiles) {
 }
 
 TEST(InsWriter, ResultsFileBecomesInstructionFile) {
-    // Peaks and everything after END go; the weights suggested after END replace the old ones
-    // in place; every other line stays as it stood.
+    // Peaks and everything after END go; the weights before END stay (the suggested ones are
+    // taken only on request); every other line stays as it stood.
     ProgramState ps;
     loadFixture(ps, "editing.res");
     const std::string original = slurp(kWriterData / "editing.res");
     std::string expected = original.substr(0, original.find("END\n") + 4);
-    const std::string oldWeights = "WGHT    0.050000    0.200000";
-    expected.replace(expected.find(oldWeights), oldWeights.size(), "WGHT 0.0480      0.2150");
+    EXPECT_EQ(ps.suggestedWghtText, "0.0480      0.2150");
 
     Written written = write(ps);
     EXPECT_EQ(written.text, expected);
@@ -263,7 +264,7 @@ TEST(InsWriter, EditedAtomsAreReadBackAsEdited) {
          "N1    3    0.251000   10.250000    0.802000    10.50000    0.02500    0.02400 ="},
         {"deleted atom",
          [](ProgramState& ps) {
-             ps.atoms.remove_if([](const Atom& atom) { return atom.label == "H1"; });
+             ps.atoms.remove_if([](const Atom& atom) { return atom.label == "C2"; });
          },
          ""},
         {"deleted peaks",
@@ -593,14 +594,20 @@ TEST(InsWriter, LabelsRepeatedInOtherResiduesAreNoDuplicates) {
     EXPECT_EQ(indexOf(lines, "HFIX 147 O1") + 1, indexOf(lines, "RESI 1 GLY"));
 }
 
-TEST(InsWriter, ElementMissingFromSfacIsReported) {
+TEST(InsWriter, ElementMissingFromSfacIsAddedToSfacAndUnit) {
     ProgramState ps;
     loadFixture(ps, "editing.res");
     Atom& atom = atomNamed(ps, "C3");
     atom.element = "CL";
     atom.label = "CL3";
     Written written = write(ps);
-    EXPECT_EQ(written.warnings, std::vector<std::string>{"Element CL not in SFAC: CL3"});
+    EXPECT_EQ(written.warnings, std::vector<std::string>{"Added CL to SFAC and UNIT"});
+    std::vector<std::string> lines = linesOf(written.text);
+    EXPECT_LT(indexOf(lines, "SFAC C H N O CL"), lines.size());
+    EXPECT_LT(indexOf(lines, "UNIT 16 20 4 4 4"), lines.size());  // one atom, four operators
+    ProgramState again;
+    load(again, written.text);
+    EXPECT_EQ(atomNamed(again, "CL3").element, "CL");
 }
 
 namespace {

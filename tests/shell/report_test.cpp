@@ -72,7 +72,8 @@ TEST(Report, BenzeneExampleDocument) {
     EXPECT_EQ(doc["atoms"][1]["element"], "H ");
     EXPECT_EQ(doc["atoms"][9]["element"], "Q ");
     EXPECT_EQ(doc["texts"]["lsText"], "10");
-    EXPECT_EQ(doc["texts"]["wghtText"], "0.0498      0.1180");  // the one after END wins
+    EXPECT_EQ(doc["texts"]["wghtText"], "0.0512 0.1234");  // the one before END
+    EXPECT_EQ(doc["suggestedWghtText"], "0.0498      0.1180");
     EXPECT_EQ(doc["texts"]["cellText"], "5.4200 6.3100 7.0500 88.200 95.600 103.900");
     EXPECT_EQ(doc["texts"]["hklfText"], "4");
     EXPECT_EQ(doc["errors"].size(), 0u);
