@@ -126,6 +126,13 @@ bool becomesAnisotropic(const Atom& atom) {
     return atom.kind == 1 && atom.targetKind == 2;
 }
 
+// Upper case, blanks collapsed: two spellings of one instruction compare equal.
+std::string normalisedInstruction(std::string_view text) {
+    std::string joined;
+    for (std::string_view word : wordsOf(text)) joined += (joined.empty() ? "" : " ") + upperCased(word);
+    return joined;
+}
+
 bool isPeak(const Atom& atom) {
     return atom.element == "Q " && !atom.label.empty() && toUpper(atom.label[0]) == 'Q';
 }
@@ -164,6 +171,7 @@ enum InsertionOrder : int {
     kInstruction,
     kHydrogenFixing,
     kAnisotropic,
+    kAdded,
     kReflections,
 };
 
@@ -183,6 +191,7 @@ public:
         requests();
         sfacAdditions();
         emptiedGroups();
+        addedInstructions();
         return emit();
     }
 
@@ -698,6 +707,23 @@ private:
         int value = 0;
         if (words.size() < 2 || !parseInteger(words[1], value)) value = 0;
         return value;
+    }
+
+    // The lines other commands add (EQIV/HTAB): with the requests, but after the file's own
+    // EQIV and HTAB lines, and none the file already has.
+    void addedInstructions() {
+        size_t anchor = headAnchor;
+        std::set<std::string> present;
+        for (size_t i = 0; i < endLine; ++i) {
+            if (lines[i].kind != SourceLineKind::Instruction) continue;
+            present.insert(normalisedInstruction(lines[i].text));
+            if (isInstruction(i, "EQIV") || isInstruction(i, "HTAB"))
+                anchor = std::max(anchor, blockEnd(i) + 1);
+        }
+        std::vector<std::string> added;
+        for (const std::string& line : ps.source.addedInstructions)
+            if (present.insert(normalisedInstruction(line)).second) added.push_back(line);
+        if (!added.empty()) insert(anchor, kAdded, std::move(added));
     }
 
     std::string emit() {

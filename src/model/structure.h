@@ -112,6 +112,9 @@ struct SourceLine {
 struct StructureSource {
     std::vector<SourceLine> lines;
     std::string trailer;  // bytes after a ^Z that ended the file
+    // Instruction lines the next written .ins adds after the file's own (EQIV, HTAB); a new
+    // read empties them with the rest.
+    std::vector<std::string> addedInstructions;
 };
 
 // Per-read state of growing (origin cell of a fragment growth).
