@@ -648,3 +648,54 @@ std::vector<std::string> fileHtabLines(const StructureSource& source) {
     }
     return lines;
 }
+
+namespace {
+
+struct ImageRequest {
+    const Atom* source;
+    std::array<double, 3> position;
+};
+
+int addImages(ProgramState& ps, const std::vector<ImageRequest>& requests) {
+    if (requests.empty()) return 0;
+    std::unordered_map<const Atom*, AtomList::iterator> place;
+    for (auto it = ps.atoms.begin(); it != ps.atoms.end(); ++it) place.emplace(&*it, it);
+    OccupancyIndex index;
+    buildOccupancyIndex(ps, index);
+    int added = 0;
+    for (const ImageRequest& request : requests) {
+        auto at = place.find(request.source);
+        if (at == place.end()) continue;
+        Atom image;
+        copyAtom(*request.source, image);
+        image.bondList.clear();
+        image.grownMark = 'S';
+        image.sourceLine = -1;
+        image.x = static_cast<float>(request.position[0]);
+        image.y = static_cast<float>(request.position[1]);
+        image.z = static_cast<float>(request.position[2]);
+        toViewFrame(ps, image);
+        if (positionOccupied(ps, index, image)) continue;
+        auto inserted = ps.atoms.insert(std::next(at->second), std::move(image));
+        ++ps.atomCount;
+        occupancyIndexInsert(index, *inserted);
+        ++added;
+    }
+    return added;
+}
+
+}  // namespace
+
+int addAcceptorImages(ProgramState& ps, const std::vector<HydrogenBond>& bonds) {
+    std::vector<ImageRequest> requests;
+    for (const HydrogenBond& b : bonds)
+        if (!b.op.empty()) requests.push_back({b.acceptor, b.position});
+    return addImages(ps, requests);
+}
+
+int addPartnerImages(ProgramState& ps, const std::vector<ShortContact>& contacts) {
+    std::vector<ImageRequest> requests;
+    for (const ShortContact& c : contacts)
+        if (!c.op.empty()) requests.push_back({c.atom2, c.position});
+    return addImages(ps, requests);
+}

@@ -59,6 +59,13 @@ std::vector<HydrogenBond> findHydrogenBonds(const ProgramState& ps,
 std::vector<ShortContact> findShortContacts(const ProgramState& ps,
                                             const InteractionLimits& limits);
 
+// The acceptors' (partners') images as grown atoms, as growing makes them: a copy of the
+// atom at the image's place, marked grown, after its source atom; none where an atom already
+// sits, and none for the atom itself (no operator). Connectivity is left to the caller.
+// Returns how many were added.
+int addAcceptorImages(ProgramState& ps, const std::vector<HydrogenBond>& bonds);
+int addPartnerImages(ProgramState& ps, const std::vector<ShortContact>& contacts);
+
 // The SHELXL lines for hydrogen bonds found under `ops`: one "EQIV $n op" per distinct
 // operator and translation, then one "HTAB D A" or "HTAB D A_$n" per bond, none repeated.
 // Lines of `existing` (the file's own EQIV/HTAB lines, any case and spacing) are not written

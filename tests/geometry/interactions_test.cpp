@@ -246,3 +246,36 @@ TEST(InteractionsHtab, OneEqivPerOperatorAndNoLineTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string grownLabels(const ProgramState& ps) {
+    std::string text;
+    for (const Atom& atom : ps.atoms)
+        text += (text.empty() ? "" : " ") + atom.label + (atom.grownMark == 'S' ? "'" : "");
+    return text;
+}
+
+}  // namespace
+
+TEST(InteractionsImages, PartnersAddedAsGrownAtomsOnceAndInTheirPlace) {
+    ProgramState ps = loadFixture("acid_dimer_p-1.res");
+    std::vector<HydrogenBond> bonds = findHydrogenBonds(ps, {});
+    EXPECT_EQ(addAcceptorImages(ps, bonds), 1);
+    EXPECT_EQ(grownLabels(ps), "C1 O1 O1' O2 H2 H1");
+    EXPECT_EQ(ps.atomCount, 6);
+    const Atom& image = *std::next(ps.atoms.begin(), 2);
+    EXPECT_NEAR(image.x, 1 - bonds[0].acceptor->x, 1e-6);
+    EXPECT_TRUE(image.bondList.empty());
+    // the same place again, and the images of the contacts where O1' already sits
+    EXPECT_EQ(addAcceptorImages(ps, bonds), 0);
+    rebuildConnectivity(ps);
+    // the contacts of the asymmetric unit are the same with the grown atom present
+    std::vector<ShortContact> contacts = findShortContacts(ps, {});
+    ASSERT_EQ(contacts.size(), 4u);
+    EXPECT_EQ(addPartnerImages(ps, contacts), 2);  // C1 and O2 opposite, O1' already there
+    EXPECT_EQ(grownLabels(ps), "C1 O1 O1' O2 O2' H2 H2' H1");
+    // the identity adds nothing: the intramolecular bond's acceptor is the atom itself
+    ps = loadFixture("intramolecular_p1.res");
+    EXPECT_EQ(addAcceptorImages(ps, findHydrogenBonds(ps, {})), 0);
+}
