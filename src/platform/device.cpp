@@ -531,6 +531,12 @@ void markFreeMemoryAtStart(Device& dev) {
     dev.freeOverride.reset();
 }
 
+void useFixedMemoryBudget(Device& dev, int64_t budget) {
+    dev.startFreeBytes = budget;
+    dev.startHeldBytes = 0;
+    dev.freeOverride.reset();
+}
+
 int64_t freeMemoryAtStart(const Device& dev) {
     return dev.startFreeBytes;
 }

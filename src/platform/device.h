@@ -278,6 +278,10 @@ const std::string& consoleText(const Device& dev);
 // Records the start-up figure (the memory available now) as the 100 % mark.
 void markFreeMemoryAtStart(Device& dev);
 int64_t freeMemoryAtStart(const Device& dev);
+// Scripted runs: a fixed budget minus the heap the program holds, so that every run shows the
+// same figure whatever the host has free.
+constexpr int64_t kScriptMemoryBudget = 64 * 1024 * 1024;
+void useFixedMemoryBudget(Device& dev, int64_t budget);
 // The start-up figure minus what the program has taken from the heap since then.
 int64_t freeMemoryNow(const Device& dev);
 void overrideFreeMemory(Device& dev, int64_t atStart, int64_t now);

@@ -104,6 +104,7 @@ int runProgram(const ProgramOptions& options, const char* argv0) {
     ps.dialogDirectory = ps.startDirectory;
     ps.programDirectory = programDirectory(argv0);
     markFreeMemoryAtStart(dev);
+    if (script) useFixedMemoryBudget(dev, kScriptMemoryBudget);
     ps.initialFreeMemory = freeMemoryAtStart(dev);
     storeDefaults(ps);
     ShellPaths paths;

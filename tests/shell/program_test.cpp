@@ -356,3 +356,21 @@ TEST(Program, WithoutADisplayItSaysSoInOneLine) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("--script"), std::string::npos) << err;
 }
+
+// Scripted runs show a fixed budget less the heap the program holds, not the host's memory,
+// so two runs of one script show the same figure.
+TEST(Program, ScriptedFreeMemoryIsAFixedBudgetLessTheHeap) {
+    std::string figures[2];
+    for (std::string& figure : figures) {
+        Session s("memory");
+        s.copyExample("benzene_p-1.res", s.dir / "benzene.res");
+        s.run("wait 20\nstate a.json\n" + std::string(kQuit), "benzene.res");
+        ASSERT_EQ(s.status, 0) << s.err;
+        figure = s.state("a.json")["status"][8]["text"];
+    }
+    EXPECT_EQ(figures[0], figures[1]);
+    const double kilobytes = std::atof(figures[0].c_str());
+    EXPECT_GT(kilobytes, 0.0) << figures[0];
+    EXPECT_LT(kilobytes, 64.0 * 1024 * 1024 / 1000) << figures[0];
+    EXPECT_NE(figures[0].find(" kB free:"), std::string::npos) << figures[0];
+}

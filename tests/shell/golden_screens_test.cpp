@@ -1,0 +1,252 @@
+// Golden screens: one scripted run per menu and dialog, the screen hashed at several points and
+// compared with the hashes kept here. A change that is meant to change a picture updates that
+// row's hash; any other mismatch is a fault. On a mismatch the test prints the new hash and
+// keeps the picture in golden_failures/ under the test's working directory.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+bool readPng(const fs::path& path, Pixels& out) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    out.rgb.assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return false;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    return true;
+}
+
+// The free-memory figure and its bar follow the heap the program holds, which every change
+// to the code moves: the bottom of the panel is left out of the hash.
+void maskMemoryLines(Pixels& p) {
+    const int left = static_cast<int>(751 / 1000.0 * (p.width - 1));
+    const int top = static_cast<int>((1000 - 58) / 1000.0 * (p.height - 1));
+    for (int y = top; y < p.height; ++y)
+        for (int x = left; x < p.width; ++x)
+            for (int c = 0; c < 3; ++c) p.rgb[(static_cast<size_t>(y) * p.width + x) * 3 + c] = 0;
+}
+
+// FNV-1a over the size and the pixels.
+uint64_t hashPixels(const Pixels& p) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    auto add = [&h](uint8_t byte) {
+        h ^= byte;
+        h *= 0x100000001b3ull;
+    };
+    for (int v : {p.width, p.height})
+        for (int k = 0; k < 4; ++k) add(static_cast<uint8_t>(v >> (8 * k)));
+    for (uint8_t byte : p.rgb) add(byte);
+    return h;
+}
+
+std::string hex(uint64_t h) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016" PRIx64, h);
+    return text;
+}
+
+// Pointer moves and clicks in world coordinates, pixel moves for atoms on the screen.
+std::string at(int x, int y, int waitMs = 30) {
+    return "move " + std::to_string(x) + " " + std::to_string(y) + "\nclick\nwait " +
+           std::to_string(waitMs) + "\n";
+}
+std::string px(int x, int y) {
+    return "movepx " + std::to_string(x) + " " + std::to_string(y) + "\nclick\nwait 30\n";
+}
+std::string key(const char* k) {
+    return std::string("key ") + k + "\nwait 30\n";
+}
+const std::string kRight = "click right\nwait 30\n";
+
+struct GoldenCase {
+    const char* name;
+    const char* args;    // program arguments before the structure file
+    bool structure;      // start on the benzene example
+    std::string script;  // "snap" marks the points hashed, in order
+    std::vector<uint64_t> hashes;
+};
+
+// Replaces each "snap" line's word with a numbered picture.
+std::string numberSnaps(const std::string& script, int& count) {
+    std::istringstream in(script);
+    std::string line, out;
+    count = 0;
+    while (std::getline(in, line)) {
+        if (line == "snap") line = "snap " + std::to_string(++count) + ".png";
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::vector<GoldenCase> goldenCases() {
+    const std::string snap = "snap\n";
+    // benzene's atoms on the VGA screen as the example is first drawn
+    const std::string c1 = px(280, 263), c2 = px(256, 237), c3 = px(225, 249);
+    const std::string h1 = px(304, 254), h3 = px(205, 228);
+    const std::string edit = at(879, 885), del = at(879, 855), showHide = at(879, 825);
+    const std::string grow = at(879, 795), io = at(879, 765), file = at(879, 935);
+    return {
+        {"main_empty",
+         "",
+         false,
+         "wait 50\n" + snap + file + snap + key("Esc") + snap,
+         {0x542b78a42c7ff8d4, 0xc3a23d851c4ffe70, 0x9543c6f3cc4aba01}},
+        {"main_benzene",
+         "",
+         true,
+         "wait 50\n" + snap + key("l") + snap,
+         {0x844a226238ae49f0, 0x9a33988a6e858606}},
+        {"file_dialog",
+         "",
+         true,
+         file + snap + at(890, 935) + snap + at(890, 965) + at(890, 810, 60) + snap,
+         {0x4a56349d53245ac8, 0xb0f50352f484c678, 0x55ba1e58fb288ca9}},
+        {"edit_menu",
+         "",
+         true,
+         edit + snap + at(879, 855) + snap + c1 + snap + "type 5\n" + key("Enter") + snap + kRight +
+             snap + at(879, 825) + snap + key("Esc") + snap + at(879, 795) + at(879, 585) + snap +
+             at(879, 445) + snap + at(879, 765) + "type 10\n" + key("Enter") + snap + at(879, 885) +
+             snap,
+         {0xf27e5a1bbbd11da7, 0xdc51fa5e116b6210, 0x3a4eef8943cca988, 0x825fb1c7f3805a86,
+          0x58e440bb748353ce, 0xca781b5c7db0b67c, 0x96505b1524495dee, 0xffc0249c7e9ca5ff,
+          0x96505b1524495dee, 0x0cfc179001ef6272, 0x8d77a44626b55d82}},
+        {"delete_menu",
+         "",
+         true,
+         del + snap + at(879, 825) + h1 + snap + kRight + snap + at(879, 765) + snap +
+             at(879, 855) + snap,
+         {0x1a9a8b9f5d9fa101, 0x5ed42717dccd84ac, 0x3ad9f8ad3e933eb8, 0x6c2e4a9390175598,
+          0x9fa1623d7f6bf998}},
+        {"show_hide_menu",
+         "",
+         true,
+         showHide + snap + at(879, 735) + at(879, 705) + snap + at(879, 825) + snap,
+         {0xf5dd33caa3a922b7, 0xdf2fdcc6300e9eca, 0x3bf3785d2a72462d}},
+        {"grow_menu",
+         "",
+         true,
+         grow + snap + at(879, 705) + c1 + "wait 200\n" + snap + at(879, 795) + snap,
+         {0x131872d4b068f4f3, 0x2cd52d5e91766c34, 0x29d771e9d4f35a27}},
+        {"input_output_and_parameters",
+         "",
+         true,
+         io + snap + at(879, 735, 60) + snap + at(45, 975, 60) + snap + at(879, 765) + snap,
+         {0x4e48fead6ebb3d43, 0x66b3fcc77ab6775e, 0xbd5187c8a3063a68, 0x37e5d2078ca13714}},
+        {"measure_chain",
+         "",
+         true,
+         at(879, 615) + c1 + c2 + c3 + snap + h3 + snap + c1 + c2 + kRight + snap + c1 + kRight +
+             snap + kRight + snap,
+         {0x8166afa7ee8c80ea, 0xd6572d78127f26c6, 0x5b259c24202b9f3e, 0x0a99f63b89237bd6,
+          0x844a226238ae49f0}},
+        {"centroids",
+         "",
+         true,
+         at(879, 675) + c1 + c2 + c3 + snap + kRight + snap + kRight + snap,
+         {0xba5164c962f183d6, 0x9f66d17ce9c32aab, 0x1f97755329367e1b}},
+        {"stereo_labels_cell",
+         "",
+         true,
+         "wait 20\n" + key("l") + key("c") + at(879, 645) + snap + at(879, 645) + snap,
+         {0x0f1cbb20bde4ff12, 0xf98ce78ed6111ee0}},
+        {"ega",
+         "--adapter ega",
+         true,
+         "wait 50\n" + snap + edit + snap + at(879, 885) + snap,
+         {0x2c579b22880a3434, 0x44139851f05e6397, 0x6db86161c489eaae}},
+        {"mono",
+         "--adapter mono",
+         true,
+         "wait 50\n" + snap + showHide + snap + at(879, 825) + file + snap + key("Esc") + snap,
+         {0x61a9055d393d82ef, 0x73d0deccbfa8780d, 0x3425a778cd2660da, 0xe097700522399b6d}},
+    };
+}
+
+struct GoldenRun {
+    fs::path dir;
+    int status = -1;
+    std::string err;
+};
+
+GoldenRun runCase(const GoldenCase& c, const std::string& script) {
+    GoldenRun r;
+    r.dir = fs::temp_directory_path() / ("resview_golden_" + std::string(c.name));
+    fs::remove_all(r.dir);
+    fs::create_directories(r.dir / "sub");
+    if (c.structure) {
+        fs::copy_file(fs::path(RESVIEW_EXAMPLES) / "benzene_p-1.res", r.dir / "benzene.res");
+        fs::copy_file(fs::path(RESVIEW_EXAMPLES) / "benzene_p-1.res", r.dir / "sub" / "other.res");
+    }
+    std::ofstream(r.dir / "script.txt") << "quit-after 600000\n"
+                                        << script << "move 879 985\nclick\nwait 30\n";
+    std::string command = "cd '" + r.dir.string() +
+                          "' && '" RESVIEW_BINARY "' --script script.txt " + c.args +
+                          (c.structure ? " benzene.res" : "") + " 2> stderr.txt < /dev/null";
+    int raw = std::system(command.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream errIn(r.dir / "stderr.txt");
+    std::stringstream text;
+    text << errIn.rdbuf();
+    r.err = text.str();
+    return r;
+}
+
+}  // namespace
+
+TEST(GoldenScreens, EveryMenuAndDialogAsRecorded) {
+    for (const GoldenCase& c : goldenCases()) {
+        SCOPED_TRACE(c.name);
+        int count = 0;
+        const std::string script = numberSnaps(c.script, count);
+        GoldenRun r = runCase(c, script);
+        if (r.status != 0) {
+            ADD_FAILURE() << c.name << ": status " << r.status << "\n" << r.err;
+            continue;
+        }
+        std::string got;
+        for (int n = 1; n <= count; ++n) {
+            const fs::path picture = r.dir / (std::to_string(n) + ".png");
+            Pixels pixels;
+            if (!readPng(picture, pixels)) {
+                ADD_FAILURE() << "no picture " << picture;
+                continue;
+            }
+            maskMemoryLines(pixels);
+            const uint64_t hash = hashPixels(pixels);
+            got += (n > 1 ? ", " : "") + hex(hash);
+            const bool known = static_cast<size_t>(n) <= c.hashes.size();
+            if (known && c.hashes[static_cast<size_t>(n) - 1] == hash) continue;
+            const fs::path keep = fs::absolute("golden_failures") /
+                                  (std::string(c.name) + "_" + std::to_string(n) + ".png");
+            fs::create_directories(keep.parent_path());
+            fs::copy_file(picture, keep, fs::copy_options::overwrite_existing);
+            ADD_FAILURE() << c.name << " picture " << n << ": hash " << hex(hash) << ", kept "
+                          << (known ? hex(c.hashes[static_cast<size_t>(n) - 1]) : "none")
+                          << "; see " << keep;
+        }
+        EXPECT_EQ(static_cast<size_t>(count), c.hashes.size()) << c.name << ": {" << got << "}";
+        fs::remove_all(r.dir);
+    }
+}
