@@ -28,7 +28,12 @@ cp "$example" "$work/example.res"
 app=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^resview' 2>/dev/null | head -n1)
 [ -n "$window" ] || fail "no resview window appeared: $(cat "$work/out.txt")"
-title=$(xdotool getwindowname "$window")
+# the window opens before the file is read; the title names the file once it is loaded
+for _ in $(seq 100); do
+    title=$(xdotool getwindowname "$window")
+    [[ $title == *example.res* ]] && break
+    sleep 0.1
+done
 [[ $title == *example.res* ]] || fail "window title '$title' does not name the file"
 eval "$(xdotool getwindowgeometry --shell "$window")"  # WIDTH HEIGHT
 # device pixel -> window pixel (the picture fills the window at a whole scale)
