@@ -1,5 +1,6 @@
 // The editing menus reached from the real program's main screen, run with a script.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,7 +27,7 @@ std::string readText(const fs::path& path) {
 
 // Runs the program on a copy of chain.res in a fresh folder; returns the exit status.
 int runProgram(const std::string& name, const std::string& script, fs::path& dir) {
-    dir = fs::temp_directory_path() / ("resview_edit_" + name);
+    dir = fs::temp_directory_path() / ("resview_edit_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::copy_file(fs::path(RESVIEW_TEST_DATA) / "edit" / "chain.res", dir / "chain.res");

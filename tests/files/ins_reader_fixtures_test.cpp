@@ -1,5 +1,6 @@
 // The instruction-file reader on the small structure files in tests/data/reader.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,7 @@ struct Loaded {
 void load(const std::string& name, Loaded& out) {
     buildElementTable(out.ps.elements);
     std::string displayPath =
-        (std::filesystem::temp_directory_path() / ("resview_display_" + name)).string();
+        (std::filesystem::temp_directory_path() / ("resview_display_" + name + "_" + std::to_string(::getpid()))).string();
     ReadOutcome outcome = readStructureFile(out.ps, kDir + name, displayPath);
     ASSERT_TRUE(outcome.loaded) << outcome.message;
     ASSERT_EQ(outcome.displayTmpError, "");

@@ -3,6 +3,7 @@
 #include "model/connectivity.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -124,7 +125,7 @@ TEST(Connectivity, FragmentListingFile) {
     addAtom(ps, "O12", "O ", 0.5f, 0.5f, 0.5f);
     rebuildConnectivity(ps);  // no path: nothing written
     EXPECT_EQ(fragmentListing(ps.atoms), "C1         1\r\nO12         2\r\n");
-    auto dir = std::filesystem::temp_directory_path() / "resview_connectivity_test";
+    auto dir = std::filesystem::temp_directory_path() / ("resview_connectivity_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     ps.fragmentListingPath = (dir / "xxx.dat").string();
     ps.writeSideFile = replaceFile;

@@ -1,5 +1,6 @@
 // Directory listings and path helpers of the host file services.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,7 +24,7 @@ TEST(HostFiles, PathHelpers) {
 }
 
 TEST(HostFiles, ListingFiltersAndSorts) {
-    fs::path dir = fs::temp_directory_path() / "resview_host_files_test";
+    fs::path dir = fs::temp_directory_path() / ("resview_host_files_test_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "zeta");
     fs::create_directories(dir / "Alpha");

@@ -3,6 +3,7 @@
 // row's hash; any other mismatch is a fault. On a mismatch the test prints the new hash and
 // keeps the picture in golden_failures/ under the test's working directory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <png.h>
 
 #include <cinttypes>
@@ -192,7 +193,7 @@ struct GoldenRun {
 
 GoldenRun runCase(const GoldenCase& c, const std::string& script) {
     GoldenRun r;
-    r.dir = fs::temp_directory_path() / ("resview_golden_" + std::string(c.name));
+    r.dir = fs::temp_directory_path() / ("resview_golden_" + std::string(c.name) + "_" + std::to_string(::getpid()));
     fs::remove_all(r.dir);
     fs::create_directories(r.dir / "sub");
     if (c.structure) {

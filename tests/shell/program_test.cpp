@@ -1,6 +1,7 @@
 // The whole program driven by scripts: start-up, the main menu, the File command through the
 // dialog, the view keys, the show/hide and input/output menus, and shutdown.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -44,7 +45,7 @@ struct Session {
     std::string err;
 
     explicit Session(const std::string& name) {
-        dir = fs::temp_directory_path() / ("resview_program_" + name);
+        dir = fs::temp_directory_path() / ("resview_program_" + name + "_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

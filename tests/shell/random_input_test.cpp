@@ -2,6 +2,7 @@
 // neither crash nor hang, and must still quit cleanly. RESVIEW_RANDOM_EVENTS sets the length
 // (the suite runs a short stream; see the README for the long run).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -74,7 +75,7 @@ TEST(RandomInput, SeededStreamsNeitherCrashNorHang) {
                           {"/program/peaks_only.res", 3},
                           {"benzene", 4}};
     for (const Case& c : cases) {
-        fs::path dir = fs::temp_directory_path() / ("resview_random_" + std::to_string(c.seed));
+        fs::path dir = fs::temp_directory_path() / ("resview_random_" + std::to_string(c.seed) + "_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         std::string file;
