@@ -154,7 +154,7 @@ std::vector<GoldenCase> goldenCases() {
          "",
          true,
          io + snap + at(879, 735, 60) + snap + at(45, 975, 60) + snap + at(879, 765) + snap,
-         {0x4e48fead6ebb3d43, 0x66b3fcc77ab6775e, 0xbd5187c8a3063a68, 0x37e5d2078ca13714}},
+         {0x4e48fead6ebb3d43, 0xd889609b0d616fd8, 0xbd5187c8a3063a68, 0x37e5d2078ca13714}},
         {"measure_chain",
          "",
          true,
