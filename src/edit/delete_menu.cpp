@@ -16,6 +16,7 @@
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -27,11 +28,6 @@ enum Button {
     kAllHydrogens = 6,
     kAllGrown = 7,
 };
-
-std::string padded(std::string caption) {
-    caption.resize(19, ' ');
-    return caption;
-}
 
 bool matches(const Atom& atom, DeleteTarget target) {
     switch (target) {
@@ -45,24 +41,6 @@ bool matches(const Atom& atom, DeleteTarget target) {
             return atom.grownMark == 'S';
     }
     return false;
-}
-
-void drawDeleteMenu(Ui& ui) {
-    removeButtons(ui, 2, 20);
-    setTextLayout(ui, 0, 0, 0);
-    clearArea(ui, 755, 570, 1000, 1000);
-    setPenColour(ui, 7);
-    drawText(ui, 755, 880, "DELETE MENU");
-    const char* captions[] = {"EXIT",        "Pick atoms",  "Pick Fragments",
-                              "All Q-Atoms", "All H-Atoms", "All grown atoms"};
-    for (int n = kExit; n <= kAllGrown; ++n) {
-        const int top = 870 - 30 * (n - kExit);
-        defineButton(ui, n, padded(captions[n - kExit]), 760, top - 30, 998, top,
-                     n == kExit ? 4 : 2, 0);
-        drawButton(ui, n);
-    }
-    setPenColour(ui, 7);
-    drawBox(ui, 755, 680, 1000, 870);
 }
 
 // Removal, rebuild, re-centring and a fresh picture.
@@ -153,37 +131,38 @@ void settleAfterRemoval(ProgramState& ps) {
 }
 
 void deleteMenu(ProgramState& ps, Ui& ui) {
-    drawDeleteMenu(ui);
-    for (;;) {
-        confineMouse(ui, 755, 680, 1000, 900);
-        const MenuChoice choice = menuChoice(ps, ui);
-        if (choice.quit) break;
-        if (choice.viewKey) continue;
-        const int button = choice.button;
-        const uint8_t key = choice.key;
-        if (key != kMouseChoice) continue;  // Esc does not leave this menu
-        if (button == kExit) break;
-        switch (button) {
-            case kPickAtoms:
-                pickForDeletion(ps, ui, false);
-                break;
-            case kPickFragments:
-                pickForDeletion(ps, ui, true);
-                break;
-            case kAllPeaks:
-                removeAndRedraw(ps, ui, DeleteTarget::Peaks);
-                break;
-            case kAllHydrogens:
-                removeAndRedraw(ps, ui, DeleteTarget::Hydrogens);
-                break;
-            case kAllGrown:
-                removeAndRedraw(ps, ui, DeleteTarget::Grown);
-                break;
-            default:
-                break;
-        }
-    }
-    confineMouse(ui, 0, 0, 1000, 1000);
-    for (int line = 1; line <= 3; ++line) showMessage(ui, line, 1, " ");
-    removeButtons(ui, 1, 9);
+    const auto run = [&ps, &ui](auto command) {
+        return [&ps, &ui, command] {
+            command(ps, ui);
+            return MenuStep::Stay;
+        };
+    };
+    const auto removeAll = [&ps, &ui](DeleteTarget target) {
+        return [&ps, &ui, target] {
+            removeAndRedraw(ps, ui, target);
+            return MenuStep::Stay;
+        };
+    };
+    Menu menu;
+    useViewKeys(menu, ps, ui);
+    menu.title = {"DELETE MENU", 755, 880};
+    menu.rows = {
+        {kExit, padded("EXIT"), menuRow(870, 0), kMenuExit, 0, leaveMenu},
+        {kPickAtoms, padded("Pick atoms"), menuRow(870, 1), kMenuText, 0,
+         run([](ProgramState& p, Ui& u) { pickForDeletion(p, u, false); })},
+        {kPickFragments, padded("Pick Fragments"), menuRow(870, 2), kMenuText, 0,
+         run([](ProgramState& p, Ui& u) { pickForDeletion(p, u, true); })},
+        {kAllPeaks, padded("All Q-Atoms"), menuRow(870, 3), kMenuText, 0,
+         removeAll(DeleteTarget::Peaks)},
+        {kAllHydrogens, padded("All H-Atoms"), menuRow(870, 4), kMenuText, 0,
+         removeAll(DeleteTarget::Hydrogens)},
+        {kAllGrown, padded("All grown atoms"), menuRow(870, 5), kMenuText, 0,
+         removeAll(DeleteTarget::Grown)},
+    };
+    menu.frame = {755, 680, 1000, 870};
+    menu.confine = {755, 680, 1000, 900};
+    menu.takeDown = [&ui] {
+        for (int line = 1; line <= 3; ++line) showMessage(ui, line, 1, " ");
+    };
+    runMenu(ui, menu);
 }

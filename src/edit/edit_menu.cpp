@@ -19,6 +19,7 @@
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
+#include "ui/menu.h"
 #include "ui/text_entry.h"
 
 namespace {
@@ -51,11 +52,6 @@ constexpr int kRecordColour = 10;
 constexpr int kSuffixToneHz = 500, kSuffixToneMs = 100;
 constexpr int kRefusalLine = 4, kRefusalColour = 4;
 
-std::string padded(std::string caption) {
-    caption.resize(19, ' ');
-    return caption;
-}
-
 std::string blocks(int count) {
     return std::string(static_cast<size_t>(count), kSolidBlock);
 }
@@ -75,30 +71,9 @@ std::string rotationText(double step) {
     return formatFixed(step, 1) + kDegree;
 }
 
-void drawEditMenu(ProgramState& ps, Ui& ui) {
-    setTextLayout(ui, 0, 0, 0);
-    setViewport(ui, 0, 0, 1000, 1000);
+// The rotation step and the bond tolerance, inside their buttons.
+void drawEditValues(ProgramState& ps, Ui& ui) {
     setPenColour(ui, 7);
-    drawText(ui, 755, 910, "EDIT MENU");
-    const std::string captions[] = {
-        "EXIT",
-        "Atom name",
-        "Atom type",
-        "Element record",
-        "Rotn. angle",
-        std::string(1, kSigma) + "(Cov. R) x",
-        "Isotropic/Aniso.",
-        "Add hydrogens",
-        "Change Q's to C's",
-    };
-    for (int n = kExit; n <= kPeaksToCarbon; ++n) {
-        const int top = 900 - 30 * (n - kExit);
-        defineButton(ui, n, padded(captions[n - kExit]), 760, top - 30, 998, top,
-                     n == kExit ? 4 : 2, 0);
-        drawButton(ui, n);
-    }
-    setPenColour(ui, 7);
-    drawBox(ui, 755, 620, 1000, 900);
     setTextLayout(ui, 0, 0, 1);
     drawText(ui, kRotationX, kRotationY, rotationText(ps.rotationStep));
     drawText(ui, kToleranceX, kToleranceY, formatFixed(ps.bondTolerance, 2));
@@ -115,35 +90,27 @@ int listBottom(const ProgramState& ps) {
 // The SFAC slots as buttons in their own colours; the chosen slot, or -1 after Esc (or a
 // closed window). The list is cleared again either way.
 int chooseSlot(ProgramState& ps, Ui& ui) {
-    clearArea(ui, 752, 615, 1000, 1000);
-    const int n = slotCount(ps);
-    for (int i = 0; i <= n; ++i) {
-        const SfacEntry& slot = ps.sfacTable[static_cast<size_t>(i)];
-        defineButton(ui, kFirstSlotButton + i, padded(slot.name), 760, 600 - 30 * i, 998,
-                     630 - 30 * i, slot.colour, 0);
-        drawButton(ui, kFirstSlotButton + i);
-    }
-    setPenColour(ui, 7);
-    drawBox(ui, 755, listBottom(ps), 1000, 640);
-    confineMouse(ui, 755, listBottom(ps), 1000, 640);
-
     int chosen = -1;
-    for (;;) {
-        const MenuChoice choice = menuChoice(ps, ui);
-        if (choice.quit) break;
-        if (choice.viewKey) continue;
-        const int button = choice.button;
-        const uint8_t key = choice.key;
-        if (key == kEscape) break;
-        if (key == kMouseChoice && button >= kFirstSlotButton && button <= kFirstSlotButton + n) {
-            chosen = button - kFirstSlotButton;
-            break;
-        }
+    Menu menu;
+    useViewKeys(menu, ps, ui);
+    menu.nested = true;
+    menu.escapeLeaves = true;
+    menu.clear = {752, 615, 1000, 1000};
+    for (int i = 0; i <= slotCount(ps); ++i) {
+        const SfacEntry& slot = ps.sfacTable[static_cast<size_t>(i)];
+        menu.rows.push_back({kFirstSlotButton + i, padded(slot.name), menuRow(630, i),
+                             slot.colour, 0, [&chosen, i] {
+                                 chosen = i;
+                                 return MenuStep::Leave;
+                             }});
     }
-    removeButtons(ui, 10, 20);
-    clearArea(ui, 755, listBottom(ps), 1000, 640);
-    clearArea(ui, 755, 100, 1000, 640);
-    confineMouse(ui, 755, 650, 1000, 900);
+    menu.frame = menu.confine = {755, listBottom(ps), 1000, 640};
+    menu.takeDown = [&ps, &ui] {
+        clearArea(ui, 755, listBottom(ps), 1000, 640);
+        clearArea(ui, 755, 100, 1000, 640);
+        confineMouse(ui, 755, 650, 1000, 900);
+    };
+    runMenu(ui, menu);
     return chosen;
 }
 
@@ -178,16 +145,12 @@ void atomNameCommand(ProgramState& ps, Ui& ui) {
 
 void atomTypeCommand(ProgramState& ps, Ui& ui) {
     const int slot = chooseSlot(ps, ui);
-    if (slot < 0) {
-        drawEditMenu(ps, ui);
-        return;
-    }
+    if (slot < 0) return;
     const SfacEntry& entry = ps.sfacTable[static_cast<size_t>(slot)];
     if (slot == 0) {
         // retyping to the peak slot would drop the atom from the written file
         showMessage(ui, 1, kRefusalColour, kPeakTypeRefused);
         beep(ui, kSuffixToneHz, kSuffixToneMs);
-        drawEditMenu(ps, ui);
         return;
     }
     showMessage(ui, 1, 7, " Current element : ");
@@ -211,7 +174,6 @@ void atomTypeCommand(ProgramState& ps, Ui& ui) {
     showMessage(ui, 2, 1, " ");
     ps.labelEditHighlight = false;
     redraw(ps, ui);
-    drawEditMenu(ps, ui);
 }
 
 void drawRadius(Ui& ui, const SfacEntry& slot) {
@@ -229,51 +191,56 @@ void eraseRecordValue(Ui& ui, int y) {
     drawText(ui, kRecordValueX, y, blocks(4));
 }
 
-// The radius and colour of one slot; Esc leaves like EXIT.
-void recordEditor(ProgramState& ps, Ui& ui, int slot) {
+void editRecordValue(ProgramState& ps, Ui& ui, int slot, int button) {
     SfacEntry& entry = ps.sfacTable[static_cast<size_t>(slot)];
     setTextLayout(ui, 0, 0, 1);
-    setPenColour(ui, kRecordColour);
-    drawText(ui, 755, 575, entry.name + " :");
-    defineButton(ui, kRadiusButton, padded("Cov. Rad. :"), 755, 510, 998, 540, 2, 0);
-    defineButton(ui, kColourButton, padded("CPK Color :"), 755, 470, 998, 500, 2, 0);
-    defineButton(ui, kRecordExitButton, padded("EXIT"), 755, 430, 998, 460, 4, 0);
-    for (int n = kRadiusButton; n <= kRecordExitButton; ++n) drawButton(ui, n);
-    setTextLayout(ui, 0, 0, 1);
-    drawRadius(ui, entry);
-    drawColourNumber(ui, entry);
-    setPenColour(ui, 7);
-    drawBox(ui, 755, 420, 1000, 560);
-    confineMouse(ui, 755, 420, 1000, 560);
-
-    for (;;) {
-        const MenuChoice choice = menuChoice(ps, ui);
-        if (choice.quit) break;
-        if (choice.viewKey) continue;
-        const int button = choice.button;
-        const uint8_t key = choice.key;
-        if (key == kEscape) break;
-        if (key != kMouseChoice) continue;
-        if (button == kRecordExitButton) break;
-        if (button != kRadiusButton && button != kColourButton) continue;
-        setTextLayout(ui, 0, 0, 1);
-        if (button == kRadiusButton) {
-            setPenColour(ui, kRecordColour);
-            const double radius = editReal(ui, kRecordValueX, kRadiusY, 4, 0.0, 3.5);
-            entry.radius = static_cast<int16_t>(roundToInt(radius * 100));
-            storeSlotInElementTable(ps, slot);
-            eraseRecordValue(ui, kRadiusY);
-            drawRadius(ui, entry);
-        } else {
-            setPenColour(ui, entry.colour);
-            entry.colour = static_cast<uint8_t>(editInteger(ui, kRecordValueX, kColourY, 1, 1, 7));
-            storeSlotInElementTable(ps, slot);
-            eraseRecordValue(ui, kColourY);
-            drawColourNumber(ui, entry);
-        }
-        rebuild(ps, ui);
-        redraw(ps, ui);
+    if (button == kRadiusButton) {
+        setPenColour(ui, kRecordColour);
+        const double radius = editReal(ui, kRecordValueX, kRadiusY, 4, 0.0, 3.5);
+        entry.radius = static_cast<int16_t>(roundToInt(radius * 100));
+        storeSlotInElementTable(ps, slot);
+        eraseRecordValue(ui, kRadiusY);
+        drawRadius(ui, entry);
+    } else {
+        setPenColour(ui, entry.colour);
+        entry.colour = static_cast<uint8_t>(editInteger(ui, kRecordValueX, kColourY, 1, 1, 7));
+        storeSlotInElementTable(ps, slot);
+        eraseRecordValue(ui, kColourY);
+        drawColourNumber(ui, entry);
     }
+    rebuild(ps, ui);
+    redraw(ps, ui);
+}
+
+// The radius and colour of one slot; Esc leaves like EXIT.
+void recordEditor(ProgramState& ps, Ui& ui, int slot) {
+    const SfacEntry& entry = ps.sfacTable[static_cast<size_t>(slot)];
+    const auto edit = [&ps, &ui, slot](int button) {
+        return [&ps, &ui, slot, button] {
+            editRecordValue(ps, ui, slot, button);
+            return MenuStep::Stay;
+        };
+    };
+    Menu menu;
+    useViewKeys(menu, ps, ui);
+    menu.nested = true;
+    menu.escapeLeaves = true;
+    menu.clear = {};
+    menu.title = {entry.name + " :", 755, 575, kRecordColour, 1};
+    menu.rows = {
+        {kRadiusButton, padded("Cov. Rad. :"), {755, 510, 998, 540}, kMenuText, 0,
+         edit(kRadiusButton)},
+        {kColourButton, padded("CPK Color :"), {755, 470, 998, 500}, kMenuText, 0,
+         edit(kColourButton)},
+        {kRecordExitButton, padded("EXIT"), {755, 430, 998, 460}, kMenuExit, 0, leaveMenu},
+    };
+    menu.frame = menu.confine = {755, 420, 1000, 560};
+    menu.decorate = [&ui, &entry] {
+        setTextLayout(ui, 0, 0, 1);
+        drawRadius(ui, entry);
+        drawColourNumber(ui, entry);
+    };
+    runMenu(ui, menu);
 }
 
 void elementRecordCommand(ProgramState& ps, Ui& ui) {
@@ -284,7 +251,6 @@ void elementRecordCommand(ProgramState& ps, Ui& ui) {
     removeButtons(ui, 10, 20);
     rebuild(ps, ui);
     redraw(ps, ui);
-    drawEditMenu(ps, ui);
 }
 
 void rotationAngleCommand(ProgramState& ps, Ui& ui) {
@@ -323,6 +289,12 @@ void isoAnisoCommand(ProgramState& ps, Ui& ui) {
     redraw(ps, ui);
 }
 
+void peaksToCarbonCommand(ProgramState& ps, Ui& ui) {
+    peaksToCarbon(ps.atoms);
+    rebuild(ps, ui);
+    redraw(ps, ui);
+}
+
 }  // namespace
 
 void storeSlotInElementTable(ProgramState& ps, int slot) {
@@ -331,52 +303,39 @@ void storeSlotInElementTable(ProgramState& ps, int slot) {
 }
 
 void editMenu(ProgramState& ps, Ui& ui) {
-    removeButtons(ui, 2, 20);
-    setTextLayout(ui, 0, 0, 0);
-    clearArea(ui, 755, 570, 1000, 1000);
-    drawEditMenu(ps, ui);
-    for (;;) {
-        confineMouse(ui, 755, 620, 1000, 900);
-        const MenuChoice choice = menuChoice(ps, ui);
-        if (choice.quit) break;
-        if (choice.viewKey) continue;
-        const int button = choice.button;
-        const uint8_t key = choice.key;
-        if (key != kMouseChoice) continue;  // Esc does not leave this menu
-        if (button == kExit) break;
-        switch (button) {
-            case kAtomName:
-                atomNameCommand(ps, ui);
-                break;
-            case kAtomType:
-                atomTypeCommand(ps, ui);
-                break;
-            case kElementRecord:
-                elementRecordCommand(ps, ui);
-                break;
-            case kRotationAngle:
-                rotationAngleCommand(ps, ui);
-                break;
-            case kBondTolerance:
-                bondToleranceCommand(ps, ui);
-                break;
-            case kIsoAniso:
-                isoAnisoCommand(ps, ui);
-                break;
-            case kAddHydrogens:
-                addHydrogensCommand(ps, ui);
-                drawEditMenu(ps, ui);
-                break;
-            case kPeaksToCarbon:
-                peaksToCarbon(ps.atoms);
-                rebuild(ps, ui);
-                redraw(ps, ui);
-                break;
-            default:
-                break;
-        }
-    }
-    confineMouse(ui, 0, 0, 1000, 1000);
-    for (int line = 1; line <= 3; ++line) showMessage(ui, line, 1, " ");
-    removeButtons(ui, 1, 9);
+    const auto then = [&ps, &ui](void (*command)(ProgramState&, Ui&), MenuStep step) {
+        return [&ps, &ui, command, step] {
+            command(ps, ui);
+            return step;
+        };
+    };
+    constexpr MenuStep stay = MenuStep::Stay, again = MenuStep::Redraw;
+    Menu menu;
+    useViewKeys(menu, ps, ui);
+    menu.title = {"EDIT MENU", 755, 910};
+    menu.rows = {
+        {kExit, padded("EXIT"), menuRow(900, 0), kMenuExit, 0, leaveMenu},
+        {kAtomName, padded("Atom name"), menuRow(900, 1), kMenuText, 0,
+         then(atomNameCommand, stay)},
+        {kAtomType, padded("Atom type"), menuRow(900, 2), kMenuText, 0,
+         then(atomTypeCommand, again)},
+        {kElementRecord, padded("Element record"), menuRow(900, 3), kMenuText, 0,
+         then(elementRecordCommand, again)},
+        {kRotationAngle, padded("Rotn. angle"), menuRow(900, 4), kMenuText, 0,
+         then(rotationAngleCommand, stay)},
+        {kBondTolerance, padded(std::string(1, kSigma) + "(Cov. R) x"), menuRow(900, 5),
+         kMenuText, 0, then(bondToleranceCommand, stay)},
+        {kIsoAniso, padded("Isotropic/Aniso."), menuRow(900, 6), kMenuText, 0,
+         then(isoAnisoCommand, stay)},
+        {kAddHydrogens, padded("Add hydrogens"), menuRow(900, 7), kMenuText, 0,
+         then(addHydrogensCommand, again)},
+        {kPeaksToCarbon, padded("Change Q's to C's"), menuRow(900, 8), kMenuText, 0,
+         then(peaksToCarbonCommand, stay)},
+    };
+    menu.frame = menu.confine = {755, 620, 1000, 900};
+    menu.decorate = [&ps, &ui] { drawEditValues(ps, ui); };
+    menu.takeDown = [&ui] {
+        for (int line = 1; line <= 3; ++line) showMessage(ui, line, 1, " ");
+    };
+    runMenu(ui, menu);
 }

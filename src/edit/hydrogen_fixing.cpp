@@ -10,13 +10,13 @@
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
+#include "ui/menu.h"
 
 namespace {
 
 constexpr int kCaptionWidth = 7;
 constexpr int kListLeft = 800, kListRight = 910;
 constexpr int kListTop = 600;  // top of the first button
-constexpr int kRowHeight = 30;
 constexpr int kBoxBottom = 380, kBoxTop = 610;
 
 void redraw(ProgramState& ps, Ui& ui) {
@@ -26,37 +26,30 @@ void redraw(ProgramState& ps, Ui& ui) {
 
 // The list of group types; the chosen one, or nullptr after Esc (or a closed window).
 const HydrogenGroup* chooseGroup(ProgramState& ps, Ui& ui) {
-    clearArea(ui, 752, 615, 1000, 1000);
+    const HydrogenGroup* chosen = nullptr;
+    Menu menu;
+    useViewKeys(menu, ps, ui);
+    menu.nested = true;
+    menu.escapeLeaves = true;
+    menu.clear = {752, 615, 1000, 1000};
     for (size_t i = 0; i < kHydrogenGroups.size(); ++i) {
         std::string caption(kHydrogenGroups[i].caption);
         caption.resize(kCaptionWidth, ' ');
-        const int top = kListTop - kRowHeight * static_cast<int>(i);
-        const int number = kFirstHydrogenButton + static_cast<int>(i);
-        defineButton(ui, number, caption, kListLeft, top - kRowHeight, kListRight, top, 3, 0);
-        drawButton(ui, number);
+        const HydrogenGroup* group = &kHydrogenGroups[i];
+        menu.rows.push_back({kFirstHydrogenButton + static_cast<int>(i), caption,
+                             menuRow(kListTop, static_cast<int>(i), kListLeft, kListRight), 3, 0,
+                             [&chosen, group] {
+                                 chosen = group;
+                                 return MenuStep::Leave;
+                             }});
     }
-    setPenColour(ui, 7);
-    drawBox(ui, kListLeft, kBoxBottom, kListRight, kBoxTop);
-    confineMouse(ui, kListLeft, kBoxBottom, kListRight, kBoxTop);
-
-    const HydrogenGroup* chosen = nullptr;
-    for (;;) {
-        const MenuChoice choice = menuChoice(ps, ui);
-        if (choice.quit) break;
-        if (choice.viewKey) continue;
-        const int button = choice.button;
-        const uint8_t key = choice.key;
-        if (key == kEscape) break;
-        const int index = button - kFirstHydrogenButton;
-        if (key == kMouseChoice && index >= 0 && index < static_cast<int>(kHydrogenGroups.size())) {
-            chosen = &kHydrogenGroups[static_cast<size_t>(index)];
-            break;
-        }
-    }
-    removeButtons(ui, 10, 20);
-    clearArea(ui, 755, 53, 1000, 610);
-    clearArea(ui, 755, 100, 1000, 640);
-    confineMouse(ui, 755, 650, 1000, 900);
+    menu.frame = menu.confine = {kListLeft, kBoxBottom, kListRight, kBoxTop};
+    menu.takeDown = [&ui] {
+        clearArea(ui, 755, 53, 1000, 610);
+        clearArea(ui, 755, 100, 1000, 640);
+        confineMouse(ui, 755, 650, 1000, 900);
+    };
+    runMenu(ui, menu);
     return chosen;
 }
 

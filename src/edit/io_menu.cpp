@@ -16,30 +16,9 @@
 #include "ui/file_dialog.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
+#include "ui/menu.h"
 
 namespace {
-
-std::string padded(std::string caption) {
-    caption.resize(19, ' ');
-    return caption;
-}
-
-void drawIoMenu(Ui& ui) {
-    removeButtons(ui, 2, 20);
-    setTextLayout(ui, 0, 0, 0);
-    clearArea(ui, 755, 570, 1000, 1000);
-    setPenColour(ui, 7);
-    drawText(ui, 755, 790, "INPUT / OUTPUT");
-    const char* captions[] = {"EXIT", "Write .INS file", "Write .FRG file", "Read Element file",
-                              "Write Element file", "Write all atoms"};
-    for (int n = 2; n <= 7; ++n) {
-        int top = 780 - 30 * (n - 2);
-        defineButton(ui, n, padded(captions[n - 2]), 760, top - 30, 998, top, n == 2 ? 4 : 2, 0);
-        drawButton(ui, n);
-    }
-    setPenColour(ui, 7);
-    drawBox(ui, 755, 590, 1000, 780);
-}
 
 // A message longer than a status line goes on into the next one.
 void showOnTwoLines(Ui& ui, int colour, const std::string& message) {
@@ -74,39 +53,44 @@ void readElementFileCommand(ProgramState& ps, Ui& ui) {
 }
 
 void inputOutputMenu(ProgramState& ps, Ui& ui) {
-    drawIoMenu(ui);
-    for (;;) {
-        confineMouse(ui, 755, 590, 1000, 780);
-        const MenuChoice choice = menuChoice(ps, ui);
-        if (choice.quit) break;
+    Menu menu;
+    const auto write = [&ps, &ui](std::string (*writer)(const ProgramState&, std::string&)) {
+        return [&ps, &ui, writer] {
+            std::string message;
+            const std::string written = writer(ps, message);
+            showOnTwoLines(ui, written.empty() ? 4 : 3, message);
+            return MenuStep::Stay;
+        };
+    };
+    useViewKeys(menu, ps, ui);
+    menu.title = {"INPUT / OUTPUT", 755, 790};
+    menu.rows = {
+        {2, padded("EXIT"), menuRow(780, 0), kMenuExit, 0, leaveMenu},
+        {3, padded("Write .INS file"), menuRow(780, 1), kMenuText, 0,
+         [&ps, &ui] {
+             if (!ps.structureLoaded) return MenuStep::Stay;
+             parameterScreen(ps, ui);
+             return MenuStep::Redraw;
+         }},
+        {4, padded("Write .FRG file"), menuRow(780, 2), kMenuText, 0, write(writeFrgFile)},
+        {5, padded("Read Element file"), menuRow(780, 3), kMenuText, 0,
+         [&ps, &ui, &menu] {
+             readElementFileCommand(ps, ui);
+             showMenu(ui, menu);
+             setPenColour(ui, 7);
+             drawBox(ui, 0, 0, 750, 1000);
+             showFreeMemory(ui);
+             return MenuStep::Stay;
+         }},
+        {6, padded("Write Element file"), menuRow(780, 4), kMenuText, 0, write(writeElementFile)},
+        {7, padded("Write all atoms"), menuRow(780, 5), kMenuText, 0, write(writeAtomListFile)},
+    };
+    menu.frame = menu.confine = {755, 590, 1000, 780};
+    const auto clearLines = [&ui] {
         showMessage(ui, 1, 0, " ");
         showMessage(ui, 2, 0, " ");
-        if (choice.viewKey) continue;
-        const int button = choice.button;
-        const uint8_t key = choice.key;
-        if (key != kMouseChoice) continue;  // Esc does not leave this menu
-        if (button == 2) break;
-        if (button == 3 && ps.structureLoaded) {
-            parameterScreen(ps, ui);
-            drawIoMenu(ui);
-        }
-        if (button == 5) {
-            readElementFileCommand(ps, ui);
-            drawIoMenu(ui);
-            setPenColour(ui, 7);
-            drawBox(ui, 0, 0, 750, 1000);
-            showFreeMemory(ui);
-        }
-        if (button == 4 || button == 6 || button == 7) {
-            std::string message, written;
-            if (button == 4) written = writeFrgFile(ps, message);
-            if (button == 6) written = writeElementFile(ps, message);
-            if (button == 7) written = writeAtomListFile(ps, message);
-            showOnTwoLines(ui, written.empty() ? 4 : 3, message);
-        }
-    }
-    showMessage(ui, 1, 0, " ");
-    showMessage(ui, 2, 0, " ");
-    confineMouse(ui, 0, 0, 1000, 1000);
-    removeButtons(ui, 2, 5);
+    };
+    menu.afterChoice = clearLines;
+    menu.takeDown = clearLines;
+    runMenu(ui, menu);
 }

@@ -13,6 +13,7 @@
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
+#include "ui/menu.h"
 #include "ui/text_entry.h"
 
 namespace {
@@ -70,6 +71,9 @@ int rowTop(int button) {
 int textY(int button) {
     return rowTop(button) - 15;
 }
+Region rowRect(int button) {
+    return {10, rowTop(button) - 30, 80, rowTop(button)};
+}
 
 std::string blocks(size_t count) {
     return std::string(count, kSolidBlock);
@@ -98,32 +102,15 @@ void clearScreen(Ui& ui) {
     clearViewport(ui);
 }
 
-void drawScreen(Screen& s) {
-    ProgramState& ps = s.ps;
+// The texts beside their buttons and the ACTA word.
+void drawTexts(Screen& s) {
     Ui& ui = s.ui;
-    clearScreen(ui);
-    clearStructureArea(ui);
-    removeButtons(ui, 2, 36);
-    defineButton(ui, kExit, "EXIT", 10, 960, 80, 990, 4, 0);
-    for (const Row& row : kRows) {
-        const std::string caption =
-            row.button == kLeastSquares ? s.leastSquaresCaption : row.caption;
-        if (caption.empty()) continue;
-        defineButton(ui, row.button, caption, 10, rowTop(row.button) - 30, 80, rowTop(row.button),
-                     2, 0);
-    }
-    defineButton(ui, kActa, "ACTA", 10, rowTop(kActa) - 30, 80, rowTop(kActa), 2, 0);
-    defineButton(ui, kSort, "Sort atom list", 10, 460, 240, 490, 3, 0);
-    defineButton(ui, kWriteIns, "Write .INS file", 10, 420, 240, 450, 3, 0);
-    for (int n = 2; n <= kWriteIns; ++n) drawButton(ui, n);
-
     setTextLayout(ui, 0, 0, 1);
     setPenColour(ui, 7);
     for (const Row& row : kRows)
         if (const std::string* text = rowText(s, row))
             drawText(ui, kTextX, textY(row.button), *text);
-    drawText(ui, kTextX, textY(kActa), actaWord(ps.actaFlag));
-    confineMouse(ui, 2, 2, 748, 996);
+    drawText(ui, kTextX, textY(kActa), actaWord(s.ps.actaFlag));
 }
 
 // The reason an entry was refused, in the failure colour with a tone; "" erases it.
@@ -233,29 +220,43 @@ void writeInsCommand(ProgramState& ps, Ui& ui) {
 
 void parameterScreen(ProgramState& ps, Ui& ui) {
     Screen screen{ps, ui, leastSquaresText(ps.texts), leastSquaresCaption(ps.texts)};
-    drawScreen(screen);
-    for (;;) {
-        uint8_t key = 0;
-        // Whatever ended the wait, the button under the pointer is acted on.
-        const int button = chooseButton(ui, key);
-        if (quitRequested(*ui.dev)) break;
+    const auto act = [&ps, &ui](void (*command)(ProgramState&, Ui&)) {
+        return [&ps, &ui, command] {
+            command(ps, ui);
+            return MenuStep::Stay;
+        };
+    };
+    Menu menu;
+    // whatever ended the wait, the button under the pointer is acted on
+    menu.anyKeyChooses = true;
+    menu.clear = kFullScreen;
+    menu.rows.push_back({kExit, "EXIT", {10, 960, 80, 990}, kMenuExit, 0, leaveMenu});
+    for (const Row& row : kRows) {
+        const std::string caption =
+            row.button == kLeastSquares ? screen.leastSquaresCaption : row.caption;
+        if (caption.empty()) continue;
+        menu.rows.push_back({row.button, caption, rowRect(row.button), kMenuText, 0,
+                             [&screen, &row] {
+                                 editRow(screen, row);
+                                 return MenuStep::Stay;
+                             }});
+    }
+    menu.rows.push_back({kActa, "ACTA", rowRect(kActa), kMenuText, 0, act(toggleActa)});
+    menu.rows.push_back({kSort, "Sort atom list", {10, 460, 240, 490}, 3, 0, act(sortCommand)});
+    menu.rows.push_back(
+        {kWriteIns, "Write .INS file", {10, 420, 240, 450}, 3, 0, act(writeInsCommand)});
+    menu.confine = {2, 2, 748, 996};
+    menu.decorate = [&screen] { drawTexts(screen); };
+    menu.afterChoice = [&ui] {
         setPenColour(ui, 7);
         setTextLayout(ui, 0, 0, 1);
-        if (button == kExit) break;
-        if (button == kActa) {
-            toggleActa(ps, ui);
-        } else if (button == kSort) {
-            sortCommand(ps, ui);
-        } else if (button == kWriteIns) {
-            writeInsCommand(ps, ui);
-        } else {
-            for (const Row& row : kRows)
-                if (row.button == button) editRow(screen, row);
-        }
-    }
-    clearScreen(ui);
-    removeButtons(ui, 2, 25);
-    drawButton(ui, 1);
-    clearStructureArea(ui);
-    drawStructure(ps, ui, ps.drawColour);
+    };
+    menu.takeDown = [&ps, &ui] {
+        clearScreen(ui);
+        defineStructureButton(ui);
+        drawButton(ui, 1);
+        clearStructureArea(ui);
+        drawStructure(ps, ui, ps.drawColour);
+    };
+    runMenu(ui, menu);
 }

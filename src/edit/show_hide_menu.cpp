@@ -8,13 +8,9 @@
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
+#include "ui/menu.h"
 
 namespace {
-
-std::string padded(std::string caption) {
-    caption.resize(19, ' ');
-    return caption;
-}
 
 struct Option {
     int button;
@@ -29,44 +25,32 @@ constexpr Option kOptions[] = {
     {6, &ProgramState::showCell, "Cell"},
 };
 
-void defineOption(ProgramState& ps, Ui& ui, const Option& option) {
-    std::string verb = ps.*option.flag ? "Hide " : "Show ";
-    int top = 810 - 30 * (option.button - 3);
-    defineButton(ui, option.button, padded(verb + option.what), 760, top - 30, 998, top, 2, 0);
+std::string optionCaption(const ProgramState& ps, const Option& option) {
+    return padded((ps.*option.flag ? "Hide " : "Show ") + std::string(option.what));
 }
 
 }  // namespace
 
 void showHideMenu(ProgramState& ps, Ui& ui) {
-    removeButtons(ui, 1, 20);
-    setTextLayout(ui, 0, 0, 0);
-    clearArea(ui, 755, 570, 1000, 1000);
-    setPenColour(ui, 7);
-    drawText(ui, 755, 850, "SHOW/HIDE MENU");
-    defineButton(ui, 2, padded("EXIT"), 755, 810, 1000, 840, 4, 0);
-    for (const Option& option : kOptions) defineOption(ps, ui, option);
-    for (int n = 2; n <= 7; ++n) drawButton(ui, n);
-    setPenColour(ui, 7);
-    drawBox(ui, 755, 680, 1000, 840);
-
-    for (;;) {
-        confineMouse(ui, 755, 680, 1000, 840);
-        const MenuChoice choice = menuChoice(ps, ui);
-        if (choice.quit) break;
-        if (choice.viewKey) continue;
-        const int button = choice.button;
-        const uint8_t key = choice.key;
-        if (key != kMouseChoice) continue;  // Esc does not leave this menu
-        if (button == 2) break;
-        for (const Option& option : kOptions) {
-            if (option.button != button) continue;
+    Menu menu;
+    useViewKeys(menu, ps, ui);
+    menu.title = {"SHOW/HIDE MENU", 755, 850};
+    menu.rows.push_back({2, padded("EXIT"), {755, 810, 1000, 840}, kMenuExit, 0, leaveMenu});
+    for (const Option& option : kOptions)
+        menu.rows.push_back({option.button, optionCaption(ps, option),
+                             menuRow(810, option.button - 3), kMenuText, 0, {}});
+    for (size_t i = 1; i < menu.rows.size(); ++i) {
+        MenuRow& row = menu.rows[i];
+        const Option& option = kOptions[i - 1];
+        row.action = [&ps, &ui, &row, &option] {
             ps.*option.flag = !(ps.*option.flag);
-            defineOption(ps, ui, option);
-            drawButton(ui, button);
+            row.caption = optionCaption(ps, option);
+            showMenuRow(ui, row);
             clearStructureArea(ui);
             drawStructure(ps, ui, ps.drawColour);
-        }
+            return MenuStep::Stay;
+        };
     }
-    confineMouse(ui, 0, 0, 1000, 1000);
-    removeButtons(ui, 1, 9);
+    menu.frame = menu.confine = {755, 680, 1000, 840};
+    runMenu(ui, menu);
 }

@@ -128,17 +128,11 @@ void handleViewKey(ProgramState& ps, Ui& ui, uint8_t key) {
     }
 }
 
-MenuChoice menuChoice(ProgramState& ps, Ui& ui) {
-    MenuChoice choice;
-    choice.button = chooseButton(ui, choice.key);
-    choice.quit = quitRequested(*ui.dev);
-    if (choice.quit) return choice;
-    ps.stepAngleX = ps.stepAngleY = ps.stepAngleZ = 0;
-    choice.key = upperCaseKey(choice.key);
-    if (isViewKey(choice.key)) {
-        handleViewKey(ps, ui, choice.key);
-        choice.viewKey = true;
-    }
-    return choice;
+void useViewKeys(Menu& menu, ProgramState& ps, Ui& ui) {
+    menu.sharedKeys = [&ps, &ui](uint8_t key) {
+        ps.stepAngleX = ps.stepAngleY = ps.stepAngleZ = 0;
+        if (!isViewKey(key)) return false;
+        handleViewKey(ps, ui, key);
+        return true;
+    };
 }
-

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/structure.h"
+#include "ui/menu.h"
 #include "ui/ui.h"
 
 // Letters a..z to capitals; every other code unchanged. Callers upper-case the key a
@@ -19,14 +20,6 @@ bool isViewKey(uint8_t upperCasedKey);
 // Acts on one view key (upper-cased); nothing while no structure is loaded.
 void handleViewKey(ProgramState& ps, Ui& ui, uint8_t key);
 
-// One wait of a menu loop: the choice (chooseButton), the pending turn cleared and the key
-// upper-cased; a view key is handled at once and reported in viewKey. quit is set when the
-// window was closed or the script ended: the menu must give way.
-struct MenuChoice {
-    int button = 0;
-    uint8_t key = 0;
-    bool quit = false;
-    bool viewKey = false;
-};
-MenuChoice menuChoice(ProgramState& ps, Ui& ui);
-
+// Makes the view keys the menu's shared keys: after every choice the pending turn is cleared
+// and a view key is handled at once.
+void useViewKeys(Menu& menu, ProgramState& ps, Ui& ui);

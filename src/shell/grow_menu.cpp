@@ -13,6 +13,7 @@
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -20,14 +21,15 @@ struct GrowButton {
     int number;
     const char* caption;
     int y1, y2;
-    int textColour;
+    uint8_t textColour;
+    GrowKind kind;  // what a pick grows; unused for EXIT
 };
 
 constexpr GrowButton kGrowButtons[] = {
-    {2, "EXIT               ", 780, 810, 4},
-    {3, "Attach from a.s.u  ", 750, 780, 2},
-    {4, "Grow atom          ", 720, 750, 2},
-    {5, "Grow fragment      ", 690, 720, 2},
+    {2, "EXIT               ", 780, 810, kMenuExit, GrowKind::Atom},
+    {3, "Attach from a.s.u  ", 750, 780, kMenuText, GrowKind::Attach},
+    {4, "Grow atom          ", 720, 750, kMenuText, GrowKind::Atom},
+    {5, "Grow fragment      ", 690, 720, kMenuText, GrowKind::Fragment},
 };
 constexpr int kExitButton = 2;
 constexpr int kStatusLine = 2;
@@ -91,44 +93,20 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
 }  // namespace
 
 void growMenu(ProgramState& ps, Ui& ui) {
-    removeButtons(ui, 2, 20);
-    clearArea(ui, 755, 570, 1000, 1000);
-    setTextLayout(ui, 0, 0, 0);
-    setPenColour(ui, 7);
-    drawText(ui, 755, 820, "GROW MENU");
-    setTextLayout(ui, 0, 0, 1);
+    Menu menu;
+    useViewKeys(menu, ps, ui);
+    menu.title = {"GROW MENU", 755, 820};
     for (const GrowButton& b : kGrowButtons) {
-        defineButton(ui, b.number, b.caption, 760, b.y1, 998, b.y2, b.textColour, 0);
-        drawButton(ui, b.number);
-    }
-
-    for (bool leaving = false; !leaving;) {
-        setPenColour(ui, 7);
-        drawBox(ui, 755, 680, 1000, 810);
-        confineMouse(ui, 755, 680, 1000, 810);
-        const MenuChoice choice = menuChoice(ps, ui);
-        if (choice.quit) break;
-        if (choice.viewKey) continue;
-        const int button = choice.button;
-        const uint8_t key = choice.key;
-        if (key != kMouseChoice) continue;  // only EXIT leaves this menu
-        switch (button) {
-            case kExitButton:
-                leaving = true;
-                break;
-            case 3:
-                pickLoop(ps, ui, GrowKind::Attach);
-                break;
-            case 4:
-                pickLoop(ps, ui, GrowKind::Atom);
-                break;
-            case 5:
-                pickLoop(ps, ui, GrowKind::Fragment);
-                break;
-            default:
-                break;
+        MenuAction action = leaveMenu;
+        if (b.number != kExitButton) {
+            action = [&ps, &ui, kind = b.kind] {
+                pickLoop(ps, ui, kind);
+                return MenuStep::Stay;
+            };
         }
+        menu.rows.push_back({b.number, b.caption, {760, b.y1, 998, b.y2}, b.textColour, 0, action});
     }
-    confineMouse(ui, 0, 0, 1000, 1000);
-    removeButtons(ui, 2, 5);
+    menu.frame = menu.confine = {755, 680, 1000, 810};
+    menu.decorate = [&ui] { setTextLayout(ui, 0, 0, 1); };
+    runMenu(ui, menu);
 }

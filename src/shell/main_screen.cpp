@@ -22,6 +22,7 @@
 #include "ui/file_dialog.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -143,53 +144,71 @@ void fileCommand(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
     if (ps.structureLoaded) drawStructure(ps, ui, ps.drawColour);
 }
 
-void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
-    while (!ps.quitRequested) {
-        confineMouse(ui, 755, 570, 1000, 1000);
-        ps.mainMenuShown = true;
-        uint8_t key = 0;
-        int x = 0, y = 0;
-        int choice = chooseButtonAt(ui, key, x, y);
-        if (quitRequested(*ui.dev)) {
-            ps.quitRequested = true;  // the window was closed: quit as QUIT does
-            break;
-        }
-        ps.stepAngleX = ps.stepAngleY = ps.stepAngleZ = 0;
-        key = upperCaseKey(key);
-        if (isViewKey(key)) {
-            handleViewKey(ps, ui, key);
-            continue;
-        }
-        if (key != kMouseChoice) continue;
-        bool loaded = ps.structureLoaded;
-        switch (choice) {
-            case 2: ps.quitRequested = true; break;
-            case 3: fileCommand(ps, ui, paths); break;
-            case 4:
-            case 5:
-            case 6:
-            case 7:
-                if (!loaded) break;
-                ps.mainMenuShown = false;
-                if (choice == 4) editMenu(ps, ui);
-                if (choice == 5) deleteMenu(ps, ui);
-                if (choice == 6) showHideMenu(ps, ui);
-                if (choice == 7) growMenu(ps, ui);
-                drawMainScreen(ps, ui);
-                break;
-            case 8:
-                ps.mainMenuShown = false;
-                inputOutputMenu(ps, ui);
-                drawMainScreen(ps, ui);
-                break;
-            case 11:
-                if (loaded) defineCentroids(ps, ui);
-                break;
-            case 12: switchStereo(ps, ui); break;
-            case 13:
-                if (loaded) measureCommand(ps, ui);
-                break;
-            default: break;  // Interactions and the drawing area do nothing here
-        }
+namespace {
+
+using Command = void (*)(ProgramState&, Ui&);
+
+// A sub-menu in place of the main menu, which is drawn again after it.
+MenuAction subMenu(ProgramState& ps, Ui& ui, Command menu, bool needsStructure) {
+    return [&ps, &ui, menu, needsStructure] {
+        if (needsStructure && !ps.structureLoaded) return MenuStep::Stay;
+        ps.mainMenuShown = false;
+        menu(ps, ui);
+        drawMainScreen(ps, ui);
+        return MenuStep::Stay;
+    };
+}
+
+// A command on the structure, with the main menu left in place.
+MenuAction onStructure(ProgramState& ps, Ui& ui, Command command) {
+    return [&ps, &ui, command] {
+        if (ps.structureLoaded) command(ps, ui);
+        return MenuStep::Stay;
+    };
+}
+
+MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int button) {
+    switch (button) {
+        case 2:
+            return [&ps] {
+                ps.quitRequested = true;
+                return MenuStep::Leave;
+            };
+        case 3:
+            return [&ps, &ui, &paths] {
+                fileCommand(ps, ui, paths);
+                return MenuStep::Stay;
+            };
+        case 4: return subMenu(ps, ui, editMenu, true);
+        case 5: return subMenu(ps, ui, deleteMenu, true);
+        case 6: return subMenu(ps, ui, showHideMenu, true);
+        case 7: return subMenu(ps, ui, growMenu, true);
+        case 8: return subMenu(ps, ui, inputOutputMenu, false);
+        case 11: return onStructure(ps, ui, defineCentroids);
+        case 12:
+            return [&ps, &ui] {
+                switchStereo(ps, ui);
+                return MenuStep::Stay;
+            };
+        case 13: return onStructure(ps, ui, measureCommand);
+        default: return {};  // Interactions and the drawing area do nothing here
     }
+}
+
+}  // namespace
+
+void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
+    // drawMainScreen has shown these rows; the loop finds their actions here
+    Menu menu;
+    useViewKeys(menu, ps, ui);
+    for (const MainButton& b : kMainButtons)
+        if (b.number != 1)
+            menu.rows.push_back({b.number, b.caption ? b.caption : "", {b.x1, b.y1, b.x2, b.y2},
+                                 static_cast<uint8_t>(b.textColour),
+                                 static_cast<uint8_t>(b.frameColour),
+                                 mainAction(ps, ui, paths, b.number)});
+    menu.confine = kMenuArea;
+    menu.beforeChoice = [&ps] { ps.mainMenuShown = true; };
+    runShownMenu(ui, menu);
+    ps.quitRequested = true;  // QUIT, or the window was closed: quit as QUIT does
 }

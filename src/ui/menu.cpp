@@ -1,0 +1,108 @@
+// The one menu loop: show the rows, wait for a choice, act on it, take the menu down.
+#include "ui/menu.h"
+
+#include "platform/device.h"
+#include "ui/buttons.h"
+#include "ui/graphics_layer.h"
+#include "ui/input.h"
+
+namespace {
+
+constexpr uint8_t upperCased(uint8_t key) {
+    return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
+}
+
+const MenuRow* rowOf(const Menu& menu, int button) {
+    for (const MenuRow& row : menu.rows)
+        if (row.button == button) return &row;
+    return nullptr;
+}
+
+const MenuKey* keyOf(const Menu& menu, uint8_t key) {
+    for (const MenuKey& k : menu.keys)
+        if (k.key == key) return &k;
+    return nullptr;
+}
+
+// The action a choice leads to: a menu key, a shared key (handled here), Esc, or a row.
+// Returns nothing when the loop just waits again.
+const MenuAction* actionFor(const Menu& menu, int button, uint8_t key, bool& leave) {
+    if (!menu.anyKeyChooses) {
+        if (const MenuKey* k = keyOf(menu, key)) return &k->action;
+        if (menu.sharedKeys && menu.sharedKeys(key)) return nullptr;
+        if (key == kEscape && menu.escapeLeaves) {
+            leave = true;
+            return nullptr;
+        }
+        if (key != kMouseChoice) return nullptr;
+    }
+    const MenuRow* row = rowOf(menu, button);
+    return row && row->action ? &row->action : nullptr;
+}
+
+}  // namespace
+
+std::string padded(std::string caption) {
+    caption.resize(kMenuCaptionWidth, ' ');
+    return caption;
+}
+
+MenuStep leaveMenu() {
+    return MenuStep::Leave;
+}
+
+void showMenuRow(Ui& ui, const MenuRow& row) {
+    defineButton(ui, row.button, row.caption, row.rect.x1, row.rect.y1, row.rect.x2, row.rect.y2,
+                 row.textColour, row.frameColour);
+    drawButton(ui, row.button);
+}
+
+void showMenu(Ui& ui, const Menu& menu) {
+    if (!menu.nested) removeButtons(ui, 2, kButtonCount);
+    setTextLayout(ui, 0, 0, 0);
+    setViewport(ui, 0, 0, 1000, 1000);
+    if (!menu.clear.empty()) clearArea(ui, menu.clear.x1, menu.clear.y1, menu.clear.x2, menu.clear.y2);
+    if (!menu.title.text.empty()) {
+        setTextLayout(ui, 0, 0, menu.title.vertical);
+        setPenColour(ui, menu.title.colour);
+        drawText(ui, menu.title.x, menu.title.y, menu.title.text);
+    }
+    for (const MenuRow& row : menu.rows) showMenuRow(ui, row);
+    if (!menu.frame.empty()) {
+        setPenColour(ui, 7);
+        drawBox(ui, menu.frame.x1, menu.frame.y1, menu.frame.x2, menu.frame.y2);
+    }
+    if (menu.decorate) menu.decorate();
+}
+
+void runMenu(Ui& ui, Menu& menu) {
+    showMenu(ui, menu);
+    runShownMenu(ui, menu);
+}
+
+void runShownMenu(Ui& ui, Menu& menu) {
+    for (;;) {
+        if (menu.beforeChoice) menu.beforeChoice();
+        confineMouse(ui, menu.confine.x1, menu.confine.y1, menu.confine.x2, menu.confine.y2);
+        uint8_t key = 0;
+        const int button = chooseButton(ui, key);
+        if (quitRequested(*ui.dev)) break;
+        if (menu.afterChoice) menu.afterChoice();
+        bool leave = false;
+        const MenuAction* action = actionFor(menu, button, upperCased(key), leave);
+        if (leave) break;
+        if (!action) continue;
+        const MenuStep step = (*action)();
+        if (step == MenuStep::Leave) break;
+        if (step == MenuStep::Redraw) showMenu(ui, menu);
+    }
+    for (const MenuRow& row : menu.rows) removeButtons(ui, row.button, row.button);
+    if (!menu.nested) removeButtons(ui, 1, 1);
+    confineMouse(ui, 0, 0, 1000, 1000);
+    if (menu.takeDown) menu.takeDown();
+}
+
+void defineStructureButton(Ui& ui) {
+    defineButton(ui, 1, "", kStructureArea.x1, kStructureArea.y1, kStructureArea.x2,
+                 kStructureArea.y2, 0, 7);
+}
