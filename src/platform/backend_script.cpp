@@ -28,6 +28,19 @@ std::vector<std::string_view> splitWords(std::string_view s) {
     return words;
 }
 
+// A word starting with # ends the command: the rest is a comment. `type` takes its whole line
+// as text, and `key #` is the key itself.
+void dropComment(std::vector<std::string_view>& words) {
+    if (words.empty() || words[0] == "type") return;
+    const size_t first = words[0] == "key" ? 2 : 1;
+    for (size_t n = first; n < words.size(); ++n) {
+        if (words[n][0] == '#') {
+            words.resize(n);
+            return;
+        }
+    }
+}
+
 bool parseInt(std::string_view word, int& value) {
     const char* end = word.data() + word.size();
     const auto [ptr, ec] = std::from_chars(word.data(), end, value);
@@ -87,7 +100,8 @@ bool parseScript(std::string_view text, const std::string& folder, Script& scrip
             script.commands.clear();
             return false;
         };
-        const std::vector<std::string_view> words = splitWords(line);
+        std::vector<std::string_view> words = splitWords(line);
+        dropComment(words);
         if (words.empty() || words[0][0] == '#') {
             if (end == text.size()) break;
             continue;

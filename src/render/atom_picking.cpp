@@ -14,12 +14,15 @@
 namespace {
 
 constexpr double kStartDistance = 10000.0;
-constexpr double kStructureWidth = 750.0;  // world x of view pixel 479
-constexpr double kViewExtent = 479.0;      // largest view pixel of the 480 × 480 square
+constexpr int kStructureWidth = 750;  // world x of the structure area's right edge
 
-Atom* nearestAtom(ProgramState& ps, int x, int y) {
-    const int32_t px = roundToInt(x / kStructureWidth * kViewExtent);
-    const int32_t py = roundToInt(kViewExtent - y / 1000.0 * kViewExtent);
+// The view pixel under a world point: the view square is the adapter's own pixel grid (480
+// rows on VGA, 350 on EGA, 348 on the mono screen).
+Atom* nearestAtom(ProgramState& ps, const Ui& ui, int x, int y) {
+    const double extentX = worldToColumn(ui, kStructureWidth);
+    const double extentY = worldToRow(ui, 0);
+    const int32_t px = roundToInt(x / static_cast<double>(kStructureWidth) * extentX);
+    const int32_t py = roundToInt(extentY - y / 1000.0 * extentY);
     Atom* picked = nullptr;
     double best = kStartDistance;
     for (Atom& atom : ps.atoms) {
@@ -55,7 +58,7 @@ bool pickAtom(ProgramState& ps, Ui& ui, Atom*& atom) {
         if (isViewKey(key))
             handleViewKey(ps, ui, key);
         else
-            atom = nearestAtom(ps, x, y);
+            atom = nearestAtom(ps, ui, x, y);
     }
 
     confineMouse(ui, 0, 0, 1000, 1000);

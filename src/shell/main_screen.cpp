@@ -85,6 +85,8 @@ void drawMainScreen(ProgramState& ps, Ui& ui) {
     defineStereoButton(ui, ps.stereo);
     for (int n = 2; n <= 20; ++n) drawButton(ui, n);
     setTextFont(ui, 0, 0, 1);
+    // the structure drawing leaves its labels' centred layout in force
+    setTextLayout(ui, 0, 0, 1);
     setPenColour(ui, 7);
     // the name sits right of the "File :" caption, inside the button; longer ones are cut
     drawText(ui, 855, 935, caption.substr(0, 17));

@@ -96,6 +96,15 @@ TEST(ScriptBackendParse, TypeKeepsTheRestOfTheLine) {
     EXPECT_EQ(keys, " x# \x8F ");
 }
 
+TEST(ScriptBackendParse, CommentAfterACommand) {
+    const Script s = parsed("click   # File : opens the dialog\nwait 20 #\nkey # # the key\n");
+    const std::vector<ScriptCommand> expected{
+        cmd(ScriptOp::Down, 1, 1), cmd(ScriptOp::Wait, 1, 50), cmd(ScriptOp::Up, 1, 1),
+        cmd(ScriptOp::Wait, 2, 20), cmd(ScriptOp::Key, 3, 0, 0, {'#', false}),
+    };
+    EXPECT_EQ(s.commands, expected);
+}
+
 TEST(ScriptBackendParse, ErrorsNameTheLine) {
     struct Case {
         const char* text;
@@ -123,6 +132,7 @@ TEST(ScriptBackendParse, ErrorsNameTheLine) {
         {"jump 3", 1},
         {"quit-after soon", 1},
         {"Wait 5", 1},
+        {"move 1 2#3", 1},
     };
     for (const Case& c : cases) {
         Script script;

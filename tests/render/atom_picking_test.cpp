@@ -253,3 +253,16 @@ TEST(AtomPickingViewKeys, ViewKeyIsHandledAndPicksNothing) {
 }
 
 }  // namespace
+
+// On EGA and the mono screen a click on an atom's own pixel picks it, as on VGA.
+TEST(AtomPickingSearch, FollowsTheAdaptersViewSquare) {
+    for (Adapter adapter : {Adapter::Vga, Adapter::Ega, Adapter::Mono}) {
+        TestUi t(adapter);
+        ProgramState ps;
+        atAt(ps, "C1", 300, 300);
+        atAt(ps, "C2", 300, 200);
+        const PickResult r = pick(t, ps, kClick);
+        EXPECT_TRUE(r.result);
+        EXPECT_STREQ(labelOf(r.atom), "C2") << static_cast<int>(adapter);
+    }
+}
