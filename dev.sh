@@ -6,8 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ libgtest-dev nlohmann-json3-dev libsdl2-dev libpng-dev hershey-fonts-data
-          xvfb xdotool imagemagick gemmi-dev tao-pegtl-dev libstb-dev)
+mapfile -t packages < <(grep -v '^#' .ci/packages | tr -s ' \t' '\n' | grep -v '^$')
 
 missing=()
 for p in "${packages[@]}"; do
@@ -36,7 +35,8 @@ case "$mode" in
         exec ./build/resview "$@"
         ;;
     test)
-        cmake -S . -B build-test -DRESVIEW_SANITIZE=ON -DRESVIEW_TESTS=ON >/dev/null
+        # shellcheck disable=SC2086  # RESVIEW_CMAKE_ARGS holds several options
+        cmake -S . -B build-test -DRESVIEW_SANITIZE=ON -DRESVIEW_TESTS=ON ${RESVIEW_CMAKE_ARGS:-} >/dev/null
         cmake --build build-test -j"$jobs"
         ctest --test-dir build-test --output-on-failure -j"$jobs"
         ;;
