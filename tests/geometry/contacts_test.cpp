@@ -61,6 +61,26 @@ TEST(ContactsShortestContact, FindsTheNeighbourAcrossTheCell) {
                                         }));
 }
 
+// The best translation may lie along any axis, not only a.
+TEST(ContactsShortestContact, BestTranslationAlongBOrC) {
+    struct Case {
+        Site first, second;
+        const char* translation;
+    };
+    const Case cases[] = {
+        {{"C1", 0.5f, 0.05f, 0.5f}, {"C2", 0.5f, 0.95f, 0.5f}, "+(0,-1,0)"},
+        {{"C1", 0.5f, 0.5f, 0.05f}, {"C2", 0.5f, 0.5f, 0.95f}, "+(0,0,-1)"},
+        {{"C1", 0.5f, 0.95f, 0.5f}, {"C2", 0.5f, 0.05f, 0.5f}, "+(0,1,0)"},
+        {{"C1", 0.5f, 0.5f, 0.95f}, {"C2", 0.5f, 0.5f, 0.05f}, "+(0,0,1)"},
+    };
+    for (const Case& c : cases) {
+        ProgramState ps = cubicCell(false, {c.first, c.second});
+        Contact contact = shortestContact(ps, atomAt(ps, 0), atomAt(ps, 1));
+        EXPECT_NEAR(contact.distance, 1.0, 1e-5) << c.translation;
+        EXPECT_EQ(contact.translationText, c.translation);
+    }
+}
+
 TEST(ContactsShortestContact, SearchesTheCellsAroundTheFirstAtomsOwnCell) {
     // C1 is stored two cells along a; the copy of C2 next to it is two cells away from C2
     ProgramState ps = cubicCell(false, {{"C1", 2.3f, 0.5f, 0.5f}, {"C2", 0.2f, 0.5f, 0.5f}});

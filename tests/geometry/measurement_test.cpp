@@ -139,3 +139,19 @@ TEST(MeasurementCoordinateTexts, ShowsLabelAndFractionalCoordinates) {
 }
 
 }  // namespace
+
+// A cis chain's torsion may come out of the arc tangent as -0: it is shown as 0.0, not -0.0.
+TEST(MeasurementChainTexts, TorsionOfMinusZeroIsShownAsZero) {
+    const float sides[] = {1, -1};
+    for (float sx : sides)
+        for (float sy : sides) {
+            Atom p1 = atomAt("C1", sx, 0, 0), p2 = atomAt("C2", 0, 0, 0);
+            Atom p3 = atomAt("C3", 0, 0, sy), p4 = atomAt("C4", sx, 0, sy);
+            const std::array<const Atom*, 4> chain{&p1, &p2, &p3, &p4};
+            const std::vector<StatusText> four = chainTexts(chain, 4);
+            ASSERT_EQ(four.size(), 3u);
+            EXPECT_EQ(four[2].text, " \xe7 = 0.0\xf8") << sx << " " << sy;
+        }
+    EXPECT_EQ(formatFixed(-0.0, 1), "0.0");
+    EXPECT_EQ(formatFixed(-0.04, 1), "0.0");
+}

@@ -375,3 +375,27 @@ TEST(Program, ScriptedFreeMemoryIsAFixedBudgetLessTheHeap) {
     EXPECT_LT(kilobytes, 64.0 * 1024 * 1024 / 1000) << figures[0];
     EXPECT_NE(figures[0].find(" kB free:"), std::string::npos) << figures[0];
 }
+
+// The file list's arrows move it one row at a time and stop at either end.
+TEST(Program, DialogArrowsScrollOneRowWithinTheList) {
+    Session s("arrows");
+    for (int n = 1; n <= 25; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%02d.res", n);
+        s.copyExample("benzene_p-1.res", s.dir / name);
+    }
+    s.copyExample("benzene_p-1.res", s.dir / "a_rather_long_name.res");
+    const std::string down = "move 980 535\nclick\nwait 20\n";
+    const std::string up = "move 980 825\nclick\nwait 20\n";
+    std::string script = std::string(kFile) + up + "state top.json\n" + down + down +
+                         "state two.json\n";
+    for (int n = 0; n < 20; ++n) script += down;
+    script += "state end.json\n" + up + "state back.json\nkey Esc\nwait 20\n";
+    s.run(script + kQuit);
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(captionOf(s.state("top.json"), 11), "a_rather_lo~");
+    EXPECT_EQ(captionOf(s.state("two.json"), 11), "f02         ");
+    EXPECT_EQ(captionOf(s.state("end.json"), 11), "f16         ");  // the last full page
+    EXPECT_EQ(captionOf(s.state("end.json"), 20), "f25         ");
+    EXPECT_EQ(captionOf(s.state("back.json"), 11), "f15         ");
+}
