@@ -53,6 +53,28 @@ void loadElementTable(ProgramState& ps, Ui& ui) {
     }
 }
 
+// The modules in their start-up order, the directories, the free-memory mark and the defaults.
+void startModules(ProgramState& ps, Ui& ui, ShellPaths& paths, bool scripted, const char* argv0) {
+    Device& dev = *ui.dev;
+    resetMouse(ui);
+    initKeyboardAndTone(ui);
+    registerLinkedGraphics(ui);
+    resetMouse(ui);
+    removeAllButtons(ui);
+    ps.bondTolerance = 1.0f;
+
+    ps.startDirectory = currentDirectory();
+    ps.dialogDirectory = ps.startDirectory;
+    ps.programDirectory = programDirectory(argv0);
+    markFreeMemoryAtStart(dev);
+    if (scripted) useFixedMemoryBudget(dev, kScriptMemoryBudget);
+    ps.initialFreeMemory = freeMemoryAtStart(dev);
+    storeDefaults(ps);
+    paths.displayTmp = joinPath(ps.startDirectory, "DISPLAY.TMP");
+    ps.fragmentListingPath = joinPath(ps.startDirectory, "xxx.dat");
+    ps.writeSideFile = replaceFile;
+}
+
 }  // namespace
 
 int runProgram(const ProgramOptions& options, const char* argv0) {
@@ -92,25 +114,8 @@ int runProgram(const ProgramOptions& options, const char* argv0) {
 #endif
     }
 
-    // modules, in their start-up order
-    resetMouse(ui);
-    initKeyboardAndTone(ui);
-    registerLinkedGraphics(ui);
-    resetMouse(ui);
-    removeAllButtons(ui);
-    ps.bondTolerance = 1.0f;
-
-    ps.startDirectory = currentDirectory();
-    ps.dialogDirectory = ps.startDirectory;
-    ps.programDirectory = programDirectory(argv0);
-    markFreeMemoryAtStart(dev);
-    if (script) useFixedMemoryBudget(dev, kScriptMemoryBudget);
-    ps.initialFreeMemory = freeMemoryAtStart(dev);
-    storeDefaults(ps);
     ShellPaths paths;
-    paths.displayTmp = joinPath(ps.startDirectory, "DISPLAY.TMP");
-    ps.fragmentListingPath = joinPath(ps.startDirectory, "xxx.dat");
-    ps.writeSideFile = replaceFile;
+    startModules(ps, ui, paths, script != nullptr, argv0);
 
     std::string error;
     if (!openGraphics(ui, options.adapter, error)) {
