@@ -48,12 +48,20 @@ double ellipsoidScale(double probabilityPercent) {
     return (lo + hi) / 2;
 }
 
+namespace {
+
+// a*, b*, c*
+std::array<double, 3> reciprocalLengths(const UnitCell& cell) {
+    const double vf = cell.volumeFactor;
+    return {sine(cell.cosAlpha) / (cell.cellA * vf), sine(cell.cosBeta) / (cell.cellB * vf),
+            sine(cell.cosGamma) / (cell.cellC * vf)};
+}
+
+}  // namespace
+
 Matrix3 cartesianU(const UnitCell& cell, const Atom& atom, double uIso) {
     if (atom.kind != 2) return {{{uIso, 0, 0}, {0, uIso, 0}, {0, 0, uIso}}};
-    const double vf = cell.volumeFactor;
-    const double n[3] = {sine(cell.cosAlpha) / (cell.cellA * vf),
-                         sine(cell.cosBeta) / (cell.cellB * vf),
-                         sine(cell.cosGamma) / (cell.cellC * vf)};
+    const std::array<double, 3> n = reciprocalLengths(cell);
     const double u[3][3] = {{atom.u11, atom.u12, atom.u13},
                             {atom.u12, atom.u22, atom.u23},
                             {atom.u13, atom.u23, atom.u33}};
@@ -64,6 +72,32 @@ Matrix3 cartesianU(const UnitCell& cell, const Atom& atom, double uIso) {
                      {0, cell.cellB * cell.sinGamma, cell.cellC * cell.yFromZ},
                      {0, 0, cell.cellC * cell.zFromZ}}};
     return multiply(multiply(a, uStar), transposed(a));
+}
+
+void rotateAdp(const UnitCell& cell, const std::array<std::array<int, 3>, 3>& r, Atom& atom) {
+    if (atom.kind != 2) return;
+    const std::array<double, 3> n = reciprocalLengths(cell);
+    const double u[3][3] = {{atom.u11, atom.u12, atom.u13},
+                            {atom.u12, atom.u22, atom.u23},
+                            {atom.u13, atom.u23, atom.u33}};
+    Matrix3 uStar{}, rotation{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            uStar[i][j] = n[i] * u[i][j] * n[j];
+            rotation[i][j] = r[i][j];
+        }
+    const Matrix3 turned = multiply(multiply(rotation, uStar), transposed(rotation));
+    auto back = [&](int i, int j) {
+        const double v = turned[i][j] / (n[i] * n[j]);
+        return std::isfinite(v) ? static_cast<float>(v) : 0.0f;
+    };
+    if (!(n[0] > 0 && n[1] > 0 && n[2] > 0)) return;
+    atom.u11 = back(0, 0);
+    atom.u22 = back(1, 1);
+    atom.u33 = back(2, 2);
+    atom.u12 = back(0, 1);
+    atom.u13 = back(0, 2);
+    atom.u23 = back(1, 2);
 }
 
 SymmetricEigen symmetricEigen(const Matrix3& input) {

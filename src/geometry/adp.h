@@ -21,6 +21,10 @@ double ellipsoidScale(double probabilityPercent);
 // (Grosse-Kunstleve & Adams 2002, J. Appl. Cryst. 35, 477). An isotropic atom gives uIso · 1.
 Matrix3 cartesianU(const UnitCell& cell, const Atom& atom, double uIso);
 
+// U of an anisotropic atom carried by the rotation part r of a symmetry operator (acting on
+// fractional coordinates): U* -> r U* r^T, with U* = N U N as above. Isotropic atoms keep U.
+void rotateAdp(const UnitCell& cell, const std::array<std::array<int, 3>, 3>& r, Atom& atom);
+
 // Eigenvalues of a symmetric matrix, largest first, with unit eigenvectors (Jacobi).
 struct SymmetricEigen {
     std::array<double, 3> values{};

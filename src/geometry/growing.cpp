@@ -7,8 +7,10 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
+#include "geometry/adp.h"
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
 
@@ -216,6 +218,11 @@ Atom& insertGrownAtom(ProgramState& ps, const GrowScan& scan) {
     grown.bondList.clear();
     grown.grownMark = 'S';
     grown.sourceLine = -1;  // made by the program, not read from a line of the file
+    // the image's ellipsoid turns with it
+    std::array<std::array<int, 3>, 3> rotation{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) rotation[i][j] = ps.symOps[scan.op].r[i][j];
+    rotateAdp(ps.cell, rotation, grown);
     Atom& inserted = *ps.atoms.insert(std::next(scan.source), std::move(grown));
     ++ps.atomCount;
     return inserted;
@@ -227,18 +234,24 @@ bool isGrowthSource(const Atom& atom) {
     return atom.element != "Q " && atom.grownMark != 'S';
 }
 
-void growFrom(ProgramState& ps, GrowKind kind, Atom& target, const GrowHooks& hooks) {
+namespace {
+
+using TargetSet = std::unordered_set<const Atom*>;
+
+// One growth with the context it shares; every atom that becomes a target goes into
+// `targets` when given.
+GrowStop runGrowth(ProgramState& ps, GrowKind kind, Atom& target, const GrowHooks& hooks,
+                   GrowContext& ctx, TargetSet* targets) {
     // The step's first moves: look at the keys, give up when stopped, else start the scan.
     std::vector<GrowScan> stack;
-    GrowContext ctx;
-    ctx.lattice = latticeOf(ps.cell);
     auto enter = [&](Atom& t) {
         if (hooks.beginStep) hooks.beginStep();
         if (ps.growAbort) return false;
+        if (targets) targets->insert(&t);
         stack.push_back(startScan(ps, kind, t));
         return true;
     };
-    if (!enter(target)) return;
+    if (!enter(target)) return GrowStop::Aborted;
 
     while (!stack.empty()) {
         GrowScan& scan = stack.back();
@@ -248,31 +261,142 @@ void growFrom(ProgramState& ps, GrowKind kind, Atom& target, const GrowHooks& ho
             if (!stack.empty() && hooks.fragmentStepDone) hooks.fragmentStepDone(done);
             continue;
         }
-        switch (kind) {
-            case GrowKind::Attach: {
-                // Only the coordinates differ; the bonds stay those of the last rebuild.
-                Atom& source = *scan.source;
-                std::vector<Atom*> bonds = std::move(source.bondList);
-                copyAtom(scan.candidate, source);
-                source.bondList = std::move(bonds);
-                occupancyIndexMove(ctx.index, source);
-                if (hooks.atomPlaced) hooks.atomPlaced(source);
-                break;
+        if (kind == GrowKind::Attach) {
+            // Only the coordinates differ; the bonds stay those of the last rebuild.
+            Atom& source = *scan.source;
+            std::vector<Atom*> bonds = std::move(source.bondList);
+            copyAtom(scan.candidate, source);
+            source.bondList = std::move(bonds);
+            occupancyIndexMove(ctx.index, source);
+            if (hooks.atomPlaced) hooks.atomPlaced(source);
+            continue;
+        }
+        if (ps.atoms.size() >= kGrowAtomLimit) return GrowStop::AtomLimit;
+        Atom& grown = insertGrownAtom(ps, scan);  // `scan` may move from here on
+        occupancyIndexInsert(ctx.index, grown);
+        if (hooks.atomPlaced) hooks.atomPlaced(grown);
+        // Depth first: the new atom's scan runs to its end before this one goes on.
+        if (kind == GrowKind::Fragment && !enter(grown)) return GrowStop::Aborted;
+    }
+    return GrowStop::Done;
+}
+
+bool inMolecule(const Atom& atom) {
+    return atom.element != "Q " && atom.element != "CC" && atom.deleteMark == ' ';
+}
+
+int32_t cellCoordinate(double v) {
+    if (!(v == v)) return 0;
+    return static_cast<int32_t>(std::clamp(std::floor(v), -1.0e6, 1.0e6));
+}
+
+double largestLimit(const ProgramState& ps) {
+    double radius = 0;
+    for (const Atom& atom : ps.atoms)
+        if (std::isfinite(atom.covalentRadius))
+            radius = std::max<double>(radius, atom.covalentRadius);
+    const double limit = 2 * radius * std::fabs(ps.bondTolerance);
+    return std::isfinite(limit) && limit > 0.01 ? limit : 0.01;
+}
+
+bool inContact(const ProgramState& ps, const Atom& a, const Atom& b) {
+    return atomDistance(a, b) < bondLimit(a, b, ps.bondTolerance);
+}
+
+}  // namespace
+
+uint64_t ContactCells::key(const Atom& a, int di, int dj, int dk) const {
+    auto part = [](int32_t v) { return static_cast<uint64_t>(v + (1 << 20)) & 0x1fffff; };
+    return part(cellCoordinate(a.orthX / size) + di) << 42 |
+           part(cellCoordinate(a.orthY / size) + dj) << 21 |
+           part(cellCoordinate(a.orthZ / size) + dk);
+}
+
+template <class Visit>
+void ContactCells::forNeighbours(const Atom& a, Visit&& visit) const {
+    for (int di = -1; di <= 1; ++di)
+        for (int dj = -1; dj <= 1; ++dj)
+            for (int dk = -1; dk <= 1; ++dk) {
+                auto found = cells.find(key(a, di, dj, dk));
+                if (found == cells.end()) continue;
+                for (Atom* b : found->second) visit(*b);
             }
-            case GrowKind::Atom: {
-                Atom& grown = insertGrownAtom(ps, scan);
-                occupancyIndexInsert(ctx.index, grown);
-                if (hooks.atomPlaced) hooks.atomPlaced(grown);
-                break;
+}
+
+GrowStop growFrom(ProgramState& ps, GrowKind kind, Atom& target, const GrowHooks& hooks) {
+    GrowContext ctx;
+    ctx.lattice = latticeOf(ps.cell);
+    return runGrowth(ps, kind, target, hooks, ctx, nullptr);
+}
+
+std::vector<Atom*> moleculeOf(ProgramState& ps, Atom& from) {
+    ContactCells grid;
+    grid.size = largestLimit(ps);
+    for (Atom& atom : ps.atoms)
+        if (inMolecule(atom)) grid.insert(atom);
+    std::unordered_set<const Atom*> reached{&from};
+    std::vector<Atom*> pending{&from};
+    while (!pending.empty()) {
+        Atom& a = *pending.back();
+        pending.pop_back();
+        grid.forNeighbours(a, [&](Atom& b) {
+            if (&b != &a && !reached.count(&b) && inContact(ps, a, b)) {
+                reached.insert(&b);
+                pending.push_back(&b);
             }
-            case GrowKind::Fragment: {
-                Atom& grown = insertGrownAtom(ps, scan);  // `scan` may move from here on
-                occupancyIndexInsert(ctx.index, grown);
-                if (hooks.atomPlaced) hooks.atomPlaced(grown);
-                // Depth first: the new atom's scan runs to its end before this one goes on.
-                if (!enter(grown) && hooks.fragmentStepDone) hooks.fragmentStepDone(grown);
-                break;
-            }
+        });
+    }
+    std::vector<Atom*> members;
+    for (Atom& atom : ps.atoms)
+        if (reached.count(&atom)) members.push_back(&atom);
+    return members;
+}
+
+GrowStop growMolecule(ProgramState& ps, Atom& target, const GrowHooks& hooks) {
+    GrowContext ctx;
+    ctx.lattice = latticeOf(ps.cell);
+    TargetSet targets;
+    GrowStop stop = runGrowth(ps, GrowKind::Fragment, target, hooks, ctx, &targets);
+    // What the depth-first scan leaves out: images that bond only to atoms that were there
+    // before (they are never targets of it). Each round grows from the molecule's atoms that
+    // have not been targets, until none is left.
+    while (stop == GrowStop::Done) {
+        std::vector<Atom*> untried;
+        for (Atom* atom : moleculeOf(ps, target))
+            if (!targets.count(atom)) untried.push_back(atom);
+        if (untried.empty()) break;
+        for (Atom* atom : untried) {
+            if (targets.count(atom)) continue;
+            stop = runGrowth(ps, GrowKind::Fragment, *atom, hooks, ctx, &targets);
+            if (stop != GrowStop::Done) break;
         }
     }
+    return stop;
+}
+
+GrowthBonds::GrowthBonds(ProgramState& ps) : ps_(ps) {
+    rebuild();
+}
+
+void GrowthBonds::rebuild() {
+    centre_ = ps_.structureCentre;
+    grid_ = ContactCells{};
+    grid_.size = largestLimit(ps_);
+    for (Atom& atom : ps_.atoms)
+        if (atom.deleteMark == ' ' && atom.element != "CC") grid_.insert(atom);
+}
+
+void GrowthBonds::add(Atom& grown) {
+    const bool rebuilt = centre_ != ps_.structureCentre;
+    if (rebuilt) rebuild();  // takes in `grown` too
+    grown.bonded = 0;        // the copy came with its source's counts
+    grown.nonPeakBonds = 0;
+    grid_.forNeighbours(grown, [&](Atom& b) {
+        if (&b == &grown || !inContact(ps_, grown, b)) return;
+        grown.bondList.insert(grown.bondList.begin(), &b);
+        grown.bonded = b.bonded = 1;
+        if (b.element != "Q ") ++grown.nonPeakBonds;
+        if (grown.element != "Q ") ++b.nonPeakBonds;
+    });
+    if (!rebuilt) grid_.insert(grown);
 }

@@ -3,10 +3,23 @@
 // further until the fragment is closed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
+#include <vector>
 
 #include "model/structure.h"
+
+// A growth stops by itself once the list holds this many atoms.
+constexpr size_t kGrowAtomLimit = 200000;
+
+// Why a growth ended.
+enum class GrowStop : uint8_t {
+    Done,       // ran to its end
+    Aborted,    // growAbort was set (Escape, a closed window)
+    AtomLimit,  // the list reached kGrowAtomLimit atoms
+};
 
 enum class GrowKind : uint8_t {
     Attach = 1,    // the source atom moves to the equivalent position
@@ -37,4 +50,44 @@ bool isGrowthSource(const Atom& atom);
 // searches a target lying more than growRange cells from it around the origin's index on
 // that axis. Fragment growth keeps its pending scans on an explicit stack, in the order of
 // creation of a depth-first recursion, so a large fragment does not exhaust the call stack.
-void growFrom(ProgramState& ps, GrowKind kind, Atom& target, const GrowHooks& hooks = {});
+// beginStep runs before each new target's scan, that is between any two atoms a fragment
+// growth adds; once growAbort is set, or the list holds kGrowAtomLimit atoms, the whole
+// growth ends at once, keeping what it added.
+GrowStop growFrom(ProgramState& ps, GrowKind kind, Atom& target, const GrowHooks& hooks = {});
+
+// "Grow fragment": growFrom(Fragment, target), then every atom of the target's molecule that
+// was not a target yet (the asymmetric-unit atoms it reaches through bonds, and whatever was
+// grown before) is grown from in turn, in list order, until every atom of the molecule has
+// been one; so the molecule is the connected set of the target in the crystal, within the
+// growth limits. The first growth's atoms come in the order growFrom gives, the rest after.
+GrowStop growMolecule(ProgramState& ps, Atom& target, const GrowHooks& hooks = {});
+
+// The atoms joined to `from` through contacts (distance below the bond limit) among atoms
+// that are neither peaks, centroids nor marked for deletion; in list order, `from` included.
+std::vector<Atom*> moleculeOf(ProgramState& ps, Atom& from);
+
+// The bonds a grown atom makes, added as it is inserted (the partners in front of its own
+// list), so the picture is right between full rebuilds. The positions are those of the
+// moment the index was made: rebuilt after re-centring.
+// Atoms hashed by orthogonal position in cubes as wide as the largest bond limit, so the
+// partners of any contact lie in the same or a neighbouring cube.
+struct ContactCells {
+    double size = 1;
+    std::unordered_map<uint64_t, std::vector<Atom*>> cells;
+    uint64_t key(const Atom& a, int di, int dj, int dk) const;
+    void insert(Atom& a) { cells[key(a, 0, 0, 0)].push_back(&a); }
+    template <class Visit>
+    void forNeighbours(const Atom& a, Visit&& visit) const;
+};
+
+class GrowthBonds {
+public:
+    explicit GrowthBonds(ProgramState& ps);
+    void add(Atom& grown);
+
+private:
+    ProgramState& ps_;
+    std::array<double, 3> centre_{};
+    ContactCells grid_;
+    void rebuild();
+};

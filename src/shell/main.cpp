@@ -17,7 +17,7 @@ constexpr const char* kUsage =
     "       resview --report FILE [--contact LABEL1 LABEL2] [--elements FILE.ELT] "
     "[--tolerance T]\n"
     "              [--interactions [--ch-donors] [--margin M] [--min-angle A]]\n"
-    "              [--probability P]\n";
+    "              [--probability P] [--pack atoms|molecules]\n";
 
 int usageError(const std::string& message) {
     std::cerr << "resview: " << message << "\n" << kUsage;
@@ -61,6 +61,11 @@ int main(int argc, char** argv) {
                 (arg == "--margin" ? std::fabs(number) > 5 : !(number >= 0 && number < 180)))
                 return usageError("bad " + std::string(arg.substr(2)) + " " + text);
             (arg == "--margin" ? report.limits.margin : report.limits.minAngle) = number;
+        } else if (arg == "--pack" && value(1)) {
+            std::string_view kind = args[++n];
+            if (kind != "atoms" && kind != "molecules")
+                return usageError("unknown packing " + std::string(kind));
+            report.pack = kind == "atoms" ? PackKind::Atoms : PackKind::Molecules;
         } else if (arg == "--probability" && value(1)) {
             std::string text(args[++n]);
             char* end = nullptr;

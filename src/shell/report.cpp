@@ -10,6 +10,7 @@
 #include "files/structure_load.h"
 #include "geometry/adp.h"
 #include "geometry/contacts.h"
+#include "geometry/packing.h"
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
 #include "shell/interactions_report.h"
@@ -226,6 +227,11 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     if (!outcome.loaded) {
         err << "resview: " << outcome.message << "\n";
         return 1;
+    }
+    if (options.pack) {
+        packCell(ps, *options.pack);  // the packed atoms carry grownMark "S"
+        rebuildConnectivity(ps);
+        centreStructure(ps);
     }
     std::vector<JsonMember> members = structureMembers(ps);
     Contact contact;

@@ -9,6 +9,7 @@
 
 #include "geometry/interactions.h"
 #include "geometry/adp.h"
+#include "geometry/packing.h"
 #include "model/structure.h"
 #include "shell/json_writer.h"
 
@@ -18,6 +19,7 @@ struct ReportOptions {
     std::optional<float> tolerance;       // --tolerance: bondTolerance before the rebuild
     std::string contactFirst, contactSecond;  // --contact LABEL1 LABEL2
     std::optional<double> probability;    // --probability P: ellipsoid level in per cent
+    std::optional<PackKind> pack;         // --pack atoms|molecules: the cell packed first
     std::string defaultElementFile;       // DEFAULT.ELT beside the program, when it exists
     bool interactions = false;            // --interactions: hbonds and contacts
     InteractionLimits limits;             // --ch-donors, --margin, --min-angle

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@
 
 namespace {
 
-// The plain grow step: recursion, whole-list occupancy, no pruning.
+// The plain grow step: recursion, whole-list occupancy, no pruning; Escape ends it between
+// two atoms.
 void plainGrow(ProgramState& ps, GrowKind kind, Atom& target, const GrowHooks& hooks) {
     if (hooks.beginStep) hooks.beginStep();
     if (ps.growAbort) return;
@@ -70,6 +72,7 @@ void plainGrow(ProgramState& ps, GrowKind kind, Atom& target, const GrowHooks& h
                         if (hooks.atomPlaced) hooks.atomPlaced(n);
                         if (kind == GrowKind::Fragment) {
                             plainGrow(ps, kind, n, hooks);
+                            if (ps.growAbort) return;  // the whole growth ends at once
                             if (hooks.fragmentStepDone) hooks.fragmentStepDone(n);
                         }
                     }
@@ -295,6 +298,71 @@ TEST(GrowingIndex, GrowthMatchesThePlainScanInOrderAndResult) {
         }
     }
     EXPECT_GT(grown, 100);  // the structures did grow
+}
+
+// Each bond as the labels and positions of its two atoms, in either order.
+std::set<std::string> bondSet(const ProgramState& ps) {
+    std::set<std::string> bonds;
+    char buffer[200];
+    auto name = [&](const Atom& a) {
+        std::snprintf(buffer, sizeof buffer, "%s%c %.6g %.6g %.6g", a.label.c_str(), a.grownMark,
+                      a.x, a.y, a.z);
+        return std::string(buffer);
+    };
+    for (const Atom& a : ps.atoms)
+        for (const Atom* b : a.bondList) {
+            std::string p = name(a), q = name(*b);
+            bonds.insert(p < q ? p + " - " + q : q + " - " + p);
+        }
+    return bonds;
+}
+
+std::string neighbourCounts(const ProgramState& ps) {
+    std::string text;
+    for (const Atom& a : ps.atoms)
+        text += std::to_string(a.bonded) + "/" + std::to_string(a.nonPeakBonds) + " ";
+    return text;
+}
+
+TEST(GrowingIndex, MoleculeGrowthWithIncrementalBondsMatchesTheRebuiltPath) {
+    // The menu used to re-centre and rebuild after every atom; now it adds each new atom's
+    // bonds and re-centres once at the end. Same atoms, same order, same bonds.
+    int grown = 0;
+    for (const GroupCase& g : kGroups) {
+        for (unsigned seed = 1; seed <= 8; ++seed) {
+            SCOPED_TRACE(std::string(g.name) + " seed " + std::to_string(seed));
+            ProgramState fast = randomStructure(g.group, seed);
+            ProgramState old = randomStructure(g.group, seed);
+            for (ProgramState* ps : {&fast, &old}) rebuildConnectivity(*ps);  // bonds as loaded
+            const size_t pick = seed * 5;
+            GrowHooks oldHooks;
+            int steps = 0;
+            oldHooks.beginStep = [&] { old.growAbort = ++steps > 400; };
+            oldHooks.fragmentStepDone = [&](Atom&) {
+                centreStructure(old);
+                rebuildConnectivity(old);
+            };
+            GrowthBonds bonds(fast);
+            GrowHooks fastHooks;
+            int fastSteps = 0;
+            fastHooks.beginStep = [&] { fast.growAbort = ++fastSteps > 400; };
+            fastHooks.atomPlaced = [&](Atom& a) { bonds.add(a); };
+            growMolecule(old, atomAt(old, pick), oldHooks);
+            growMolecule(fast, atomAt(fast, pick), fastHooks);
+            EXPECT_EQ(fastSteps, steps);
+            const std::set<std::string> incremental = bondSet(fast);
+            const std::string counts = neighbourCounts(fast);
+            rebuildConnectivity(fast);
+            EXPECT_EQ(incremental, bondSet(fast));
+            EXPECT_EQ(counts, neighbourCounts(fast));
+            centreStructure(fast);
+            centreStructure(old);
+            rebuildConnectivity(old);
+            ASSERT_EQ(atomsText(fast), atomsText(old));
+            for (const Atom& a : fast.atoms) grown += a.grownMark == 'S';
+        }
+    }
+    EXPECT_GT(grown, 100);
 }
 
 }  // namespace

@@ -18,17 +18,20 @@
 
 namespace {
 
-ProgramState loadFixture(const std::string& name) {
+ProgramState loadPath(const std::string& path) {
     ProgramState ps;
     buildElementTable(ps.elements);
-    const std::string path = std::string(RESVIEW_TEST_DATA) + "/geometry/" + name;
     ReadOutcome outcome = readStructureFile(ps, path, "");
     EXPECT_TRUE(outcome.loaded) << outcome.message;
-    EXPECT_TRUE(ps.readerErrors.empty()) << name;
+    EXPECT_TRUE(ps.readerErrors.empty()) << path;
     ps.structureLoaded = true;
     rebuildConnectivity(ps);
     centreStructure(ps);
     return ps;
+}
+
+ProgramState loadFixture(const std::string& name) {
+    return loadPath(std::string(RESVIEW_TEST_DATA) + "/geometry/" + name);
 }
 
 Atom& atomNamed(ProgramState& ps, const std::string& label, char grown = ' ') {
@@ -217,7 +220,7 @@ TEST(GrowingSources, PeaksAndGrownAtomsAreNeverSources) {
     }
 }
 
-TEST(GrowingFragment, EscapeStopsFurtherGrowthButFinishesTheScansUnderWay) {
+TEST(GrowingFragment, EscapeStopsTheGrowthBetweenTwoAtoms) {
     ProgramState ps = loadFixture("inversion_molecule.res");
     growFrom(ps, GrowKind::Atom, atomNamed(ps, "C1"));  // C1' as the next target
     Trace trace;
@@ -225,14 +228,91 @@ TEST(GrowingFragment, EscapeStopsFurtherGrowthButFinishesTheScansUnderWay) {
     hooks.beginStep = [&] {
         if (++trace.steps == 2) ps.growAbort = true;  // Escape read as C2' starts its step
     };
-    growFrom(ps, GrowKind::Fragment, atomNamed(ps, "C1", 'S'), hooks);
-    // C1''s scan still adds C4', each new atom reports back, nothing grows from them
-    EXPECT_EQ(listing(ps.atoms), "C1 C1' C2 C2' C3 C4 C4' Q1");
-    EXPECT_EQ(joined(trace.done), "C2 C4");
-    EXPECT_EQ(trace.steps, 3);
+    EXPECT_EQ(growFrom(ps, GrowKind::Fragment, atomNamed(ps, "C1", 'S'), hooks),
+              GrowStop::Aborted);
+    // C2' is kept; C1''s scan does not go on to C4'
+    EXPECT_EQ(listing(ps.atoms), "C1 C1' C2 C2' C3 C4 Q1");
+    EXPECT_TRUE(trace.done.empty());
+    EXPECT_EQ(trace.steps, 2);
 
-    growFrom(ps, GrowKind::Fragment, atomNamed(ps, "C2", 'S'), hooks);
-    EXPECT_EQ(ps.atoms.size(), 8u);  // while growAbort is set every step returns at once
+    EXPECT_EQ(growMolecule(ps, atomNamed(ps, "C2", 'S'), hooks), GrowStop::Aborted);
+    EXPECT_EQ(ps.atoms.size(), 7u);  // while growAbort is set every step returns at once
+}
+
+TEST(GrowingFragment, StopsByItselfAtTheAtomLimit) {
+    ProgramState ps;
+    buildElementTable(ps.elements);
+    addLongChain(ps, 40);
+    // far-off peaks fill the list up to a few atoms below the limit
+    const size_t room = 5;
+    while (ps.atoms.size() < kGrowAtomLimit - room) {
+        Atom& peak = appendAtom(ps);
+        peak.label = "Q1";
+        peak.element = "Q ";
+        peak.x = 0.1f;
+        peak.y = peak.z = 0.1f + 1e-6f * static_cast<float>(ps.atoms.size() % 1000);
+    }
+    centreStructure(ps);
+    EXPECT_EQ(growMolecule(ps, atomNamed(ps, "C1")), GrowStop::AtomLimit);
+    EXPECT_EQ(ps.atoms.size(), kGrowAtomLimit);
+    EXPECT_FALSE(ps.growAbort);
+}
+
+TEST(GrowingMolecule, CompletesWhatTheScanOfThePickedAtomMisses) {
+    // C3 is an end of the molecule: every image that bonds to it is already there, so the
+    // depth-first scan from it adds nothing; the molecule is still completed
+    ProgramState ps = loadFixture("inversion_molecule.res");
+    growFrom(ps, GrowKind::Fragment, atomNamed(ps, "C3"));
+    EXPECT_EQ(ps.atoms.size(), 5u);
+    ps.growOrigin.taken = false;
+    Trace trace;
+    EXPECT_EQ(growMolecule(ps, atomNamed(ps, "C3"), tracing(trace, ps)), GrowStop::Done);
+    EXPECT_EQ(listing(ps.atoms), "C1 C1' C2 C2' C3 C3' C4 C4' Q1");
+    EXPECT_EQ(duplicates(ps.atoms), 0);
+    // C1 is the first untried atom of the molecule in list order; from it as before
+    EXPECT_EQ(joined(trace.placed), "C1 C2 C3 C4");
+    EXPECT_EQ(moleculeOf(ps, atomNamed(ps, "C3")).size(), 8u);
+    ps.growOrigin.taken = false;
+    growMolecule(ps, atomNamed(ps, "C4", 'S'));
+    EXPECT_EQ(ps.atoms.size(), 9u);
+
+    // where the scan finds everything, the order is the scan's
+    ProgramState plain = loadFixture("inversion_molecule.res");
+    ProgramState full = loadFixture("inversion_molecule.res");
+    growFrom(plain, GrowKind::Fragment, atomNamed(plain, "C1"));
+    growMolecule(full, atomNamed(full, "C1"));
+    EXPECT_EQ(listing(full.atoms), listing(plain.atoms));
+}
+
+TEST(GrowingMolecule, GrownImagesCarryTurnedEllipsoids) {
+    ProgramState ps = loadFixture("inversion_molecule.res");
+    Atom& c2 = atomNamed(ps, "C2");
+    c2.kind = 2;
+    c2.u11 = 0.02f, c2.u22 = 0.03f, c2.u33 = 0.04f, c2.u12 = 0.005f, c2.u13 = -0.002f,
+    c2.u23 = 0.001f;
+    growMolecule(ps, atomNamed(ps, "C1"));
+    // under the inversion U is unchanged
+    const Atom& image = atomNamed(ps, "C2", 'S');
+    EXPECT_FLOAT_EQ(image.u12, 0.005f);
+    EXPECT_FLOAT_EQ(image.u13, -0.002f);
+}
+
+TEST(GrowingRealData, DisorderedMoleculeOnATwofoldAxisIsComplete) {
+    // C2/c, half a molecule on the axis with PART -1 disorder: 26 atoms, 3 on the axis
+    const std::filesystem::path file =
+        std::filesystem::path(RESVIEW_REAL_DATA) / "olex2-gui__183.res";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no " << file;
+    for (const char* pick : {"C13", "C1", "F1", "H7"}) {
+        SCOPED_TRACE(pick);
+        ProgramState ps = loadPath(file.string());
+        EXPECT_EQ(growMolecule(ps, atomNamed(ps, pick)), GrowStop::Done);
+        EXPECT_EQ(moleculeOf(ps, atomNamed(ps, pick)).size(), 49u);
+        EXPECT_EQ(duplicates(ps.atoms), 0);
+        ps.growOrigin.taken = false;
+        const size_t atoms = ps.atoms.size();
+        growMolecule(ps, atomNamed(ps, pick));
+        EXPECT_EQ(ps.atoms.size(), atoms);
+    }
 }
 
 TEST(GrowingCandidates, BondLimitIsInclusive) {

@@ -143,6 +143,20 @@ TEST(Report, DisplacementEllipsoidsPerAtom) {
     EXPECT_NEAR(h1["principal"][2][0].get<double>(), 1.5382 * std::sqrt(1.2 * ueq), 1e-4);
 }
 
+TEST(Report, PackedCellListsTheGrownAtoms) {
+    ReportOptions options;
+    options.file = std::string(RESVIEW_TEST_DATA) + "/geometry/pack_p-1.res";
+    for (auto [kind, added] : {std::pair{PackKind::Atoms, 8}, std::pair{PackKind::Molecules, 1}}) {
+        options.pack = kind;
+        ReportRun run = report(options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(run.doc["atoms"].size(), 3u + added);
+        int grown = 0;
+        for (const json& atom : run.doc["atoms"]) grown += atom["grownMark"] == "S";
+        EXPECT_EQ(grown, added);
+    }
+}
+
 TEST(Report, UnreadableFilesFailWithOneLine) {
     for (std::string path : {std::string("/nonexistent/x.res"), std::string(RESVIEW_EXAMPLES)}) {
         ReportOptions options;
