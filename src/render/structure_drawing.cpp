@@ -8,6 +8,7 @@
 
 #include "model/text_format.h"
 #include "platform/gfx.h"
+#include "render/ellipsoid_drawing.h"
 #include "render/projection.h"
 #include "ui/graphics_layer.h"
 
@@ -234,6 +235,7 @@ void drawStructure(ProgramState& ps, Ui& ui, int colour) {
     } else {
         stereoPass(pass);
     }
+    drawEllipsoids(ps, ui, pass.drawing);
     if (ps.showCell) cell(pass);
     gfxSetWriteMode(ui.gfx, WriteMode::Copy);
     if (ps.showLabels) labels(pass);

@@ -4,6 +4,8 @@
 #include "render/structure_drawing.h"
 #include "ui/buttons.h"
 #include "ui/input.h"
+#include "shell/status_line.h"
+#include "render/ellipsoid_drawing.h"
 
 namespace {
 
@@ -22,6 +24,12 @@ void setTurn(ProgramState& ps, double& angle, double step, uint8_t axis) {
     ps.pendingAxis = axis;
 }
 
+// Status line 1 names the atoms whose U is not positive definite while ellipsoids are shown.
+void showEllipsoidStatus(const ProgramState& ps, Ui& ui) {
+    constexpr int kNpdColour = 12;
+    showMessage(ui, 1, kNpdColour, ps.showEllipsoids ? npdText(ps) : "");
+}
+
 }  // namespace
 
 bool isViewKey(uint8_t key) {
@@ -34,6 +42,7 @@ bool isViewKey(uint8_t key) {
         case '6':
         case '8':
         case 'C':
+        case 'E':
         case 'H':
         case 'L':
         case 'Q':
@@ -103,6 +112,9 @@ void handleViewKey(ProgramState& ps, Ui& ui, uint8_t key) {
         case 'C':
             ps.showCell = !ps.showCell;
             break;
+        case 'E':
+            ps.showEllipsoids = !ps.showEllipsoids;
+            break;
         case 'H':
             ps.showH = !ps.showH;
             break;
@@ -119,6 +131,7 @@ void handleViewKey(ProgramState& ps, Ui& ui, uint8_t key) {
             break;
     }
     drawStructure(ps, ui, ps.drawColour);
+    if (key == 'E') showEllipsoidStatus(ps, ui);
 
     // A sub-menu's buttons occupy slot 12 while it is open; only the main menu's is renamed.
     if (key == 'S' && ps.mainMenuShown) {

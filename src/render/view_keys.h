@@ -14,7 +14,7 @@ constexpr uint8_t upperCaseKey(uint8_t key) {
     return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
 }
 
-// + - 2 4 5 6 8 C H L Q S and the cursor and page keys (200 201 203 205 208 209).
+// + - 2 4 5 6 8 C E H L Q S and the cursor and page keys (200 201 203 205 208 209).
 bool isViewKey(uint8_t upperCasedKey);
 
 // Acts on one view key (upper-cased); nothing while no structure is loaded.

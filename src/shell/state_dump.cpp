@@ -43,6 +43,8 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                     {"showH", ps.showH},
                     {"showLabels", ps.showLabels},
                     {"showCell", ps.showCell},
+                    {"showEllipsoids", ps.showEllipsoids},
+                    {"ellipsoidProbability", ps.ellipsoidProbability},
                     {"scale", ps.scale},
                     {"offsetX", ps.offsetX},
                     {"offsetY", ps.offsetY},
