@@ -470,8 +470,8 @@ std::string unitLine(const std::vector<SiteRow>& sites, const std::vector<std::s
         count[n] += site.occupancy * operatorCount / site.siteOrder;
     }
     std::string line = "UNIT";
-    for (double c : count) line += " " + formatNumber("%.0f", std::max(1.0, std::round(c)));
-    return line + "\n";
+    for (double c : count) line.append(" ").append(formatNumber("%.0f", std::max(1.0, std::round(c))));
+    return line.append("\n");
 }
 
 BlockText blockInsText(cif::Block& block) {
