@@ -10,6 +10,7 @@
 #include <gemmi/symmetry.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -277,6 +278,8 @@ void readSites(cif::Block& block, std::vector<SiteRow>& sites, int& skipped) {
     cif::Table table = block.find("_atom_site_", {"label", "?type_symbol", "fract_x", "fract_y",
                                                   "fract_z", "?U_iso_or_equiv", "?B_iso_or_equiv",
                                                   "?occupancy", "?disorder_group"});
+    sites.reserve(table.length());
+    std::unordered_map<std::string, std::string> elements;  // type symbol or label -> element
     for (auto row : table) {
         const std::string* xyz[3] = {row.ptr_at(kX), row.ptr_at(kY), row.ptr_at(kZ)};
         double coordinate[3];
@@ -291,15 +294,19 @@ void readSites(cif::Block& block, std::vector<SiteRow>& sites, int& skipped) {
         }
         SiteRow& site = sites.emplace_back();
         site.fullLabel = cif::as_string(row[kLabel]);
-        std::string label = site.fullLabel;
-        size_t bar = label.find('_');
-        if (bar != std::string::npos) {
-            site.residue = std::atoi(label.c_str() + bar + 1);
-            label.resize(bar);
-        }
-        site.label = label;
+        size_t bar = site.fullLabel.find('_');
+        if (bar != std::string::npos) site.residue = std::atoi(site.fullLabel.c_str() + bar + 1);
+        site.label = site.fullLabel.substr(0, bar);
         const std::string* symbol = row.ptr_at(kSymbol);
-        site.element = isNull(symbol) ? elementOf(label, true) : elementOf(cif::as_string(*symbol), false);
+        const bool fromLabel = isNull(symbol);
+        // the element depends on at most the first two letters of a label
+        std::string source = fromLabel ? "\n" + site.label.substr(0, 2) : *symbol;
+        auto known = elements.find(source);
+        if (known == elements.end())
+            known = elements.emplace(source, fromLabel ? elementOf(site.label, true)
+                                                       : elementOf(cif::as_string(*symbol), false))
+                        .first;
+        site.element = known->second;
         site.x = coordinate[0];
         site.y = coordinate[1];
         site.z = coordinate[2];
@@ -331,10 +338,18 @@ std::string labelVariant(const std::string& label, size_t n) {
 // SHELX labels have at most four characters and are unique within a residue, ignoring case.
 // Labels that are longer or repeated get the first free variant. Returns "OLD is NEW" for each.
 std::vector<std::string> assignShelxLabels(std::vector<SiteRow>& sites) {
+    // a label of up to four characters in capitals and its residue, as one number
     auto key = [](const SiteRow& site, const std::string& label) {
-        return std::to_string(site.residue) + ":" + upperCase(label);
+        uint64_t packed = static_cast<uint32_t>(site.residue);
+        for (size_t n = 0; n < 4; ++n)
+            packed = packed << 8 |
+                     (n < label.size() ? static_cast<unsigned char>(std::toupper(
+                                             static_cast<unsigned char>(label[n])))
+                                       : 0u);
+        return packed;
     };
-    std::unordered_map<std::string, size_t> owner;  // labels that fit keep them, first come
+    std::unordered_map<uint64_t, size_t> owner;  // labels that fit keep them, first come
+    owner.reserve(sites.size());
     for (size_t n = 0; n < sites.size(); ++n)
         if (sites[n].label.size() <= 4) owner.emplace(key(sites[n], sites[n].label), n);
     std::vector<std::string> renamed;
@@ -343,7 +358,7 @@ std::vector<std::string> assignShelxLabels(std::vector<SiteRow>& sites) {
         std::string label = site.label.substr(0, 4);
         auto found = owner.find(key(site, label));
         if (found != owner.end() && found->second == n) {
-            site.shelxLabel = label;
+            site.shelxLabel = std::move(label);
             continue;
         }
         for (size_t v = 0; owner.count(key(site, label)) && v < kLabelVariants; ++v)
@@ -356,8 +371,22 @@ std::vector<std::string> assignShelxLabels(std::vector<SiteRow>& sites) {
 }
 
 void readAnisotropic(cif::Block& block, std::vector<SiteRow>& sites) {
+    // the aniso rows usually follow the sites in order: look there first
+    size_t next = 0;
     std::unordered_map<std::string, size_t> index;
-    for (size_t n = 0; n < sites.size(); ++n) index.emplace(sites[n].fullLabel, n);
+    auto siteOf = [&](const std::string& label) -> SiteRow* {
+        for (size_t n = next; n < sites.size() && n < next + 2; ++n)
+            if (sites[n].fullLabel == label) {
+                next = n + 1;
+                return &sites[n];
+            }
+        if (index.empty())
+            for (size_t n = 0; n < sites.size(); ++n) index.emplace(sites[n].fullLabel, n);
+        auto found = index.find(label);
+        if (found == index.end()) return nullptr;
+        next = found->second + 1;
+        return &sites[found->second];
+    };
     // CIF order U11 U22 U33 U12 U13 U23 (or B), SHELX order U11 U22 U33 U23 U13 U12
     static const int kShelxSlot[6] = {0, 1, 2, 5, 4, 3};
     for (const char* kind : {"U", "B"}) {
@@ -366,10 +395,10 @@ void readAnisotropic(cif::Block& block, std::vector<SiteRow>& sites) {
                                       {"label", k + "_11", k + "_22", k + "_33", k + "_12",
                                        k + "_13", k + "_23"});
         double scale = k == "B" ? 1.0 / kEightPiSquared : 1.0;
+        next = 0;
         for (auto row : table) {
-            auto found = index.find(cif::as_string(row[0]));
-            if (found == index.end()) continue;
-            SiteRow& site = sites[found->second];
+            SiteRow* site = siteOf(cif::as_string(row[0]));
+            if (!site) continue;
             double u[6];
             bool known = true;
             for (int n = 0; n < 6; ++n) {
@@ -377,8 +406,8 @@ void readAnisotropic(cif::Block& block, std::vector<SiteRow>& sites) {
                 known = known && std::isfinite(u[n]);
             }
             if (!known) continue;
-            for (int n = 0; n < 6; ++n) site.u[kShelxSlot[n]] = u[n];
-            site.aniso = true;
+            for (int n = 0; n < 6; ++n) site->u[kShelxSlot[n]] = u[n];
+            site->aniso = true;
         }
     }
 }
@@ -406,20 +435,52 @@ void appendCellLines(cif::Block& block, const double cell[6], std::string& out) 
     out += "\n";
 }
 
-void appendAtomLine(const SiteRow& site, int sfac, std::string& out) {
-    char line[200];
-    double sof = 10.0 + site.occupancy / site.siteOrder;
-    if (!site.aniso) {
-        std::snprintf(line, sizeof line, "%-4s %3d %11.6f %11.6f %11.6f %11.5f %10.5f\n",
-                      site.shelxLabel.c_str(), sfac, site.x, site.y, site.z, sof, site.u[0]);
+// As printf's " %W.Pf" (up to six decimals) at p, without printf: a large file has a hundred
+// thousand atom lines. Values too large for whole-number arithmetic go through to_chars.
+char* putFixed(char* p, double value, int decimals, int width) {
+    static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    char digits[48];
+    char* end = digits + sizeof digits;
+    char* start = end;
+    const double scaled = value * kScale[decimals];
+    if (std::fabs(scaled) < 1e15) {
+        long long whole = std::llabs(std::llround(scaled));
+        for (int n = 0; n <= decimals || whole > 0; ++n) {
+            if (n == decimals && decimals > 0) *--start = '.';
+            *--start = static_cast<char>('0' + whole % 10);
+            whole /= 10;
+        }
+        if (value < 0) *--start = '-';
     } else {
-        std::snprintf(line, sizeof line,
-                      "%-4s %3d %11.6f %11.6f %11.6f %11.5f %10.5f %10.5f =\n"
-                      "    %10.5f %10.5f %10.5f %10.5f\n",
-                      site.shelxLabel.c_str(), sfac, site.x, site.y, site.z, sof, site.u[0],
-                      site.u[1], site.u[2], site.u[3], site.u[4], site.u[5]);
+        auto result = std::to_chars(digits, end, value, std::chars_format::fixed, decimals);
+        start = digits;
+        end = result.ec == std::errc() ? result.ptr : digits;
+        if (end == digits) *end++ = '?';
     }
-    out += line;
+    const int length = static_cast<int>(end - start);
+    *p++ = ' ';
+    for (int n = length; n < width; ++n) *p++ = ' ';
+    return std::copy(start, end, p);
+}
+
+void appendAtomLine(const SiteRow& site, int sfac, std::string& out) {
+    char line[512];
+    char* p = std::copy(site.shelxLabel.begin(), site.shelxLabel.end(), line);
+    for (size_t n = site.shelxLabel.size(); n < 5; ++n) *p++ = ' ';
+    char number[16];
+    char* end = std::to_chars(number, number + sizeof number, sfac).ptr;
+    for (ptrdiff_t n = end - number; n < 3; ++n) *p++ = ' ';
+    p = std::copy(number, end, p);
+    for (double coordinate : {site.x, site.y, site.z}) p = putFixed(p, coordinate, 6, 11);
+    p = putFixed(p, 10.0 + site.occupancy / site.siteOrder, 5, 11);
+    p = putFixed(p, site.u[0], 5, 10);
+    if (site.aniso) {
+        p = putFixed(p, site.u[1], 5, 10);
+        p = std::copy_n(" =\n   ", 6, p);
+        for (int n = 2; n < 6; ++n) p = putFixed(p, site.u[n], 5, 10);
+    }
+    *p++ = '\n';
+    out.append(line, p);
 }
 
 void appendAtoms(const std::vector<SiteRow>& sites, const std::vector<std::string>& elements,
@@ -470,8 +531,8 @@ std::string unitLine(const std::vector<SiteRow>& sites, const std::vector<std::s
         count[n] += site.occupancy * operatorCount / site.siteOrder;
     }
     std::string line = "UNIT";
-    for (double c : count) line += " " + formatNumber("%.0f", std::max(1.0, std::round(c)));
-    return line + "\n";
+    for (double c : count) line.append(" ").append(formatNumber("%.0f", std::max(1.0, std::round(c))));
+    return line.append("\n");
 }
 
 BlockText blockInsText(cif::Block& block) {
@@ -506,6 +567,7 @@ BlockText blockInsText(cif::Block& block) {
     }
 
     std::string& out = result.text;
+    out.reserve(1000 + sites.size() * 140);  // a two-line atom is about 130 characters
     std::string hmName = spaceGroupName(block);
     out += "TITL " + block.name + (hmName.empty() ? "" : " in " + hmName) + "\n";
     if (!haveSymmetry) out += "REM no symmetry given: P1\n";

@@ -190,6 +190,7 @@ struct ProgramState {
     bool showEllipsoids = false;
     double ellipsoidProbability = 50;  // per cent, for the ellipsoids and the report
     bool labelEditHighlight = false, hfixHighlight = false, anisoHighlight = false;
+    double figureWidthMm = 160;  // width of the exported vector figures
     bool centroidSelectMode = false;
     uint8_t centroidCounter = 0;
 

@@ -243,3 +243,30 @@ void drawStructure(ProgramState& ps, Ui& ui, int colour) {
 }
 
 void clearStructureArea(Ui& ui) { clearArea(ui, 2, 2, 748, 996); }
+
+bool PictureRules::atomShown(const ProgramState& ps, const Atom& atom) {
+    return atomVisible(ps, atom);
+}
+
+bool PictureRules::bondDrawn(const ProgramState& ps, const Atom& a, const Atom& b) {
+    return atomVisible(ps, a) && bondVisible(ps, a, b) && !isDeleted(a) && !isDeleted(b);
+}
+
+bool PictureRules::marker(const ProgramState& ps, const Atom& atom) {
+    return getsMarker(atom) && !ps.showLabels;
+}
+
+int PictureRules::atomColour(const ProgramState& ps, const Atom& atom) {
+    return ::atomColour(ps, atom);
+}
+
+int PictureRules::labelColour(const ProgramState& ps, const Atom& atom) {
+    return ps.labelEditHighlight && isGrown(atom) ? kGrownColour : brightColour(atom.colour);
+}
+
+double PictureRules::splitFraction(const Atom& a, const Atom& b) {
+    const double sum = static_cast<double>(a.covalentRadius) + b.covalentRadius;
+    return sum <= 0 ? 0.5 : a.covalentRadius / sum;
+}
+
+const std::array<std::array<int, 2>, 12>& PictureRules::cellEdges() { return kCellEdges; }

@@ -3,6 +3,8 @@
 // colour 0 erases it.
 #pragma once
 
+#include <array>
+
 #include "model/structure.h"
 #include "ui/ui.h"
 
@@ -13,3 +15,21 @@ void drawStructure(ProgramState& ps, Ui& ui, int colour);
 
 // Clears the structure viewport to black and leaves the full-screen viewport set.
 void clearStructureArea(Ui& ui);
+
+// The rules of the mono picture, for the figures that redraw it in vector form.
+struct PictureRules {
+    static bool atomShown(const ProgramState& ps, const Atom& atom);
+    // drawn as two halves: both ends shown, neither marked for deletion
+    static bool bondDrawn(const ProgramState& ps, const Atom& a, const Atom& b);
+    static bool marker(const ProgramState& ps, const Atom& atom);  // the "+" of a lone atom
+    static int atomColour(const ProgramState& ps, const Atom& atom);
+    static int labelColour(const ProgramState& ps, const Atom& atom);
+    // where the bond from a to b changes colour, as a fraction of the way from a
+    static double splitFraction(const Atom& a, const Atom& b);
+    static constexpr int kCellColour = 7;
+    static constexpr int kCellLabelColour = 15;
+    // corner pairs (0..7) of the cell edges; corners 0, 1, 3, 4 carry "0", "a", "b", "c"
+    static const std::array<std::array<int, 2>, 12>& cellEdges();
+    static constexpr std::array<int, 4> kLabelledCorners{0, 1, 3, 4};
+    static constexpr std::array<const char*, 4> kCornerTexts{"0", "a", "b", "c"};
+};

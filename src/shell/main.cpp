@@ -1,4 +1,6 @@
 // Program entry: the interactive viewer (window or script), or the batch report.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "platform/host_files.h"
+#include "shell/export_command.h"
 #include "shell/program.h"
 #include "shell/report.h"
 
@@ -17,17 +20,66 @@ constexpr const char* kUsage =
     "       resview --report FILE [--contact LABEL1 LABEL2] [--elements FILE.ELT] "
     "[--tolerance T]\n"
     "              [--interactions [--ch-donors] [--margin M] [--min-angle A]]\n"
-    "              [--probability P] [--pack atoms|molecules]\n";
+    "              [--probability P] [--pack atoms|molecules]\n"
+    "       resview --export FILE OUT.png|OUT.svg|OUT.pdf [--labels] [--cell] [--ellipsoids]\n"
+    "              [--rotate X,Y,Z] [--scale S]\n";
 
 int usageError(const std::string& message) {
     std::cerr << "resview: " << message << "\n" << kUsage;
     return 64;
 }
 
+// "X,Y,Z" in degrees.
+bool parseTurns(std::string_view text, std::array<double, 3>& turns) {
+    std::string rest(text);
+    for (int axis = 0; axis < 3; ++axis) {
+        char* end = nullptr;
+        turns[axis] = std::strtod(rest.c_str(), &end);
+        if (end == rest.c_str() || !std::isfinite(turns[axis])) return false;
+        if (axis < 2 && *end != ',') return false;
+        if (axis == 2 && *end != '\0') return false;
+        rest = end + (axis < 2 ? 1 : 0);
+    }
+    return true;
+}
+
+// resview --export FILE OUT [options]
+int exportMain(const std::vector<std::string_view>& args, const char* argv0) {
+    ExportOptions options;
+    if (args.size() < 3) return usageError("--export needs FILE and OUT");
+    options.file = args[1];
+    options.out = args[2];
+    for (size_t n = 3; n < args.size(); ++n) {
+        std::string_view arg = args[n];
+        if (arg == "--labels") {
+            options.labels = true;
+        } else if (arg == "--cell") {
+            options.cell = true;
+        } else if (arg == "--ellipsoids") {
+            options.ellipsoids = true;
+        } else if (arg == "--rotate" && n + 1 < args.size()) {
+            if (!parseTurns(args[++n], options.rotate))
+                return usageError("bad turns " + std::string(args[n]) + " (X,Y,Z in degrees)");
+        } else if (arg == "--scale" && n + 1 < args.size()) {
+            std::string text(args[++n]);
+            char* end = nullptr;
+            long scale = std::strtol(text.c_str(), &end, 10);
+            if (end == text.c_str() || *end != '\0') return usageError("bad scale " + text);
+            options.scale = static_cast<int>(std::clamp(scale, -1L, 1000L));
+        } else {
+            return usageError("unknown argument " + std::string(arg));
+        }
+    }
+    std::string defaults = programDirectory(argv0) + "DEFAULT.ELT";
+    if (fileExists(defaults)) options.defaultElementFile = defaults;
+    return runExport(options, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "--export") return exportMain(args, argv[0]);
     ReportOptions report;
     ProgramOptions program;
     bool reportMode = false;

@@ -65,7 +65,8 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                     {"directoryListTop", ps.directoryListTop},
                     {"fileListTop", ps.fileListTop},
                     {"atomCount", ps.atomCount},
-                    {"quitRequested", ps.quitRequested}};
+                    {"quitRequested", ps.quitRequested},
+                    {"figureWidthMm", ps.figureWidthMm}};
     // the view positions the drawing used, beside the report's fields
     size_t n = 0;
     for (const Atom& atom : ps.atoms) {
