@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -122,6 +123,23 @@ void BM_NumberFragments(benchmark::State& state) {
     }
 }
 
+// Atoms on top of each other (range 1 = 0) or scattered in a 2 Å box (range 1 = 1), far
+// denser than any chemistry: the bound on bonds per atom keeps the rebuild near linear.
+void BM_RebuildConnectivityPile(benchmark::State& state) {
+    const int atoms = static_cast<int>(state.range(0));
+    auto ps = freshState();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> offset(0, state.range(1) ? 2.0f : 0.0f);
+    for (int n = 0; n < atoms; ++n) {
+        Atom& atom = appendAtom(*ps);
+        atom.label = "C" + std::to_string(n % 1000);
+        atom.element = "C ";
+        atom.orthX = offset(random), atom.orthY = offset(random), atom.orthZ = offset(random);
+    }
+    for (auto _ : state) rebuildConnectivity(*ps);
+    countAtoms(state, *ps);
+}
+
 // The plain all-pairs rules, for comparison at sizes where they still finish.
 void BM_RebuildConnectivityAllPairs(benchmark::State& state) {
     auto ps = loadedState(static_cast<int>(state.range(0)));
@@ -176,6 +194,13 @@ BENCHMARK(BM_RebuildConnectivity)
 BENCHMARK(BM_RebuildConnectivityOneHeavyAtom)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildConnectivityWithListing)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NumberFragments)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildConnectivityPile)
+    ->Args({5000, 0})
+    ->Args({20000, 0})
+    ->Args({100000, 0})
+    ->Args({20000, 1})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildConnectivityAllPairs)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerAtom)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

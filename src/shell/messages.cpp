@@ -23,6 +23,8 @@ void showReaderErrors(Ui& ui, const ProgramState& ps) {
 }
 
 void showListingError(Ui& ui, ProgramState& ps) {
+    if (!ps.neighbourLimitMessage.empty())
+        showReaderError(ui, kErrorTooManyNeighbours, ps.neighbourLimitMessage);
     if (ps.fragmentListingError.empty()) return;
     showReaderError(ui, kErrorCannotWriteListing, ps.fragmentListingError);
     ps.fragmentListingError.clear();

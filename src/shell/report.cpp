@@ -228,6 +228,9 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         return 1;
     }
     std::vector<JsonMember> members = structureMembers(ps);
+    if (!ps.neighbourLimitMessage.empty())
+        members.push_back(
+            {"neighbourLimit", [&](JsonWriter& w) { w.value(ps.neighbourLimitMessage); }});
     Contact contact;
     const Atom* first = nullptr;
     const Atom* second = nullptr;
