@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "connectivity_all_pairs.h"
+#include "edit/sort_atoms.h"
+#include "files/atom_listing.h"
 #include "files/ins_reader.h"
 #include "heap_counter.h"
 #include "large_structure_text.h"
@@ -140,6 +142,24 @@ void BM_RebuildConnectivityPile(benchmark::State& state) {
     countAtoms(state, *ps);
 }
 
+// "Sort atom list" on the made-up structure (its labels repeat, so equal keys abound).
+void BM_SortAtoms(benchmark::State& state) {
+    auto ps = loadedState(static_cast<int>(state.range(0)));
+    for (auto _ : state) sortAtoms(*ps);
+}
+
+// "Write .FRG file" text for n isolated atoms: n fragments of one atom each.
+void BM_FrgTextIsolatedAtoms(benchmark::State& state) {
+    auto ps = freshState();
+    for (int n = 0; n < state.range(0); ++n) {
+        Atom& atom = appendAtom(*ps);
+        atom.label = "C" + std::to_string(n % 1000);
+        atom.element = "C ";
+        atom.fragment = n + 1;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(frgText(*ps));
+}
+
 // The plain all-pairs rules, for comparison at sizes where they still finish.
 void BM_RebuildConnectivityAllPairs(benchmark::State& state) {
     auto ps = loadedState(static_cast<int>(state.range(0)));
@@ -201,6 +221,8 @@ BENCHMARK(BM_RebuildConnectivityPile)
     ->Args({20000, 1})
     ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortAtoms)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrgTextIsolatedAtoms)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildConnectivityAllPairs)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerAtom)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
