@@ -20,6 +20,7 @@
 #include <fstream>
 #include <limits>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -343,6 +344,9 @@ struct ContactFinder {
     void ascendingContacts(uint32_t a, Accept&& accept, Offer&& offer,
                            std::vector<uint32_t>& scratch) const;
 
+    // More atoms in the cells around `a` than are gathered and sorted.
+    bool crowdedAround(uint32_t a) const;
+
     template <typename Accept, typename Visit>
     void forEachContact(uint32_t a, Accept&& accept, Visit&& visit) const {
         const Point& from = points[a];
@@ -426,6 +430,14 @@ ContactFinder::ContactFinder(const std::vector<Point>& atomPoints, float bondTol
 // Candidates a neighbourhood may hold before they are merged in order instead of gathered.
 constexpr size_t kGatherLimit = 256;
 
+bool ContactFinder::crowdedAround(uint32_t a) const {
+    size_t around = 0;
+    if (!wide[a])
+        forEachCellAround(grid, points[a],
+                          [&](size_t, uint32_t begin, uint32_t end) { around += end - begin; });
+    return around > kGatherLimit;
+}
+
 template <typename Accept, typename Offer>
 void ContactFinder::ascendingContacts(uint32_t a, Accept&& accept, Offer&& offer,
                                       std::vector<uint32_t>& scratch) const {
@@ -434,11 +446,7 @@ void ContactFinder::ascendingContacts(uint32_t a, Accept&& accept, Offer&& offer
         bool listed;  // wideContacts (contacts already) rather than cell members
     };
     const Point& from = points[a];
-    size_t around = 0;
-    if (!wide[a])
-        forEachCellAround(grid, from,
-                          [&](size_t, uint32_t begin, uint32_t end) { around += end - begin; });
-    if (around <= kGatherLimit) {
+    if (!crowdedAround(a)) {
         scratch.clear();
         forEachContact(
             a, [&](uint32_t b) { return b > a && accept(b); },
@@ -500,6 +508,66 @@ IndexedAtoms indexAtoms(AtomList& list) {
     return indexed;
 }
 
+// The contacts b > a of every atom whose cells are not crowded, ascending, found on several
+// threads at once: each atom's list depends on the positions alone, so the lists (and all
+// that is made from them in list order) are those one thread finds. Crowded atoms have none
+// here; the bond and fragment passes look theirs up as they go.
+struct ContactLists {
+    std::vector<uint32_t> start;     // atom a's contacts: contacts[start[a]] to [start[a + 1]]
+    std::vector<uint32_t> contacts;
+    std::vector<uint8_t> crowded;
+
+    template <typename Visit>
+    void forEach(uint32_t a, Visit&& visit) const {
+        for (uint32_t k = start[a]; k < start[a + 1]; ++k) visit(contacts[k]);
+    }
+};
+
+constexpr size_t kAtomsPerThread = 16384;  // fewer than this are not worth a thread
+constexpr unsigned kMaxThreads = 8;
+
+ContactLists listContacts(const ContactFinder& finder) {
+    const size_t count = finder.points.size();
+    unsigned threads = std::min<unsigned>(kMaxThreads, std::max(1u, std::thread::hardware_concurrency()));
+    threads = static_cast<unsigned>(std::min<size_t>(threads, 1 + count / kAtomsPerThread));
+    struct Part {
+        std::vector<uint32_t> counts, contacts;
+    };
+    std::vector<Part> parts(threads);
+    ContactLists lists;
+    lists.crowded.assign(count, 0);
+    auto work = [&](unsigned part) {
+        const size_t from = count * part / threads, to = count * (part + 1) / threads;
+        Part& mine = parts[part];
+        mine.counts.reserve(to - from);
+        for (size_t n = from; n < to; ++n) {
+            const uint32_t a = static_cast<uint32_t>(n);
+            const size_t before = mine.contacts.size();
+            if (finder.crowdedAround(a)) {
+                lists.crowded[a] = 1;
+            } else {
+                finder.forEachContact(
+                    a, [a](uint32_t b) { return b > a; },
+                    [&](uint32_t b) { mine.contacts.push_back(b); });
+                std::sort(mine.contacts.begin() + static_cast<std::ptrdiff_t>(before),
+                          mine.contacts.end());
+            }
+            mine.counts.push_back(static_cast<uint32_t>(mine.contacts.size() - before));
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned part = 1; part < threads; ++part) pool.emplace_back(work, part);
+    work(0);
+    for (std::thread& thread : pool) thread.join();
+    lists.start.reserve(count + 1);
+    lists.start.push_back(0);
+    for (const Part& part : parts) {
+        for (uint32_t n : part.counts) lists.start.push_back(lists.start.back() + n);
+        lists.contacts.insert(lists.contacts.end(), part.contacts.begin(), part.contacts.end());
+    }
+    return lists;
+}
+
 // Fragment numbers for the atoms still at 0: the groups of atoms joined by chains of contacts
 // (atoms with a number already join nothing), numbered 1, 2, ... in list order of each
 // group's first atom, which is what spreading from every unnumbered atom in list order gives.
@@ -507,7 +575,8 @@ IndexedAtoms indexAtoms(AtomList& list) {
 // the atoms of that group, so atoms on top of each other are not tested pair by pair.
 constexpr uint32_t kCrowdedCell = 16;  // members; fewer are simply tested
 
-void spreadFragments(const IndexedAtoms& indexed, const ContactFinder& finder) {
+void spreadFragments(const IndexedAtoms& indexed, const ContactFinder& finder,
+                     const ContactLists& lists) {
     const size_t count = indexed.atoms.size();
     std::vector<int32_t> fragment(count);
     std::vector<uint32_t> parent(count);
@@ -527,6 +596,12 @@ void spreadFragments(const IndexedAtoms& indexed, const ContactFinder& finder) {
     std::vector<uint32_t> settledWith(cellCount(grid), kNoCell);
     for (uint32_t a = 0; a < count; ++a) {
         if (fragment[a] != 0) continue;
+        if (!lists.crowded[a]) {
+            lists.forEach(a, [&](uint32_t b) {
+                if (fragment[b] == 0) unite(a, b);
+            });
+            continue;
+        }
         const Point& from = finder.points[a];
         if (!finder.wide[a])
             forEachCellAround(grid, from, [&](size_t cell, uint32_t begin, uint32_t end) {
@@ -597,7 +672,7 @@ struct ElementCache {
 // is named in ps.neighbourLimitMessage. A bond is stored on the earlier atom; its list has
 // the newest partner in front, that is the partners in descending list order.
 void makeBonds(const std::vector<Atom*>& atoms, const ContactFinder& finder,
-               ProgramState& ps) {
+               const ContactLists& lists, ProgramState& ps) {
     std::vector<uint8_t> bondable(atoms.size()), peak(atoms.size()), bonds(atoms.size(), 0);
     for (size_t n = 0; n < atoms.size(); ++n) {
         // Marked atoms and centroids take part in no bond.
@@ -615,24 +690,28 @@ void makeBonds(const std::vector<Atom*>& atoms, const ContactFinder& finder,
     for (uint32_t p = 0; p < atoms.size(); ++p) {
         if (!bondable[p]) continue;
         partners.clear();
-        finder.ascendingContacts(
-            p, [&](uint32_t q) { return bondable[q] != 0; },
-            [&](uint32_t q) {
-                if (bonds[p] + partners.size() >= kMaxBondsPerAtom) {
-                    overLimit(p);
-                    return false;
-                }
-                if (bonds[q] >= kMaxBondsPerAtom) {
-                    overLimit(q);
-                    return true;
-                }
-                partners.push_back(q);
-                ++bonds[q];
-                // once full, go on only to find whether there is one more contact to report
-                return bonds[p] + partners.size() < kMaxBondsPerAtom ||
-                       ps.neighbourLimitMessage.empty();
-            },
-            scratch);
+        auto offer = [&](uint32_t q) {
+            if (bonds[p] + partners.size() >= kMaxBondsPerAtom) {
+                overLimit(p);
+                return false;
+            }
+            if (bonds[q] >= kMaxBondsPerAtom) {
+                overLimit(q);
+                return true;
+            }
+            partners.push_back(q);
+            ++bonds[q];
+            // once full, go on only to find whether there is one more contact to report
+            return bonds[p] + partners.size() < kMaxBondsPerAtom ||
+                   ps.neighbourLimitMessage.empty();
+        };
+        auto bondableAtom = [&](uint32_t q) { return bondable[q] != 0; };
+        if (lists.crowded[p]) {
+            finder.ascendingContacts(p, bondableAtom, offer, scratch);
+        } else {
+            for (uint32_t k = lists.start[p]; k < lists.start[p + 1]; ++k)
+                if (bondableAtom(lists.contacts[k]) && !offer(lists.contacts[k])) break;
+        }
         if (partners.empty()) continue;
         bonds[p] = static_cast<uint8_t>(bonds[p] + partners.size());
         Atom& atomP = *atoms[p];
@@ -673,14 +752,16 @@ void rebuildConnectivity(ProgramState& ps) {
     }
     IndexedAtoms indexed = indexAtoms(ps.atoms);
     const ContactFinder finder(indexed.points, ps.bondTolerance);
-    makeBonds(indexed.atoms, finder, ps);
-    spreadFragments(indexed, finder);
+    const ContactLists lists = listContacts(finder);
+    makeBonds(indexed.atoms, finder, lists, ps);
+    spreadFragments(indexed, finder, lists);
     writeFragmentListing(ps);
 }
 
 void numberFragments(ProgramState& ps) {
     IndexedAtoms indexed = indexAtoms(ps.atoms);
-    spreadFragments(indexed, ContactFinder(indexed.points, ps.bondTolerance));
+    const ContactFinder finder(indexed.points, ps.bondTolerance);
+    spreadFragments(indexed, finder, listContacts(finder));
 }
 
 std::string fragmentListing(const AtomList& atoms) {
