@@ -173,6 +173,7 @@ struct ProgramState {
     bool fragmentListingFailed = false;  // reported once
     std::string fragmentListingError;    // the message, until someone shows it
     std::string neighbourLimitMessage;   // of the last rebuild, empty when no atom was over
+    bool neighbourLimitShown = false;    // said once after a load, not after every edit
 
 
     // model settings

@@ -195,6 +195,10 @@ std::vector<JsonMember> structureMembers(const ProgramState& ps) {
                                                {"count", [&](JsonWriter& w) { w.value(block.count); }},
                                                {"embedded", [&](JsonWriter& w) { w.value(block.embedded); }}});
                            }});
+    // only where an atom was over the bound, so other documents stay as they were
+    if (!ps.neighbourLimitMessage.empty())
+        members.push_back(
+            {"neighbourLimit", [&](JsonWriter& w) { w.value(ps.neighbourLimitMessage); }});
     return members;
 }
 
@@ -228,9 +232,6 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         return 1;
     }
     std::vector<JsonMember> members = structureMembers(ps);
-    if (!ps.neighbourLimitMessage.empty())
-        members.push_back(
-            {"neighbourLimit", [&](JsonWriter& w) { w.value(ps.neighbourLimitMessage); }});
     Contact contact;
     const Atom* first = nullptr;
     const Atom* second = nullptr;

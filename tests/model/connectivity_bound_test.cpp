@@ -115,4 +115,11 @@ TEST(ConnectivityBound, ReportNamesTheAtomOnce) {
     // C1..C25 bonded each to each (24 bonds apiece), then C26..C30 among themselves
     EXPECT_EQ(doc["bonds"].size(), 25u * 24 / 2 + 5 * 4 / 2);
     std::filesystem::remove(file);
+    // the state dump's document carries it too, and only where an atom is over
+    ProgramState ps = pile(26, 0, 1);
+    rebuildConnectivity(ps);
+    EXPECT_EQ(structureJson(ps)["neighbourLimit"], doc["neighbourLimit"]);
+    ps = pile(25, 0, 1);
+    rebuildConnectivity(ps);
+    EXPECT_FALSE(structureJson(ps).contains("neighbourLimit"));
 }
