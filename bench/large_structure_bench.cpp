@@ -3,11 +3,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <map>
 #include <memory>
 
 #include "connectivity_all_pairs.h"
+#include "edit/sort_atoms.h"
+#include "files/atom_listing.h"
 #include "files/ins_reader.h"
 #include "heap_counter.h"
 #include "large_structure_text.h"
@@ -122,6 +125,41 @@ void BM_NumberFragments(benchmark::State& state) {
     }
 }
 
+// Atoms on top of each other (range 1 = 0) or scattered in a 2 Å box (range 1 = 1), far
+// denser than any chemistry: the bound on bonds per atom keeps the rebuild near linear.
+void BM_RebuildConnectivityPile(benchmark::State& state) {
+    const int atoms = static_cast<int>(state.range(0));
+    auto ps = freshState();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> offset(0, state.range(1) ? 2.0f : 0.0f);
+    for (int n = 0; n < atoms; ++n) {
+        Atom& atom = appendAtom(*ps);
+        atom.label = "C" + std::to_string(n % 1000);
+        atom.element = "C ";
+        atom.orthX = offset(random), atom.orthY = offset(random), atom.orthZ = offset(random);
+    }
+    for (auto _ : state) rebuildConnectivity(*ps);
+    countAtoms(state, *ps);
+}
+
+// "Sort atom list" on the made-up structure (its labels repeat, so equal keys abound).
+void BM_SortAtoms(benchmark::State& state) {
+    auto ps = loadedState(static_cast<int>(state.range(0)));
+    for (auto _ : state) sortAtoms(*ps);
+}
+
+// "Write .FRG file" text for n isolated atoms: n fragments of one atom each.
+void BM_FrgTextIsolatedAtoms(benchmark::State& state) {
+    auto ps = freshState();
+    for (int n = 0; n < state.range(0); ++n) {
+        Atom& atom = appendAtom(*ps);
+        atom.label = "C" + std::to_string(n % 1000);
+        atom.element = "C ";
+        atom.fragment = n + 1;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(frgText(*ps));
+}
+
 // The plain all-pairs rules, for comparison at sizes where they still finish.
 void BM_RebuildConnectivityAllPairs(benchmark::State& state) {
     auto ps = loadedState(static_cast<int>(state.range(0)));
@@ -176,6 +214,15 @@ BENCHMARK(BM_RebuildConnectivity)
 BENCHMARK(BM_RebuildConnectivityOneHeavyAtom)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildConnectivityWithListing)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NumberFragments)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildConnectivityPile)
+    ->Args({5000, 0})
+    ->Args({20000, 0})
+    ->Args({100000, 0})
+    ->Args({20000, 1})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortAtoms)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrgTextIsolatedAtoms)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildConnectivityAllPairs)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerAtom)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

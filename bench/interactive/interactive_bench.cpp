@@ -192,6 +192,7 @@ void BM_DrawStructure(benchmark::State& state) {
     auto ps = bondedChains(static_cast<int>(state.range(2)));
     ps->stereo = state.range(0) == 1;
     ps->showLabels = state.range(1) == 1;
+    ps->scale = static_cast<uint8_t>(state.range(3));
     Screen screen;
     clearStructureArea(*screen.ui);
     drawStructure(*ps, *screen.ui, ps->drawColour);
@@ -203,12 +204,15 @@ void BM_DrawStructure(benchmark::State& state) {
     }
     state.counters["atoms"] = static_cast<double>(ps->atoms.size());
 }
+// scale 8: a part of the structure fills the picture; scale 2: all of it is in view
 BENCHMARK(BM_DrawStructure)
-    ->Args({0, 0, 100000})
-    ->Args({1, 0, 100000})
-    ->Args({0, 1, 100000})
-    ->Args({1, 1, 100000})
-    ->ArgNames({"stereo", "labels", "atoms"})
+    ->Args({0, 0, 100000, 8})
+    ->Args({1, 0, 100000, 8})
+    ->Args({0, 1, 100000, 8})
+    ->Args({1, 1, 100000, 8})
+    ->Args({0, 0, 100000, 2})
+    ->Args({1, 1, 100000, 2})
+    ->ArgNames({"stereo", "labels", "atoms", "scale"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

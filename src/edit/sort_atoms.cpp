@@ -2,6 +2,7 @@
 #include "edit/sort_atoms.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,14 +66,22 @@ void sortAtoms(ProgramState& ps) {
         records.push_back(&atom);
         keys.push_back(sortKey(ps, atom));
     }
-    // The exchange sort is not stable; its exact outcome for equal keys is part of the order.
-    for (size_t p = 0; p < records.size(); ++p) {
-        for (size_t q = p + 1; q < records.size(); ++q) {
-            if (comesBefore(keys[q], keys[p])) {
-                std::swap(*records[p], *records[q]);
-                std::swap(keys[p], keys[q]);
-            }
+    // The records' contents move, not the list nodes, so each record is put in place by
+    // following the cycles of the permutation.
+    std::vector<size_t> order = exchangeSortOrder(keys, comesBefore);
+    std::vector<uint8_t> placed(records.size(), 0);
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (placed[start]) continue;
+        // position n receives the contents now at order[n]
+        Atom held = std::move(*records[start]);
+        size_t n = start;
+        while (order[n] != start) {
+            *records[n] = std::move(*records[order[n]]);
+            placed[n] = 1;
+            n = order[n];
         }
+        *records[n] = std::move(held);
+        placed[n] = 1;
     }
     rebuildConnectivity(ps);
 }

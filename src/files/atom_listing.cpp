@@ -6,6 +6,7 @@
 #include "files/atom_listing.h"
 
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <set>
 
@@ -68,21 +69,24 @@ std::string atomListText(const ProgramState& ps) {
 
 std::string frgText(const ProgramState& ps) {
     std::string text = "REM Fragments of " + baseName(ps.structureFileName) + kLineEnd;
-    std::set<int32_t> fragments;
+    // the atoms grouped by fragment in one pass, list order kept within each
+    std::vector<const Atom*> members;
     for (const Atom& atom : ps.atoms)
-        if (belongsToFragmentFile(atom)) fragments.insert(atom.fragment);
+        if (belongsToFragmentFile(atom)) members.push_back(&atom);
+    std::stable_sort(members.begin(), members.end(),
+                     [](const Atom* a, const Atom* b) { return a->fragment < b->fragment; });
     int code = kFirstFragmentCode;
-    for (int32_t fragment : fragments) {
-        text += "FRAG " + std::to_string(code++) + " 1 1 1 90 90 90" + kLineEnd;
-        for (const Atom& atom : ps.atoms) {
-            if (atom.fragment != fragment || !belongsToFragmentFile(atom)) continue;
-            Atom c = cartesian(ps.cell, atom);
-            char line[128];
-            std::snprintf(line, sizeof line, "%-4s %2d %10.5f %10.5f %10.5f", atom.label.c_str(),
-                          sfacSlotOf(ps, atom), c.orthX, c.orthY, c.orthZ);
-            text += line + std::string(kLineEnd);
-        }
-        text += std::string("FEND") + kLineEnd;
+    for (size_t n = 0; n < members.size(); ++n) {
+        if (n == 0 || members[n]->fragment != members[n - 1]->fragment)
+            text += "FRAG " + std::to_string(code++) + " 1 1 1 90 90 90" + kLineEnd;
+        const Atom& atom = *members[n];
+        Atom c = cartesian(ps.cell, atom);
+        char line[128];
+        std::snprintf(line, sizeof line, "%-4s %2d %10.5f %10.5f %10.5f", atom.label.c_str(),
+                      sfacSlotOf(ps, atom), c.orthX, c.orthY, c.orthZ);
+        text += line + std::string(kLineEnd);
+        if (n + 1 == members.size() || members[n + 1]->fragment != atom.fragment)
+            text += std::string("FEND") + kLineEnd;
     }
     return text;
 }

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <limits>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -282,6 +283,44 @@ void forEachInCells(const Grid& grid, const Point& p, int reach, Visit&& visit) 
                     visitCell(cell->begin, cell->end);
 }
 
+// Calls visit(cell, begin, end) for each cell up to one cell away from the cell of `p` along
+// each axis, with the cell's number (an index into the dense cells or the hashed slots) and
+// the range of its members, which are in ascending list order.
+template <typename Visit>
+void forEachCellAround(const Grid& grid, const Point& p, Visit&& visit) {
+    if (grid.members.empty() || !isFinite(p)) return;
+    if (grid.dense) {
+        int64_t i = grid.denseCell(p.x, 0, grid.nx), j = grid.denseCell(p.y, 1, grid.ny),
+                k = grid.denseCell(p.z, 2, grid.nz);
+        for (int64_t z = std::max<int64_t>(k - 1, 0); z <= std::min(k + 1, grid.nz - 1); ++z)
+            for (int64_t y = std::max<int64_t>(j - 1, 0); y <= std::min(j + 1, grid.ny - 1); ++y)
+                for (int64_t x = std::max<int64_t>(i - 1, 0); x <= std::min(i + 1, grid.nx - 1);
+                     ++x) {
+                    size_t cell = static_cast<size_t>((z * grid.ny + y) * grid.nx + x);
+                    visit(cell, grid.starts[cell], grid.starts[cell + 1]);
+                }
+        return;
+    }
+    CellKey centre = keyOf(p, grid.cellSize);
+    double xs[3], ys[3], zs[3];
+    auto around = [](double c, double* out) {
+        int n = 0;
+        for (int step = -1; step <= 1; ++step)
+            if (n == 0 || c + step != out[n - 1]) out[n++] = c + step;
+        return n;
+    };
+    int nx = around(centre.x, xs), ny = around(centre.y, ys), nz = around(centre.z, zs);
+    for (int a = 0; a < nx; ++a)
+        for (int b = 0; b < ny; ++b)
+            for (int c = 0; c < nz; ++c)
+                if (const Grid::Slot* slot = grid.find({xs[a], ys[b], zs[c]}))
+                    visit(static_cast<size_t>(slot - grid.slots.data()), slot->begin, slot->end);
+}
+
+size_t cellCount(const Grid& grid) {
+    return grid.dense ? grid.starts.size() : grid.slots.size();
+}
+
 // Finds the contacts of any atom: through the grid for the common atoms and, for the few
 // atoms whose own limit is far above the cell size, from a list of their contacts made once.
 struct ContactFinder {
@@ -297,6 +336,17 @@ struct ContactFinder {
 
     // Calls visit(b) once for every atom b other than `a` that accept(b) lets through and
     // that is in contact with `a`, in no particular order.
+    // Offers offer(b) the atoms b > a in contact with `a` that accept(b) lets through, in
+    // ascending list order, until offer returns false. Where the cells around `a` hold few
+    // atoms the contacts are gathered and sorted; in a crowd (atoms on top of each other)
+    // the cells are merged in order, so that a few offers cost a few tests.
+    template <typename Accept, typename Offer>
+    void ascendingContacts(uint32_t a, Accept&& accept, Offer&& offer,
+                           std::vector<uint32_t>& scratch) const;
+
+    // More atoms in the cells around `a` than are gathered and sorted.
+    bool crowdedAround(uint32_t a) const;
+
     template <typename Accept, typename Visit>
     void forEachContact(uint32_t a, Accept&& accept, Visit&& visit) const {
         const Point& from = points[a];
@@ -373,6 +423,72 @@ ContactFinder::ContactFinder(const std::vector<Point>& atomPoints, float bondTol
         wideContacts[fill[a]++] = b;
         wideContacts[fill[b]++] = a;
     }
+    for (size_t n = 0; n + 1 < wideStart.size(); ++n)
+        std::sort(wideContacts.begin() + wideStart[n], wideContacts.begin() + wideStart[n + 1]);
+}
+
+// Candidates a neighbourhood may hold before they are merged in order instead of gathered.
+constexpr size_t kGatherLimit = 256;
+
+bool ContactFinder::crowdedAround(uint32_t a) const {
+    size_t around = 0;
+    if (!wide[a])
+        forEachCellAround(grid, points[a],
+                          [&](size_t, uint32_t begin, uint32_t end) { around += end - begin; });
+    return around > kGatherLimit;
+}
+
+template <typename Accept, typename Offer>
+void ContactFinder::ascendingContacts(uint32_t a, Accept&& accept, Offer&& offer,
+                                      std::vector<uint32_t>& scratch) const {
+    struct Run {
+        uint32_t at, end;
+        bool listed;  // wideContacts (contacts already) rather than cell members
+    };
+    const Point& from = points[a];
+    if (!crowdedAround(a)) {
+        scratch.clear();
+        forEachContact(
+            a, [&](uint32_t b) { return b > a && accept(b); },
+            [&](uint32_t b) { scratch.push_back(b); });
+        std::sort(scratch.begin(), scratch.end());
+        for (uint32_t b : scratch)
+            if (!offer(b)) return;
+        return;
+    }
+    Run runs[28];
+    int count = 0;
+    if (!wide[a])
+        forEachCellAround(grid, from, [&](size_t, uint32_t begin, uint32_t end) {
+            auto first = std::upper_bound(grid.members.begin() + begin,
+                                          grid.members.begin() + end, a);
+            uint32_t at = static_cast<uint32_t>(first - grid.members.begin());
+            if (at < end) runs[count++] = {at, end, false};
+        });
+    if (!wideStart.empty() && wideStart[a] < wideStart[a + 1]) {
+        auto first = std::upper_bound(wideContacts.begin() + wideStart[a],
+                                      wideContacts.begin() + wideStart[a + 1], a);
+        uint32_t at = static_cast<uint32_t>(first - wideContacts.begin());
+        if (at < wideStart[a + 1]) runs[count++] = {at, wideStart[a + 1], true};
+    }
+    auto head = [&](const Run& run) {
+        return run.listed ? wideContacts[run.at] : grid.members[run.at];
+    };
+    auto passes = [&](const Run& run) {
+        if (run.listed) return accept(wideContacts[run.at]);
+        uint32_t b = grid.members[run.at];
+        return !wide[b] && accept(b) && inContact(from, grid.memberPoints[run.at], tolerance);
+    };
+    while (count > 0) {
+        int least = 0;
+        for (int r = 1; r < count; ++r)
+            if (head(runs[r]) < head(runs[least])) least = r;
+        Run& run = runs[least];
+        uint32_t b = head(run);
+        bool take = passes(run);
+        if (++run.at == run.end) run = runs[--count];
+        if (take && !offer(b)) return;
+    }
 }
 
 // The atoms of the list, by list index, with their packed positions and radii.
@@ -392,46 +508,140 @@ IndexedAtoms indexAtoms(AtomList& list) {
     return indexed;
 }
 
-// Depth-first spreading of fragment numbers from every atom still at 0, in list order. An
-// atom's contacts are gathered once, when it is reached, and sorted, so the spread goes on
-// from the first contact in list order that is still unnumbered, exactly as a scan of the
-// whole list would.
-void spreadFragments(const IndexedAtoms& indexed, const ContactFinder& finder) {
+// The contacts b > a of every atom whose cells are not crowded, ascending, found on several
+// threads at once: each atom's list depends on the positions alone, so the lists (and all
+// that is made from them in list order) are those one thread finds. Crowded atoms have none
+// here; the bond and fragment passes look theirs up as they go.
+struct ContactLists {
+    std::vector<uint32_t> start;     // atom a's contacts: contacts[start[a]] to [start[a + 1]]
+    std::vector<uint32_t> contacts;
+    std::vector<uint8_t> crowded;
+
+    template <typename Visit>
+    void forEach(uint32_t a, Visit&& visit) const {
+        for (uint32_t k = start[a]; k < start[a + 1]; ++k) visit(contacts[k]);
+    }
+};
+
+constexpr size_t kAtomsPerThread = 16384;  // fewer than this are not worth a thread
+constexpr unsigned kMaxThreads = 8;
+
+ContactLists listContacts(const ContactFinder& finder) {
+    const size_t count = finder.points.size();
+    unsigned threads = std::min<unsigned>(kMaxThreads, std::max(1u, std::thread::hardware_concurrency()));
+    threads = static_cast<unsigned>(std::min<size_t>(threads, 1 + count / kAtomsPerThread));
+    struct Part {
+        std::vector<uint32_t> counts, contacts;
+    };
+    std::vector<Part> parts(threads);
+    ContactLists lists;
+    lists.crowded.assign(count, 0);
+    auto work = [&](unsigned part) {
+        const size_t from = count * part / threads, to = count * (part + 1) / threads;
+        Part& mine = parts[part];
+        mine.counts.reserve(to - from);
+        for (size_t n = from; n < to; ++n) {
+            const uint32_t a = static_cast<uint32_t>(n);
+            const size_t before = mine.contacts.size();
+            if (finder.crowdedAround(a)) {
+                lists.crowded[a] = 1;
+            } else {
+                finder.forEachContact(
+                    a, [a](uint32_t b) { return b > a; },
+                    [&](uint32_t b) { mine.contacts.push_back(b); });
+                std::sort(mine.contacts.begin() + static_cast<std::ptrdiff_t>(before),
+                          mine.contacts.end());
+            }
+            mine.counts.push_back(static_cast<uint32_t>(mine.contacts.size() - before));
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned part = 1; part < threads; ++part) pool.emplace_back(work, part);
+    work(0);
+    for (std::thread& thread : pool) thread.join();
+    lists.start.reserve(count + 1);
+    lists.start.push_back(0);
+    for (const Part& part : parts) {
+        for (uint32_t n : part.counts) lists.start.push_back(lists.start.back() + n);
+        lists.contacts.insert(lists.contacts.end(), part.contacts.begin(), part.contacts.end());
+    }
+    return lists;
+}
+
+// Fragment numbers for the atoms still at 0: the groups of atoms joined by chains of contacts
+// (atoms with a number already join nothing), numbered 1, 2, ... in list order of each
+// group's first atom, which is what spreading from every unnumbered atom in list order gives.
+// A crowded cell whose members all turned out to be in one group is passed over as a whole by
+// the atoms of that group, so atoms on top of each other are not tested pair by pair.
+constexpr uint32_t kCrowdedCell = 16;  // members; fewer are simply tested
+
+void spreadFragments(const IndexedAtoms& indexed, const ContactFinder& finder,
+                     const ContactLists& lists) {
     const size_t count = indexed.atoms.size();
     std::vector<int32_t> fragment(count);
-    for (size_t n = 0; n < count; ++n) fragment[n] = indexed.atoms[n]->fragment;
-    struct Frame {
-        uint32_t begin, next, end;  // the atom's contacts in `contacts`, from next on to try
-    };
-    std::vector<Frame> stack;
-    std::vector<uint32_t> contacts;  // the contacts of the atoms on the stack, stacked too
-    auto reach = [&](uint32_t a) {
-        uint32_t begin = static_cast<uint32_t>(contacts.size());
-        finder.forEachContact(
-            a, [&](uint32_t b) { return fragment[b] == 0; },
-            [&](uint32_t b) { contacts.push_back(b); });
-        std::sort(contacts.begin() + begin, contacts.end());
-        stack.push_back({begin, begin, static_cast<uint32_t>(contacts.size())});
-    };
-    int32_t number = 0;
-    for (uint32_t first = 0; first < count; ++first) {
-        if (fragment[first] != 0) continue;
-        fragment[first] = ++number;
-        reach(first);
-        while (!stack.empty()) {
-            Frame& top = stack.back();
-            while (top.next < top.end && fragment[contacts[top.next]] != 0) ++top.next;
-            if (top.next == top.end) {
-                contacts.resize(top.begin);  // the top frame's contacts are the last ones
-                stack.pop_back();
-                continue;
-            }
-            uint32_t b = contacts[top.next++];
-            fragment[b] = number;
-            reach(b);
-        }
+    std::vector<uint32_t> parent(count);
+    for (size_t n = 0; n < count; ++n) {
+        fragment[n] = indexed.atoms[n]->fragment;
+        parent[n] = static_cast<uint32_t>(n);
     }
-    for (size_t n = 0; n < count; ++n) indexed.atoms[n]->fragment = fragment[n];
+    auto find = [&](uint32_t n) {
+        while (parent[n] != n) n = parent[n] = parent[parent[n]];
+        return n;
+    };
+    auto unite = [&](uint32_t a, uint32_t b) {
+        a = find(a), b = find(b);
+        if (a != b) parent[std::max(a, b)] = std::min(a, b);
+    };
+    const Grid& grid = finder.grid;
+    std::vector<uint32_t> settledWith(cellCount(grid), kNoCell);
+    for (uint32_t a = 0; a < count; ++a) {
+        if (fragment[a] != 0) continue;
+        if (!lists.crowded[a]) {
+            lists.forEach(a, [&](uint32_t b) {
+                if (fragment[b] == 0) unite(a, b);
+            });
+            continue;
+        }
+        const Point& from = finder.points[a];
+        if (!finder.wide[a])
+            forEachCellAround(grid, from, [&](size_t cell, uint32_t begin, uint32_t end) {
+                if (end - begin < kCrowdedCell) {
+                    // each contact once, from its earlier atom
+                    for (uint32_t m = begin; m < end; ++m) {
+                        uint32_t b = grid.members[m];
+                        if (b > a && fragment[b] == 0 && !finder.wide[b] &&
+                            inContact(from, grid.memberPoints[m], finder.tolerance))
+                            unite(a, b);
+                    }
+                    return;
+                }
+                if (settledWith[cell] != kNoCell && find(settledWith[cell]) == find(a)) return;
+                bool one = true;
+                for (uint32_t m = begin; m < end; ++m) {
+                    uint32_t b = grid.members[m];
+                    if (fragment[b] != 0 || finder.wide[b]) {
+                        one = false;
+                    } else if (b != a && find(b) != find(a)) {
+                        if (inContact(from, grid.memberPoints[m], finder.tolerance))
+                            unite(a, b);
+                        else
+                            one = false;
+                    }
+                }
+                if (one) settledWith[cell] = a;
+            });
+        if (!finder.wideStart.empty())
+            for (uint32_t k = finder.wideStart[a]; k < finder.wideStart[a + 1]; ++k)
+                if (fragment[finder.wideContacts[k]] == 0) unite(a, finder.wideContacts[k]);
+    }
+    std::vector<int32_t> numberOf(count, 0);
+    int32_t number = 0;
+    for (uint32_t n = 0; n < count; ++n) {
+        if (fragment[n] != 0) continue;
+        int32_t& group = numberOf[find(n)];
+        if (group == 0) group = ++number;
+        indexed.atoms[n]->fragment = group;
+    }
 }
 
 // Colour and radius of each distinct symbol, looked up once per rebuild rather than once
@@ -455,6 +665,67 @@ struct ElementCache {
         return entries.back();
     }
 };
+
+// Bonds between the bondable atoms in contact, taken atom by atom in list order and each
+// atom's partners in ascending order; a pair where either atom already has
+// kMaxBondsPerAtom bonds is left out, and the first atom found with more contacts than that
+// is named in ps.neighbourLimitMessage. A bond is stored on the earlier atom; its list has
+// the newest partner in front, that is the partners in descending list order.
+void makeBonds(const std::vector<Atom*>& atoms, const ContactFinder& finder,
+               const ContactLists& lists, ProgramState& ps) {
+    std::vector<uint8_t> bondable(atoms.size()), peak(atoms.size()), bonds(atoms.size(), 0);
+    for (size_t n = 0; n < atoms.size(); ++n) {
+        // Marked atoms and centroids take part in no bond.
+        bondable[n] = atoms[n]->deleteMark == ' ' && !isCentroid(*atoms[n]);
+        peak[n] = isPeak(*atoms[n]);
+    }
+    ps.neighbourLimitMessage.clear();
+    auto overLimit = [&](uint32_t n) {
+        if (ps.neighbourLimitMessage.empty())
+            ps.neighbourLimitMessage = atoms[n]->label + ": more than " +
+                                       std::to_string(kMaxBondsPerAtom) +
+                                       " neighbours; the rest are not drawn";
+    };
+    std::vector<uint32_t> partners, scratch;
+    for (uint32_t p = 0; p < atoms.size(); ++p) {
+        if (!bondable[p]) continue;
+        partners.clear();
+        auto offer = [&](uint32_t q) {
+            if (bonds[p] + partners.size() >= kMaxBondsPerAtom) {
+                overLimit(p);
+                return false;
+            }
+            if (bonds[q] >= kMaxBondsPerAtom) {
+                overLimit(q);
+                return true;
+            }
+            partners.push_back(q);
+            ++bonds[q];
+            // once full, go on only to find whether there is one more contact to report
+            return bonds[p] + partners.size() < kMaxBondsPerAtom ||
+                   ps.neighbourLimitMessage.empty();
+        };
+        auto bondableAtom = [&](uint32_t q) { return bondable[q] != 0; };
+        if (lists.crowded[p]) {
+            finder.ascendingContacts(p, bondableAtom, offer, scratch);
+        } else {
+            for (uint32_t k = lists.start[p]; k < lists.start[p + 1]; ++k)
+                if (bondableAtom(lists.contacts[k]) && !offer(lists.contacts[k])) break;
+        }
+        if (partners.empty()) continue;
+        bonds[p] = static_cast<uint8_t>(bonds[p] + partners.size());
+        Atom& atomP = *atoms[p];
+        atomP.bondList.reserve(partners.size());
+        for (auto q = partners.rbegin(); q != partners.rend(); ++q) {
+            Atom& atomQ = *atoms[*q];
+            if (!peak[*q]) ++atomP.nonPeakBonds;
+            if (!peak[p]) ++atomQ.nonPeakBonds;
+            atomP.bondList.push_back(&atomQ);
+            atomQ.bonded = 1;
+        }
+        atomP.bonded = 1;
+    }
+}
 
 void writeFragmentListing(ProgramState& ps) {
     if (ps.fragmentListingPath.empty() || !ps.writeSideFile || ps.fragmentListingFailed) return;
@@ -480,44 +751,17 @@ void rebuildConnectivity(ProgramState& ps) {
         atom.fragment = 0;
     }
     IndexedAtoms indexed = indexAtoms(ps.atoms);
-    const std::vector<Atom*>& atoms = indexed.atoms;
     const ContactFinder finder(indexed.points, ps.bondTolerance);
-
-    // Marked atoms and centroids take part in no bond.
-    std::vector<uint8_t> bondable(atoms.size()), peak(atoms.size());
-    for (size_t n = 0; n < atoms.size(); ++n) {
-        bondable[n] = atoms[n]->deleteMark == ' ' && !isCentroid(*atoms[n]);
-        peak[n] = isPeak(*atoms[n]);
-    }
-    // A bond is stored on the earlier atom; its list has the newest partner in front, that
-    // is the partners in descending list order.
-    std::vector<uint32_t> partners;
-    for (uint32_t p = 0; p < atoms.size(); ++p) {
-        if (!bondable[p]) continue;
-        partners.clear();
-        finder.forEachContact(
-            p, [&](uint32_t q) { return q > p && bondable[q]; },
-            [&](uint32_t q) { partners.push_back(q); });
-        if (partners.empty()) continue;
-        std::sort(partners.begin(), partners.end(), std::greater<>());
-        Atom& atomP = *atoms[p];
-        atomP.bondList.reserve(partners.size());
-        for (uint32_t q : partners) {
-            Atom& atomQ = *atoms[q];
-            if (!peak[q]) ++atomP.nonPeakBonds;
-            if (!peak[p]) ++atomQ.nonPeakBonds;
-            atomP.bondList.push_back(&atomQ);
-            atomQ.bonded = 1;
-        }
-        atomP.bonded = 1;
-    }
-    spreadFragments(indexed, finder);
+    const ContactLists lists = listContacts(finder);
+    makeBonds(indexed.atoms, finder, lists, ps);
+    spreadFragments(indexed, finder, lists);
     writeFragmentListing(ps);
 }
 
 void numberFragments(ProgramState& ps) {
     IndexedAtoms indexed = indexAtoms(ps.atoms);
-    spreadFragments(indexed, ContactFinder(indexed.points, ps.bondTolerance));
+    const ContactFinder finder(indexed.points, ps.bondTolerance);
+    spreadFragments(indexed, finder, listContacts(finder));
 }
 
 std::string fragmentListing(const AtomList& atoms) {

@@ -7,7 +7,12 @@
 double atomDistance(const Atom& a, const Atom& b);
 // (radius a + radius b) × tolerance.
 double bondLimit(const Atom& a, const Atom& b, float bondTolerance);
-// Radii and colours from the element table, bonds, neighbour counts, fragments, xxx.dat.
+// More bonds than this on one atom are never real chemistry (atoms on top of each other);
+// the extra pairs are not made bonds, so that no file can make bonds without end.
+constexpr size_t kMaxBondsPerAtom = 24;
+// Radii and colours from the element table, bonds (at most kMaxBondsPerAtom on an atom; the
+// first atom with more contacts named in ps.neighbourLimitMessage), neighbour counts,
+// fragments (by every contact, bonded or not), xxx.dat.
 void rebuildConnectivity(ProgramState& ps);
 // Fragment numbers 1, 2, ... in list order of each fragment's first atom.
 void numberFragments(ProgramState& ps);

@@ -109,6 +109,7 @@ void releaseBonds(ProgramState& ps) {
 void releaseAtoms(ProgramState& ps) {
     ps.atoms.clear();
     ps.atomCount = 0;
+    ps.neighbourLimitShown = false;
 }
 
 void releaseSymOps(ProgramState& ps) { ps.symOps.clear(); }

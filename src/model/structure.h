@@ -172,6 +172,9 @@ struct ProgramState {
                           std::string& reason) = nullptr;
     bool fragmentListingFailed = false;  // reported once
     std::string fragmentListingError;    // the message, until someone shows it
+    std::string neighbourLimitMessage;   // of the last rebuild, empty when no atom was over
+    bool neighbourLimitShown = false;    // said once after a load, not after every edit
+
 
     // model settings
     float bondTolerance = 1.1f;

@@ -3,7 +3,9 @@
 // erase pass repeats every pixel in colour 0, so it must take exactly the same path.
 #include "render/structure_drawing.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "model/text_format.h"
@@ -90,17 +92,49 @@ int atomColour(const ProgramState& ps, const Atom& atom) {
     return colour;
 }
 
+// The part of the picture that can show: the viewport, in its own pixels, widened by what a
+// text centred on a point outside it may still reach. Anything wholly outside is skipped; the
+// pixels are those clipping would have left.
+struct Visible {
+    int width = 0, height = 0;
+    int reach = 0;  // pixels a marker or label reaches from its centre
+
+    bool point(int32_t x, int32_t y) const {
+        return x >= -reach && x < width + reach && y >= -reach && y < height + reach;
+    }
+    // False only when both ends lie beyond one edge, where no pixel of the line can show.
+    bool line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
+        constexpr int kPen = 2;  // more than any line thickness reaches
+        return !((x1 < -kPen && x2 < -kPen) || (y1 < -kPen && y2 < -kPen) ||
+                 (x1 >= width + kPen && x2 >= width + kPen) ||
+                 (y1 >= height + kPen && y2 >= height + kPen));
+    }
+};
+
+Visible visibleArea(const GraphicsDevice& g, std::string_view widestText) {
+    Visible v;
+    v.width = g.viewport.right - g.viewport.left + 1;
+    v.height = g.viewport.bottom - g.viewport.top + 1;
+    v.reach = std::max(gfxTextWidth(g, widestText), gfxTextHeight(g)) + 2;
+    return v;
+}
+
 // The pass in progress. While erasing the pen is set to 0 once and never changed.
 struct Pass {
     ProgramState& ps;
     Ui& ui;
     bool drawing;
+    Visible visible{};
 
     void pen(int colour) {
         if (drawing) setPenColour(ui, colour);
     }
-    void text(int x, int y, std::string_view s) { gfxOutTextXY(ui.gfx, x, y, s); }
-    void line(int x1, int y1, int x2, int y2) { gfxLine(ui.gfx, x1, y1, x2, y2); }
+    void text(int x, int y, std::string_view s) {
+        if (visible.point(x, y)) gfxOutTextXY(ui.gfx, x, y, s);
+    }
+    void line(int x1, int y1, int x2, int y2) {
+        if (visible.line(x1, y1, x2, y2)) gfxLine(ui.gfx, x1, y1, x2, y2);
+    }
     // Grown atoms are dimmed in the stereo pictures and labels while names are edited.
     int dimmed(const Atom& atom, int colour) const {
         return ps.labelEditHighlight && isGrown(atom) ? kGrownColour : colour;
@@ -204,6 +238,7 @@ void cell(Pass& p) {
 void labels(Pass& p) {
     const ProgramState& ps = p.ps;
     setTextFontSize(p.ui, p.ui.labelFont, kLabelSize);
+    p.visible = visibleArea(p.ui.gfx, std::string(kLabelCapacity + 1, 'W'));
     for (const Atom& a : ps.atoms) {
         if (!atomVisible(ps, a)) continue;
         const std::string_view text = a.label;
@@ -229,6 +264,7 @@ void drawStructure(ProgramState& ps, Ui& ui, int colour) {
     setTextLayout(ui, 0, 1, 1);
     projectStructure(ps);
     setViewport(ui, 2, 2, 748, 996);
+    pass.visible = visibleArea(ui.gfx, "+o");
     if (!ps.stereo) {
         if (!pass.drawing) setPenColour(ui, 0);
         monoPass(pass);

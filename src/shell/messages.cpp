@@ -23,6 +23,10 @@ void showReaderErrors(Ui& ui, const ProgramState& ps) {
 }
 
 void showListingError(Ui& ui, ProgramState& ps) {
+    if (!ps.neighbourLimitMessage.empty() && !ps.neighbourLimitShown) {
+        showReaderError(ui, kErrorTooManyNeighbours, ps.neighbourLimitMessage);
+        ps.neighbourLimitShown = true;
+    }
     if (ps.fragmentListingError.empty()) return;
     showReaderError(ui, kErrorCannotWriteListing, ps.fragmentListingError);
     ps.fragmentListingError.clear();

@@ -12,11 +12,12 @@
 constexpr int kErrorCannotReadFile = 5;
 constexpr int kErrorCannotWriteDisplayTmp = 6;
 constexpr int kErrorCannotWriteListing = 7;
+constexpr int kErrorTooManyNeighbours = 8;
 
 // Tone, "ERROR #n : " in colour 4, the message in colour 3, "Press any key to continue > " in
 // colour 7, and a wait for a key that leaves the key for the next menu.
 void showReaderError(Ui& ui, int number, std::string_view message);
 // Every error of the last read, in order.
 void showReaderErrors(Ui& ui, const ProgramState& ps);
-// The fragment listing's write error, once.
+// After a load: an atom over the bond limit, and the fragment listing's write error, once.
 void showListingError(Ui& ui, ProgramState& ps);

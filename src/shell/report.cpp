@@ -196,6 +196,10 @@ std::vector<JsonMember> structureMembers(const ProgramState& ps) {
                                                {"count", [&](JsonWriter& w) { w.value(block.count); }},
                                                {"embedded", [&](JsonWriter& w) { w.value(block.embedded); }}});
                            }});
+    // only where an atom was over the bound, so other documents stay as they were
+    if (!ps.neighbourLimitMessage.empty())
+        members.push_back(
+            {"neighbourLimit", [&](JsonWriter& w) { w.value(ps.neighbourLimitMessage); }});
     return members;
 }
 

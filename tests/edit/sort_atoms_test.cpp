@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "model/connectivity.h"
 
 namespace {
@@ -141,3 +143,33 @@ TEST(SortAtoms, ContentsMoveBetweenRecordsAndBondsAreRebuilt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The exchange sort the fast sort replaced, kept as the reference for its order.
+std::vector<size_t> exchangeSorted(const std::vector<int>& keys) {
+    std::vector<size_t> record(keys.size());
+    for (size_t n = 0; n < record.size(); ++n) record[n] = n;
+    for (size_t p = 0; p < record.size(); ++p)
+        for (size_t q = p + 1; q < record.size(); ++q)
+            if (keys[record[q]] < keys[record[p]]) std::swap(record[p], record[q]);
+    return record;
+}
+
+}  // namespace
+
+// Random lists full of equal keys, few and many distinct ones, sorted and reversed runs:
+// the order the exchanges left, equal keys included.
+TEST(SortAtoms, SameOrderAsTheExchangeSortOnRandomLists) {
+    std::mt19937 random(18);
+    for (int list = 0; list < 400; ++list) {
+        const size_t size = random() % (list < 300 ? 30 : 700);
+        const int distinct = 1 + static_cast<int>(random() % (list % 4 == 0 ? 3 : 60));
+        std::vector<int> keys(size);
+        for (int& key : keys) key = static_cast<int>(random() % distinct);
+        if (list % 5 == 1) std::sort(keys.begin(), keys.end());
+        if (list % 5 == 2) std::sort(keys.rbegin(), keys.rend());
+        auto less = [](int a, int b) { return a < b; };
+        ASSERT_EQ(exchangeSortOrder(keys, less), exchangeSorted(keys)) << "list " << list;
+    }
+}

@@ -1,9 +1,11 @@
 // The plain all-pairs connectivity, kept as the reference the grid version must agree with:
-// every pair tested, partners pushed in front in list order, and the fragment spread scanning
-// the whole list from each atom.
+// every pair tested in list order, partners pushed in front, a pair left out where either atom
+// has kMaxBondsPerAtom bonds already, and the fragment spread scanning the whole list from
+// each atom.
 #pragma once
 
 #include <iterator>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -53,9 +55,14 @@ inline void rebuildConnectivityAllPairs(ProgramState& ps) {
         return p.deleteMark == ' ' && q.deleteMark == ' ' && p.element != "CC" &&
                q.element != "CC" && atomDistance(p, q) < bondLimit(p, q, ps.bondTolerance);
     };
+    // a pair is no bond once either atom has the most bonds an atom may have
+    std::map<const Atom*, size_t> count;
     for (auto p = ps.atoms.begin(); p != ps.atoms.end(); ++p) {
         for (auto q = std::next(p); q != ps.atoms.end(); ++q) {
             if (!bonds(*p, *q)) continue;
+            if (count[&*p] >= kMaxBondsPerAtom || count[&*q] >= kMaxBondsPerAtom) continue;
+            ++count[&*p];
+            ++count[&*q];
             if (q->element != "Q ") ++p->nonPeakBonds;
             if (p->element != "Q ") ++q->nonPeakBonds;
             p->bondList.insert(p->bondList.begin(), &*q);
