@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t kLineCapacity = 20;
+constexpr size_t kLineCapacity = kStatusLineChars;
 constexpr int kLeft = 751;
 constexpr int kFallbackLine = 6;
 // Bottom edge of lines 1..10.

@@ -6,6 +6,8 @@
 
 #include "ui/ui.h"
 
+constexpr size_t kStatusLineChars = 20;
+
 // Replaces line 1 (top) .. 10 (bottom) with the text cut to 20 characters; any other number
 // means line 6. The caller has the full-screen viewport set. Kept in ui.status for the dump.
 void showMessage(Ui& ui, int line, int colour, std::string_view text);
