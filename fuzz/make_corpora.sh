@@ -4,13 +4,16 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:?usage: make_corpora.sh OUTDIR}
-mkdir -p "$out/ins_reader" "$out/element_file" "$out/symm_card"
+mkdir -p "$out/ins_reader" "$out/element_file" "$out/symm_card" "$out/ins_round_trip"
 
 structures=$(find "$root/tests/data" "$root/examples" -type f \
              \( -iname '*.ins' -o -iname '*.res' \) | sort)
 for file in $structures; do
     name=$(echo "${file#$root/}" | tr '/' '_')
     cp "$file" "$out/ins_reader/$name"
+    # the round trip: a first byte for copied (even) or renamed (odd) atom lines, then the file
+    { printf '\000'; cat "$file"; } > "$out/ins_round_trip/copied_$name"
+    { printf '\001'; cat "$file"; } > "$out/ins_round_trip/renamed_$name"
     # the symmetry target: a byte for the lattice type (LATT n is byte n + 7), then the
     # arguments of the file's SYMM cards, one per line
     latt=$(awk 'toupper(substr($1,1,4)) == "LATT" { print $2; exit }' "$file")
@@ -25,6 +28,6 @@ done
 for file in $(find "$root/tests/data" "$root/examples" -type f -iname '*.elt' | sort); do
     cp "$file" "$out/element_file/$(echo "${file#$root/}" | tr '/' '_')"
 done
-for target in ins_reader element_file symm_card; do
+for target in ins_reader element_file symm_card ins_round_trip; do
     echo "$target: $(ls "$out/$target" | wc -l) seeds"
 done

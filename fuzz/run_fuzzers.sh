@@ -1,7 +1,8 @@
 #!/bin/sh
-# Runs the three fuzz targets side by side for SECONDS each (default 300) from the seed
-# corpora and the corpus of earlier runs; findings land in BUILD/fuzz/findings, logs in
-# BUILD/fuzz/logs. FUZZ_FLAGS adds libFuzzer options (e.g. FUZZ_FLAGS=-len_control=0).
+# Runs the fuzz targets side by side for SECONDS each (default 300) from the seed corpora and
+# the corpus of earlier runs; findings land in BUILD/fuzz/findings, logs in BUILD/fuzz/logs.
+# FUZZ_FLAGS adds libFuzzer options (e.g. FUZZ_FLAGS=-len_control=0); FUZZ_TARGETS picks
+# some of them (e.g. FUZZ_TARGETS=ins_round_trip).
 #   run_fuzzers.sh BUILD [SECONDS]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,10 +12,11 @@ work="$build/fuzz"
 mkdir -p "$work/logs" "$work/findings"
 "$here/make_corpora.sh" "$work/seeds"
 pids=""
-for target in ins_reader element_file symm_card; do
+for target in ${FUZZ_TARGETS:-ins_reader element_file symm_card ins_round_trip}; do
     mkdir -p "$work/corpus/$target"
     dict=""
     [ -f "$here/$target.dict" ] && dict="-dict=$here/$target.dict"
+    [ "$target" = ins_round_trip ] && dict="-dict=$here/ins_reader.dict"
     "$build/fuzz/fuzz_$target" "$work/corpus/$target" "$work/seeds/$target" $dict \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
         -print_final_stats=1 -artifact_prefix="$work/findings/$target-" ${FUZZ_FLAGS:-} \
@@ -23,7 +25,7 @@ for target in ins_reader element_file symm_card; do
 done
 status=0
 for pid in $pids; do wait "$pid" || status=1; done
-for target in ins_reader element_file symm_card; do
+for target in ${FUZZ_TARGETS:-ins_reader element_file symm_card ins_round_trip}; do
     echo "== $target"
     grep -E "^(#[0-9]+.*DONE|Done|stat::number_of_executed_units|stat::peak_rss_mb)|ERROR|SUMMARY" \
         "$work/logs/$target.log" || true

@@ -74,7 +74,7 @@ bool readElementFile(ElementTable& table, const std::string& path, std::string& 
     std::string bytes, reason;
     try {
         if (!readWholeFile(path, bytes, reason)) {
-            error = "Cannot read " + path + ": " + reason;
+            error = reason + ": " + path;
             return false;
         }
     } catch (const std::bad_alloc&) {

@@ -8,6 +8,6 @@
 
 // Lay the rows of an element file's text over the table; unreadable rows are skipped.
 void readElementText(ElementTable& table, std::string_view text);
-// False (and error "Cannot read FILE: reason") when the file cannot be read; the table is
+// False (and error "reason: FILE") when the file cannot be read; the table is
 // then unchanged.
 bool readElementFile(ElementTable& table, const std::string& path, std::string& error);

@@ -740,9 +740,9 @@ ReadOutcome readStructureFile(ProgramState& ps, const std::string& path,
     ReadOutcome outcome;
     std::string bytes, reason, display;
     if (!readWholeFile(path, bytes, reason)) {
-        outcome.message = "Cannot read " + path + ": " + reason;
+        outcome.message = reason + ": " + path;
     } else if (bytes.find('\0') != std::string::npos) {
-        outcome.message = "Cannot read " + path + ": not a SHELX instruction file";
+        outcome.message = "not a SHELX instruction file: " + path;
     } else if (isCifPath(path)) {
         readCifText(ps, bytes, path, display, outcome);
     } else {
@@ -758,6 +758,6 @@ ReadOutcome readStructureFile(ProgramState& ps, const std::string& path,
     }
     // emptied even when nothing was read, so it never describes an older file
     if (!displayTmpPath.empty() && !replaceFile(displayTmpPath, display, reason))
-        outcome.displayTmpError = "Cannot write " + displayTmpPath + ": " + reason;
+        outcome.displayTmpError = reason + ": " + displayTmpPath;
     return outcome;
 }

@@ -19,7 +19,7 @@ constexpr int kErrorTooManySfacNames = 4;
 
 struct ReadOutcome {
     bool loaded = false;          // false: nothing loaded (file missing/unreadable/not text)
-    std::string message;          // when not loaded: "Cannot read FILE: <reason>"
+    std::string message;          // when not loaded: "<reason>: FILE"
     std::string displayTmpError;  // non-empty when DISPLAY.TMP could not be written
 };
 

@@ -25,8 +25,9 @@ namespace {
 constexpr int kTemporaryAttempts = 100;
 constexpr int kBackupNames = 10000;
 
+// The reason first, so that a short line still shows it.
 std::string cannotWrite(const std::string& path, int error) {
-    return "Cannot write " + path + ": " + std::strerror(error);
+    return std::string(std::strerror(error)) + ": " + path;
 }
 
 // The directory part with its trailing slash, empty for a bare name.

@@ -15,7 +15,7 @@ bool replaceFile(const std::string& path, std::string_view text, std::string& re
 // not write is never lost: it is kept as path + ".bak", or, when that name holds another such
 // file, the first free of ".bak1", ".bak2", ...; a file this run wrote is simply replaced. On
 // success `message` is "Written: NAME" (", backup NAME.bak1" when one was made); on failure
-// it is "Cannot write PATH: reason".
+// it is "reason: PATH" ("Permission denied: /x/abc.ins").
 bool writeFileSafely(const std::string& path, const std::string& text, std::string& message);
 
 // The name without its directory: "/x/abc.ins" -> "abc.ins".

@@ -733,7 +733,7 @@ void writeFragmentListing(ProgramState& ps) {
     if (!ps.writeSideFile(ps.fragmentListingPath, fragmentListing(ps.atoms), reason)) {
         // Nothing reads the listing back; say so once and go on.
         ps.fragmentListingFailed = true;
-        ps.fragmentListingError = "Cannot write " + ps.fragmentListingPath + ": " + reason;
+        ps.fragmentListingError = reason + ": " + ps.fragmentListingPath;
     }
 }
 

@@ -162,7 +162,7 @@ struct ProgramState {
     std::string startDirectory;
     std::string programDirectory;  // where the program file lies, with a trailing "/"
     std::string dialogDirectory;
-    int16_t directoryListTop = 1, fileListTop = 1;
+    int32_t directoryListTop = 1, fileListTop = 1;  // 32-bit: lists past 32 767 files
     int64_t initialFreeMemory = 0;
     bool mainMenuShown = false;
     // Where rebuildConnectivity writes xxx.dat, and how: the file layer's replaceFile (a

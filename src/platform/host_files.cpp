@@ -29,31 +29,48 @@ std::pair<std::string, std::string> splitName(const std::string& name) {
 
 }  // namespace
 
-DirectoryListing listDirectory(const std::string& directory, const std::string& extension) {
+DirectoryListing listDirectory(const std::string& directory,
+                               const std::vector<std::string>& extensions) {
     DirectoryListing listing;
     std::error_code ec;
     fs::directory_iterator it(directory.empty() ? "." : directory, ec);
-    if (ec) listing.readable = false;
-    std::string wanted = lowerCase(extension);
+    std::vector<std::string> wanted;
+    for (const std::string& extension : extensions) wanted.push_back(lowerCase(extension));
+    auto isWanted = [&](const std::string& name) {
+        return std::find(wanted.begin(), wanted.end(), lowerCase(splitName(name).second)) !=
+               wanted.end();
+    };
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (name.empty() || name[0] == '.') continue;
         std::error_code typeError;
         if (it->is_directory(typeError)) {
             listing.directories.push_back(name);
-        } else if (it->is_regular_file(typeError) &&
-                   lowerCase(splitName(name).second) == wanted) {
+        } else if (it->is_regular_file(typeError) && isWanted(name)) {
             listing.files.push_back(name);
         }
     }
+    if (ec) {
+        // an unreadable directory lists as empty, with ".." to leave it and the reason
+        listing.readable = false;
+        listing.reason = ec.message();
+        listing.directories.clear();
+        listing.files.clear();
+    }
     std::sort(listing.directories.begin(), listing.directories.end());
-    std::stable_sort(listing.files.begin(), listing.files.end(),
-                     [](const std::string& a, const std::string& b) {
-                         return splitName(a).first < splitName(b).first;
-                     });
+    std::sort(listing.files.begin(), listing.files.end(),
+              [](const std::string& a, const std::string& b) {
+                  const std::string stemA = splitName(a).first;
+                  const std::string stemB = splitName(b).first;
+                  return stemA != stemB ? stemA < stemB : a < b;
+              });
     if (parentDirectory(directory) != directory)
         listing.directories.insert(listing.directories.begin(), "..");
     return listing;
+}
+
+DirectoryListing listDirectory(const std::string& directory, const std::string& extension) {
+    return listDirectory(directory, std::vector<std::string>{extension});
 }
 
 std::string joinPath(const std::string& directory, const std::string& name) {

@@ -9,10 +9,14 @@ struct DirectoryListing {
     std::vector<std::string> directories;  // ".." first (except at the root), then by bytes
     std::vector<std::string> files;        // full names, sorted by the bytes of the name part
     bool readable = true;                  // false: the directory could not be listed
+    std::string reason;                    // why not ("Permission denied", "File name too long")
 };
 
 // Sub-directories that are not hidden (no leading "."), and the regular, non-hidden files
-// whose extension equals `extension` (with its point, ".res") in any case.
+// whose extension is one of `extensions` (with its point, ".res") in any case. Files of the
+// same name part follow each other in the order of their full names.
+DirectoryListing listDirectory(const std::string& directory,
+                               const std::vector<std::string>& extensions);
 DirectoryListing listDirectory(const std::string& directory, const std::string& extension);
 
 // "/" + "data" is "/data", "/data" + "x" is "/data/x".

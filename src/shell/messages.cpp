@@ -3,14 +3,15 @@
 
 #include "platform/device.h"
 #include "ui/input.h"
+#include "ui/message_text.h"
 
-void showReaderError(Ui& ui, int number, std::string_view message) {
+void showReaderError(Ui& ui, int number, std::string_view message, std::string_view path) {
     beep(ui, 1000, 100);
     Device& dev = *ui.dev;
     setConsoleColour(dev, 4);
     consoleWrite(dev, "ERROR #" + std::to_string(number) + " : ");
     setConsoleColour(dev, 3);
-    consoleWrite(dev, message);
+    consoleWrite(dev, withCodePagePath(message, path));
     consoleWrite(dev, "\n");
     setConsoleColour(dev, 7);
     consoleWrite(dev, "Press any key to continue > ");
@@ -28,6 +29,6 @@ void showListingError(Ui& ui, ProgramState& ps) {
         ps.neighbourLimitShown = true;
     }
     if (ps.fragmentListingError.empty()) return;
-    showReaderError(ui, kErrorCannotWriteListing, ps.fragmentListingError);
+    showReaderError(ui, kErrorCannotWriteListing, ps.fragmentListingError, ps.fragmentListingPath);
     ps.fragmentListingError.clear();
 }

@@ -15,8 +15,9 @@ constexpr int kErrorCannotWriteListing = 7;
 constexpr int kErrorTooManyNeighbours = 8;
 
 // Tone, "ERROR #n : " in colour 4, the message in colour 3, "Press any key to continue > " in
-// colour 7, and a wait for a key that leaves the key for the next menu.
-void showReaderError(Ui& ui, int number, std::string_view message);
+// colour 7, and a wait for a key that leaves the key for the next menu. A file path the message
+// names (`path`) is shown in the code page.
+void showReaderError(Ui& ui, int number, std::string_view message, std::string_view path = {});
 // Every error of the last read, in order.
 void showReaderErrors(Ui& ui, const ProgramState& ps);
 // After a load: an atom over the bond limit, and the fragment listing's write error, once.

@@ -49,7 +49,7 @@ void loadElementTable(ProgramState& ps, Ui& ui) {
     if (!readElementFile(ps.elements, path, error)) {
         // it vanished between the test and the read: the built-in rows keep the program usable
         buildElementTable(ps.elements);
-        showReaderError(ui, kErrorCannotReadFile, error);
+        showReaderError(ui, kErrorCannotReadFile, error, path);
     }
 }
 

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ui/graphics_layer.h"
+#include "ui/message_text.h"
 
 namespace {
 
-constexpr size_t kLineCapacity = 20;
+constexpr size_t kLineCapacity = kStatusLineChars;
 constexpr int kLeft = 751;
 constexpr int kFallbackLine = 6;
 // Bottom edge of lines 1..10.
@@ -22,6 +24,8 @@ constexpr int kBarY = 10;
 constexpr int kTickBottom = 6;
 constexpr int kTickTop = 15;
 constexpr int kMemoryLine = 9;
+constexpr int kSuccessColour = 10;
+constexpr int kFailureColour = 4;
 
 const std::string& blanks() {
     static const std::string line(kLineCapacity, static_cast<char>(219));
@@ -41,6 +45,18 @@ void showMessage(Ui& ui, int line, int colour, std::string_view text) {
     drawText(ui, kLeft, y, text);
     setTextLayout(ui, 0, 0, 1);
     ui.status[static_cast<size_t>(line)] = {std::string(text), static_cast<uint8_t>(colour)};
+}
+
+void showFileMessage(Ui& ui, int first, int last, bool success, std::string_view message,
+                     std::string_view path) {
+    const std::string shown = withCodePagePath(message, path);
+    const std::vector<std::string> lines =
+        messageLines(shown, toCodePage(path), kLineCapacity, static_cast<size_t>(last - first + 1));
+    for (int line = first; line <= last; ++line) {
+        const size_t n = static_cast<size_t>(line - first);
+        showMessage(ui, line, success ? kSuccessColour : kFailureColour,
+                    n < lines.size() ? std::string_view(lines[n]) : std::string_view(" "));
+    }
 }
 
 void showFreeMemory(Ui& ui) {

@@ -6,9 +6,16 @@
 
 #include "ui/ui.h"
 
+constexpr size_t kStatusLineChars = 20;
+
 // Replaces line 1 (top) .. 10 (bottom) with the text cut to 20 characters; any other number
 // means line 6. The caller has the full-screen viewport set. Kept in ui.status for the dump.
 void showMessage(Ui& ui, int line, int colour, std::string_view text);
+// A message about a file over lines first..last (as many as it needs, the rest cleared): the
+// path it names shown in the code page and shortened in the middle when the lines are too few.
+// Success in colour 10, failure in colour 4.
+void showFileMessage(Ui& ui, int first, int last, bool success, std::string_view message,
+                     std::string_view path);
 // The bar under line 10 with its marker at the share of the start-up memory still free, and
 // the figure in kB on line 9.
 void showFreeMemory(Ui& ui);

@@ -31,6 +31,7 @@ void follow(Ui& ui, int current, int& previous) {
     highlightButton(ui, current, 0);
     highlightButton(ui, previous, 1);
     previous = current;
+    if (ui.pointerOver) ui.pointerOver(current);
 }
 
 bool printable(uint8_t key) {

@@ -2,13 +2,17 @@
 #include "ui/file_dialog.h"
 
 #include <cmath>
+#include <map>
+#include <set>
 #include <tuple>
 
 #include "model/text_format.h"
 #include "platform/host_files.h"
+#include "shell/status_line.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
+#include "ui/message_text.h"
 
 namespace {
 
@@ -20,14 +24,17 @@ struct DialogLists {
     // for one that does).
     std::vector<std::string> directories;
     std::vector<bool> isDrive;
-    std::vector<std::string> files;  // full names with extension
+    std::vector<std::string> files;     // full names with extension
+    std::vector<std::string> fileRows;  // what their rows show
+    std::string problem;                // why the directory could not be listed, or empty
 };
 
 std::vector<std::string> hostDrives() { return {}; }
 
-DialogLists readLists(const std::string& directory, const std::string& extension) {
+DialogLists readLists(const std::string& directory, const std::vector<std::string>& extensions) {
     DialogLists lists;
-    DirectoryListing listing = listDirectory(directory, extension);
+    DirectoryListing listing = listDirectory(directory, extensions);
+    if (!listing.readable) lists.problem = listing.reason + ": " + directory;
     lists.directories = listing.directories;
     lists.isDrive.assign(lists.directories.size(), false);
     if (lists.directories.empty() || lists.directories.front() != "..") {
@@ -37,12 +44,60 @@ DialogLists readLists(const std::string& directory, const std::string& extension
         }
     }
     lists.files = listing.files;
+    lists.fileRows = dialogFileRows(lists.files);
     return lists;
 }
 
-std::string withoutExtension(const std::string& name) {
-    size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+// Another cut of the name, or a numbered one, that no other row shows yet.
+std::string distinctRow(const std::string& name, std::set<std::string>& taken) {
+    const size_t width = kDialogRowChars;
+    if (name.size() > width) {
+        for (size_t head = 0; head < width; ++head) {
+            std::string row =
+                name.substr(0, head) + "~" + name.substr(name.size() - (width - 1 - head));
+            if (taken.insert(row).second) return row;
+        }
+    }
+    for (int n = 1;; ++n) {
+        const std::string mark = "~" + std::to_string(n);
+        std::string row = shortenMiddle(name, width - mark.size()) + mark;
+        if (taken.insert(row).second) return row;
+    }
+}
+
+// Lines 1..4 say why the directory could not be listed; lines 5..8 name the row under the
+// pointer in full.
+constexpr int kProblemLines[] = {1, 4};
+constexpr int kNameLines[] = {5, 8};
+
+void showLines(Ui& ui, const int (&range)[2], int colour, const std::vector<std::string>& lines) {
+    for (int line = range[0]; line <= range[1]; ++line) {
+        const size_t n = static_cast<size_t>(line - range[0]);
+        showMessage(ui, line, colour, n < lines.size() ? std::string_view(lines[n]) : " ");
+    }
+}
+
+// `shown`: whether the lines hold such a reason, which a directory that can be listed clears.
+void showListingProblem(Ui& ui, const DialogLists& lists, const std::string& directory,
+                        bool& shown) {
+    if (lists.problem.empty()) {
+        if (shown) showLines(ui, kProblemLines, 0, {});
+    } else {
+        showFileMessage(ui, kProblemLines[0], kProblemLines[1], false, lists.problem, directory);
+    }
+    shown = !lists.problem.empty();
+}
+
+void showRowName(Ui& ui, const DialogLists& lists, int fileTop, int button) {
+    const size_t index = static_cast<size_t>(button + fileTop - 11 - 1);
+    if (button < 11 || button > 20 || index >= lists.files.size()) {
+        showLines(ui, kNameLines, 0, {});
+        return;
+    }
+    const std::string name = toCodePage(lists.files[index]);
+    showLines(ui, kNameLines, 7,
+              messageLines(name, name, kStatusLineChars,
+                           static_cast<size_t>(kNameLines[1] - kNameLines[0] + 1)));
 }
 
 int clampTop(int top, int count, int visible) {
@@ -55,7 +110,7 @@ void defineRows(Ui& ui, const DialogLists& lists, int dirTop, int fileTop) {
     for (int k = 1; k <= kFileRows; ++k) {
         size_t index = static_cast<size_t>(fileTop - 1 + k - 1);
         if (index >= lists.files.size()) break;
-        defineButton(ui, 10 + k, dialogRowCaption(withoutExtension(lists.files[index])), 815,
+        defineButton(ui, 10 + k, lists.fileRows[index], 815,
                      825 - 30 * k, 965, 855 - 30 * k, 3, 0);
     }
     for (int k = 1; k <= kDirectoryRows; ++k) {
@@ -102,9 +157,32 @@ std::string dialogRowCaption(const std::string& name) {
     return caption;
 }
 
+std::vector<std::string> dialogFileRows(const std::vector<std::string>& names) {
+    std::vector<std::string> rows;
+    std::map<std::string, int> uses;
+    for (const std::string& name : names) {
+        rows.push_back(shortenMiddle(toCodePage(name), kDialogRowChars));
+        ++uses[rows.back()];
+    }
+    std::set<std::string> taken;
+    for (const auto& [row, count] : uses) taken.insert(row);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (uses[rows[i]] > 1) rows[i] = distinctRow(toCodePage(names[i]), taken);
+    for (std::string& row : rows) row.resize(kDialogRowChars, ' ');
+    return rows;
+}
+
 std::string fileDialog(Ui& ui, std::string& dialogDirectory, const std::string& extension,
                        int& dirTopInOut, int& fileTopInOut) {
-    std::string wanted = extension.substr(0, 4);
+    return fileDialog(ui, dialogDirectory, std::vector<std::string>{extension}, dirTopInOut,
+                      fileTopInOut);
+}
+
+std::string fileDialog(Ui& ui, std::string& dialogDirectory,
+                       const std::vector<std::string>& extensions, int& dirTopInOut,
+                       int& fileTopInOut) {
+    std::vector<std::string> wanted;
+    for (const std::string& extension : extensions) wanted.push_back(extension.substr(0, 4));
     removeButtons(ui, 1, kButtonCount);
     int dirTop = dirTopInOut;
     int fileTop = fileTopInOut;
@@ -120,6 +198,9 @@ std::string fileDialog(Ui& ui, std::string& dialogDirectory, const std::string& 
     for (int n = 1; n <= 4; ++n) drawButton(ui, n);
 
     DialogLists lists = readLists(dialogDirectory, wanted);
+    bool problemShown = false;
+    showListingProblem(ui, lists, dialogDirectory, problemShown);
+    ui.pointerOver = [&](int button) { showRowName(ui, lists, fileTop, button); };
     auto counts = [&] {
         return std::pair<int, int>(static_cast<int>(lists.directories.size()),
                                    static_cast<int>(lists.files.size()));
@@ -179,6 +260,7 @@ std::string fileDialog(Ui& ui, std::string& dialogDirectory, const std::string& 
                         else dialogDirectory = joinPath(dialogDirectory, entry);
                         removeButtons(ui, 11, 25);
                         lists = readLists(dialogDirectory, wanted);
+                        showListingProblem(ui, lists, dialogDirectory, problemShown);
                         std::tie(dirCount, fileCount) = counts();
                         dirTop = 1;
                         fileTop = 1;
@@ -190,6 +272,8 @@ std::string fileDialog(Ui& ui, std::string& dialogDirectory, const std::string& 
 
     dirTopInOut = dirTop;
     fileTopInOut = fileTop;
+    ui.pointerOver = nullptr;
+    showLines(ui, kNameLines, 0, {});
     confineMouse(ui, 0, 0, 1000, 1000);
     removeButtons(ui, 1, kButtonCount);
     return chosen ? result : std::string();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/device.h"
@@ -47,4 +48,6 @@ struct Ui {
     ButtonTable buttons;
     // status lines 1..10 as last shown (index 0 unused)
     std::array<StatusLine, kStatusLines + 1> status;
+    // Told the button under the pointer whenever it changes while a choice is awaited (0: none).
+    std::function<void(int)> pointerOver;
 };

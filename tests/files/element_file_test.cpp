@@ -104,9 +104,9 @@ TEST(ElementFile, FileThatCannotBeReadLeavesTheTable) {
     std::string error;
     std::string missing = (std::filesystem::temp_directory_path() / "no_such_file.elt").string();
     EXPECT_FALSE(readElementFile(table, missing, error));
-    EXPECT_EQ(error, "Cannot read " + missing + ": No such file or directory");
+    EXPECT_EQ(error, "No such file or directory: " + missing);
     std::string dir = std::filesystem::temp_directory_path().string();
     EXPECT_FALSE(readElementFile(table, dir, error));
-    EXPECT_EQ(error, "Cannot read " + dir + ": not a regular file");
+    EXPECT_EQ(error, "not a regular file: " + dir);
     EXPECT_EQ(changes(table), "");
 }

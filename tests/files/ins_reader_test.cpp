@@ -635,9 +635,9 @@ TEST_F(InsReaderFile, FilesThatCannotBeReadLoadNothing) {
         std::string message;
     };
     const Case cases[] = {
-        {missing, "Cannot read " + missing + ": No such file or directory"},
-        {dir.string(), "Cannot read " + dir.string() + ": not a regular file"},
-        {binary, "Cannot read " + binary + ": not a SHELX instruction file"},
+        {missing, "No such file or directory: " + missing},
+        {dir.string(), "not a regular file: " + dir.string()},
+        {binary, "not a SHELX instruction file: " + binary},
     };
     std::string displayPath = (dir / "DISPLAY.TMP").string();
     for (const Case& c : cases) {
@@ -662,6 +662,6 @@ TEST_F(InsReaderFile, DisplayTmpThatCannotBeWrittenStillLoads) {
     ReadOutcome outcome = readStructureFile(ps, path, displayPath);
     EXPECT_TRUE(outcome.loaded);
     EXPECT_EQ(outcome.displayTmpError,
-              "Cannot write " + displayPath + ": No such file or directory");
+              "No such file or directory: " + displayPath);
     EXPECT_EQ(labels(ps), "C1");
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "files/ins_writer.h"
 #include "model/connectivity.h"
 #include "model/element_table.h"
+#include "ui/message_text.h"
 
 namespace {
 
@@ -168,7 +170,7 @@ TEST(SafeOutput, FailureLeavesTheOldFileAndNoTemporaryFile) {
         const std::vector<std::string> before = namesIn(dir);
         std::string message;
         EXPECT_FALSE(writeFileSafely(path, "new text\n", message));
-        EXPECT_EQ(message, "Cannot write " + named + ": " + std::strerror(c.error));
+        EXPECT_EQ(message, std::string(std::strerror(c.error)) + ": " + named);
         if (fs::is_regular_file(dir / "abc.ins")) {
             EXPECT_EQ(slurp(dir / "abc.ins"), "old text\n");
         }
@@ -176,6 +178,47 @@ TEST(SafeOutput, FailureLeavesTheOldFileAndNoTemporaryFile) {
         fs::permissions(dir, fs::perms::owner_all);
         fs::remove_all(dir);
     }
+}
+
+// A directory the user may not write to, as a user who is not root: the reason comes first,
+// and on the status lines the name is shortened, never the reason. Tests run as root, so the
+// write runs in a child that has given up root (skipped where it cannot).
+TEST(SafeOutput, ReadOnlyDirectoryAsAnUnprivilegedUser) {
+    fs::path dir = scratch("unprivileged");
+    fs::create_directories(dir / "a_rather_long_folder_name");
+    const std::string path = (dir / "a_rather_long_folder_name" / "abc.ins").string();
+    put(path, "old text\n");
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
+        if (::geteuid() == 0) ::_exit(77);
+        std::string message;
+        const bool written = writeFileSafely(path, "new text\n", message);
+        (void)!::write(pipeFds[1], message.data(), message.size());
+        ::_exit(written ? 1 : 0);
+    }
+    ::close(pipeFds[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<size_t>(got));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop root";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "written as an unprivileged user";
+    EXPECT_EQ(message, "Permission denied: " + path);
+    EXPECT_EQ(slurp(path), "old text\n");
+    const std::vector<std::string> lines = messageLines(message, path, 20, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Permission denied:");
+    EXPECT_EQ(lines[1], shortenMiddle(path, 20));
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 8), "/abc.ins");
+    fs::remove_all(dir);
 }
 
 TEST(SafeOutput, FileNames) {
@@ -217,7 +260,6 @@ TEST(SafeOutput, InsFileIsWrittenBesideTheStructureFile) {
 
     ps.structureFileName = (dir / "gone" / "editing.res").string();
     EXPECT_EQ(writeInsFile(ps, message, warnings), "");
-    EXPECT_EQ(message, "Cannot write " + (dir / "gone" / "editing.ins").string() +
-                           ": No such file or directory");
+    EXPECT_EQ(message, "No such file or directory: " + (dir / "gone" / "editing.ins").string());
     fs::remove_all(dir);
 }

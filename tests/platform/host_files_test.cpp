@@ -42,10 +42,30 @@ TEST(HostFiles, ListingFiltersAndSorts) {
     EXPECT_FALSE(missing.readable);
     EXPECT_TRUE(missing.files.empty());
     EXPECT_EQ(missing.directories, (std::vector<std::string>{".."}));  // the user can go up
+    EXPECT_EQ(missing.reason, "No such file or directory");
+    // structure files of both kinds, any case; the same name part in the order of full names
+    EXPECT_EQ(listDirectory(dir.string(), std::vector<std::string>{".res", ".ins"}).files,
+              (std::vector<std::string>{"A.RES", "a_long_name.res", "b.res", "c.Res", "x.ins"}));
+    std::ofstream(dir / "b.ins") << "x";
+    EXPECT_EQ(listDirectory(dir.string(), std::vector<std::string>{".res", ".ins"}).files,
+              (std::vector<std::string>{"A.RES", "a_long_name.res", "b.ins", "b.res", "c.Res",
+                                        "x.ins"}));
     EXPECT_EQ(listDirectory("/", ".res").directories.front() == "..", false);
     std::string error;
     EXPECT_TRUE(deleteFile((dir / "b.res").string(), error));
     EXPECT_FALSE(fileExists((dir / "b.res").string()));
     EXPECT_TRUE(deleteFile((dir / "b.res").string(), error));  // nothing there: fine
     fs::remove_all(dir);
+}
+
+// A directory that cannot be listed because its path is longer than the system takes: only
+// "..", and the reason.
+TEST(HostFiles, PathTooLongToListGivesTheReason) {
+    std::string path = fs::temp_directory_path().string();
+    while (path.size() <= 4200) path += "/" + std::string(200, 'd');
+    DirectoryListing listing = listDirectory(path, ".res");
+    EXPECT_FALSE(listing.readable);
+    EXPECT_EQ(listing.reason, "File name too long");
+    EXPECT_EQ(listing.directories, (std::vector<std::string>{".."}));
+    EXPECT_EQ(parentDirectory(path).size(), path.size() - 201);
 }

@@ -133,7 +133,7 @@ TEST(Program, FileCommandThroughTheDialog) {
     EXPECT_EQ(captionOf(dialog, 22), "data        ");
     json sub = s.state("sub.json");
     EXPECT_EQ(sub["state"]["dialogDirectory"], (s.dir / "data" / "sub").string());
-    EXPECT_EQ(captionOf(sub, 11), "other       ");
+    EXPECT_EQ(captionOf(sub, 11), "other.RES   ");  // with its extension, as it stands
     json loaded = s.state("loaded.json");
     EXPECT_TRUE(loaded["state"]["structureLoaded"]);
     EXPECT_EQ(loaded["state"]["structureFileName"], (s.dir / "data" / "benzene.res").string());
@@ -281,6 +281,42 @@ TEST(Program, ScriptEndAndTimeLimitStatuses) {
     EXPECT_NE(s.err.find("line 2"), std::string::npos) << s.err;
 }
 
+// A directory the user may not list, as a user who is not root (tests run as root, so the
+// program runs under setpriv; skipped where that cannot be done): the dialog shows ".." to
+// leave it and says why on the status lines, in the failure colour.
+TEST(Program, DialogInADirectoryThatCannotBeListed) {
+    Session s("unlistable");
+    fs::create_directories(s.dir / "locked");
+    s.copyExample("benzene_p-1.res", s.dir / "locked" / "hidden.res");
+    fs::permissions(s.dir, fs::perms::all);  // the state dumps are written here
+    fs::permissions(s.dir / "locked", fs::perms::owner_all);
+    std::ofstream(s.dir / "script.txt") << "quit-after 600000\n" << kFile << "state top.json\n"
+                                        << directoryRow(2) << "state locked.json\n"
+                                        << directoryRow(1) << "state back.json\nkey Esc\nwait 20\n"
+                                        << kQuit;
+    const std::string command = "cd '" + s.dir.string() +
+                                "' && setpriv --reuid 65534 --regid 65534 --clear-groups '" +
+                                RESVIEW_BINARY "' --script script.txt 2> stderr.txt < /dev/null";
+    const int raw = std::system(command.c_str());
+    if (::geteuid() != 0 || !fs::exists(s.dir / "top.json"))
+        GTEST_SKIP() << "cannot run the program as an unprivileged user";
+    ASSERT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << readText(s.dir / "stderr.txt");
+    EXPECT_EQ(captionOf(s.state("top.json"), 22), "locked      ");
+    json locked = s.state("locked.json");
+    EXPECT_EQ(locked["state"]["dialogDirectory"], (s.dir / "locked").string());
+    EXPECT_EQ(captionOf(locked, 21), "..          ");
+    EXPECT_EQ(captionOf(locked, 22), "<undefined>");
+    EXPECT_EQ(captionOf(locked, 11), "<undefined>");
+    EXPECT_EQ(locked["status"][0]["text"], "Permission denied:");
+    EXPECT_EQ(locked["status"][0]["colour"], 4);
+    std::string named;
+    for (int line = 1; line < 4; ++line) named += locked["status"][line]["text"].get<std::string>();
+    EXPECT_NE(named.find("locked"), std::string::npos) << named;
+    json back = s.state("back.json");
+    EXPECT_EQ(back["state"]["dialogDirectory"], s.dir.string());
+    EXPECT_EQ(back["status"][0]["text"], " ");  // the reason goes with the directory
+}
+
 TEST(Program, DialogPagesThroughALongFileList) {
     Session s("pages");
     for (int n = 1; n <= 25; ++n) {
@@ -292,17 +328,22 @@ TEST(Program, DialogPagesThroughALongFileList) {
     std::string pageDown = "move 980 600\nclick\nwait 20\n";
     std::string pageUp = "move 980 790\nclick\nwait 20\n";
     // 26 files: the top runs 1, 11, then 17 (the last full page), 7, 1
-    std::string script = std::string(kFile) + "state p1.json\n" + pageDown + "state p11.json\n" +
+    std::string script = std::string(kFile) + "state p1.json\n" + "move 890 810\nwait 20\n" +
+                         "state over.json\n" + pageDown + "state p11.json\n" +
                          pageDown + "state p17.json\n" + pageUp + "state p7.json\n" + pageUp +
                          "state back.json\nkey Esc\nwait 20\nstate cancelled.json\n";
     s.run(script + kQuit);
     ASSERT_EQ(s.status, 0) << s.err;
-    EXPECT_EQ(captionOf(s.state("p1.json"), 11), "a_rather_lo~");  // cut with a final "~"
-    EXPECT_EQ(captionOf(s.state("p11.json"), 11), "f10         ");
-    EXPECT_EQ(captionOf(s.state("p17.json"), 11), "f16         ");
-    EXPECT_EQ(captionOf(s.state("p17.json"), 20), "f25         ");
-    EXPECT_EQ(captionOf(s.state("p7.json"), 11), "f06         ");
-    EXPECT_EQ(captionOf(s.state("back.json"), 11), "a_rather_lo~");
+    EXPECT_EQ(captionOf(s.state("p1.json"), 11), "a_r~name.res");  // start and end show
+    // the row under the pointer names its file in full
+    json over = s.state("over.json");
+    EXPECT_EQ(over["status"][4]["text"], "a_rather_long_name.r");
+    EXPECT_EQ(over["status"][5]["text"], "es");
+    EXPECT_EQ(captionOf(s.state("p11.json"), 11), "f10.res     ");
+    EXPECT_EQ(captionOf(s.state("p17.json"), 11), "f16.res     ");
+    EXPECT_EQ(captionOf(s.state("p17.json"), 20), "f25.res     ");
+    EXPECT_EQ(captionOf(s.state("p7.json"), 11), "f06.res     ");
+    EXPECT_EQ(captionOf(s.state("back.json"), 11), "a_r~name.res");
     json cancelled = s.state("cancelled.json");
     EXPECT_EQ(cancelled["state"]["fileListTop"], 1);
     EXPECT_FALSE(cancelled["state"]["structureLoaded"]);
