@@ -63,7 +63,10 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                     {"directoryListTop", ps.directoryListTop},
                     {"fileListTop", ps.fileListTop},
                     {"atomCount", ps.atomCount},
-                    {"quitRequested", ps.quitRequested}};
+                    {"quitRequested", ps.quitRequested},
+                    {"unsavedChanges", hasUnsavedChanges(ps)},
+                    {"undoDepth", undoDepth(ps)},
+                    {"redoDepth", redoDepth(ps)}};
     // the view positions the drawing used, beside the report's fields
     size_t n = 0;
     for (const Atom& atom : ps.atoms) {
