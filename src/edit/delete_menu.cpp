@@ -43,19 +43,22 @@ bool matches(const Atom& atom, DeleteTarget target) {
     return false;
 }
 
-// Removal, rebuild, re-centring and a fresh picture.
-void removeAndRedraw(ProgramState& ps, Ui& ui, DeleteTarget target) {
-    removeAtoms(ps, target);
+// Removal, rebuild, re-centring and a fresh picture; one change to undo, from `before`.
+void removeAndRedraw(ProgramState& ps, Ui& ui, DeleteTarget target, StructureSnapshot before,
+                     const std::string& noun) {
+    const int removed = removeAtoms(ps, target);
     ps.pendingAxis = 0;
     settleAfterRemoval(ps);
     showListingError(ui, ps);
     clearStructureArea(ui);
     drawStructure(ps, ui, ps.drawColour);
+    recordChange(ps, std::move(before), "delete of " + std::to_string(removed) + " " + noun);
 }
 
 // Marks atoms (or whole fragments) until Esc, each change erased and drawn again; the marked
 // atoms go when picking ends.
 void pickForDeletion(ProgramState& ps, Ui& ui, bool fragments) {
+    StructureSnapshot before = takeSnapshot(ps);
     Atom* atom = nullptr;
     while (pickAtom(ps, ui, atom)) {
         if (!atom) continue;
@@ -71,7 +74,7 @@ void pickForDeletion(ProgramState& ps, Ui& ui, bool fragments) {
         drawStructure(ps, ui, ps.drawColour);
     }
     const int riders = markRiders(ps);
-    removeAndRedraw(ps, ui, DeleteTarget::Marked);
+    removeAndRedraw(ps, ui, DeleteTarget::Marked, std::move(before), "atoms");
     if (riders > 0) {
         showMessage(ui, 2, 7, "also removed " + std::to_string(riders));
         showMessage(ui, 3, 7, "riding H");
@@ -139,7 +142,10 @@ void deleteMenu(ProgramState& ps, Ui& ui) {
     };
     const auto removeAll = [&ps, &ui](DeleteTarget target) {
         return [&ps, &ui, target] {
-            removeAndRedraw(ps, ui, target);
+            const char* noun = target == DeleteTarget::Peaks       ? "peaks"
+                               : target == DeleteTarget::Hydrogens ? "H atoms"
+                                                                   : "grown atoms";
+            removeAndRedraw(ps, ui, target, takeSnapshot(ps), noun);
             return MenuStep::Stay;
         };
     };

@@ -134,8 +134,12 @@ void atomNameCommand(ProgramState& ps, Ui& ui) {
             if (!problem.empty()) showMessage(ui, kRefusalLine, kRefusalColour, problem);
             beep(ui, kSuffixToneHz, kSuffixToneMs);
         }
-        if (suffixAcceptable(entry) && renameProblem(ps, *atom, entry).empty())
+        if (suffixAcceptable(entry) && renameProblem(ps, *atom, entry).empty()) {
+            const std::string old = atom->label;
+            StructureSnapshot before = takeSnapshot(ps);
             renameAtom(*atom, entry);
+            recordChange(ps, std::move(before), "rename " + old + " to " + atom->label);
+        }
         redraw(ps, ui);
         for (int line = 1; line <= 5; ++line) showMessage(ui, line, 1, " ");
     }
@@ -166,8 +170,11 @@ void atomTypeCommand(ProgramState& ps, Ui& ui) {
             continue;
         }
         showMessage(ui, kRefusalLine, 1, " ");
+        const std::string old = atom->label;
+        StructureSnapshot before = takeSnapshot(ps);
         retypeAtom(*atom, entry.symbol);
         rebuild(ps, ui);
+        recordChange(ps, std::move(before), "retype " + old + " to " + atom->label);
         redraw(ps, ui);
     }
     showMessage(ui, 1, 1, " ");
@@ -193,6 +200,7 @@ void eraseRecordValue(Ui& ui, int y) {
 
 void editRecordValue(ProgramState& ps, Ui& ui, int slot, int button) {
     SfacEntry& entry = ps.sfacTable[static_cast<size_t>(slot)];
+    StructureSnapshot before = takeSnapshot(ps);
     setTextLayout(ui, 0, 0, 1);
     if (button == kRadiusButton) {
         setPenColour(ui, kRecordColour);
@@ -209,6 +217,7 @@ void editRecordValue(ProgramState& ps, Ui& ui, int slot, int button) {
         drawColourNumber(ui, entry);
     }
     rebuild(ps, ui);
+    recordChange(ps, std::move(before), "record of " + entry.name);
     redraw(ps, ui);
 }
 
@@ -264,6 +273,7 @@ void rotationAngleCommand(ProgramState& ps, Ui& ui) {
 }
 
 void bondToleranceCommand(ProgramState& ps, Ui& ui) {
+    StructureSnapshot before = takeSnapshot(ps);
     setPenColour(ui, 7);
     setTextLayout(ui, 0, 0, 1);
     ps.bondTolerance = static_cast<float>(editReal(ui, kToleranceX, kToleranceY, 4, 0.5, 2.0));
@@ -272,6 +282,7 @@ void bondToleranceCommand(ProgramState& ps, Ui& ui) {
     setPenColour(ui, 7);
     drawText(ui, kToleranceX, kToleranceY, formatFixed(ps.bondTolerance, 2));
     rebuild(ps, ui);
+    recordChange(ps, std::move(before), std::string(1, kSigma) + " " + formatFixed(ps.bondTolerance, 2));
     redraw(ps, ui);
 }
 
@@ -281,7 +292,9 @@ void isoAnisoCommand(ProgramState& ps, Ui& ui) {
     Atom* atom = nullptr;
     while (pickAtom(ps, ui, atom)) {
         if (!atom || !takesKindChange(*atom)) continue;
+        StructureSnapshot before = takeSnapshot(ps);
         toggleTargetKind(*atom);
+        recordChange(ps, std::move(before), (atom->targetKind == 2 ? "aniso " : "iso ") + atom->label);
         redraw(ps, ui);
     }
     showMessage(ui, 1, 1, " ");
@@ -290,8 +303,10 @@ void isoAnisoCommand(ProgramState& ps, Ui& ui) {
 }
 
 void peaksToCarbonCommand(ProgramState& ps, Ui& ui) {
+    StructureSnapshot before = takeSnapshot(ps);
     peaksToCarbon(ps.atoms);
     rebuild(ps, ui);
+    recordChange(ps, std::move(before), "Q's to C's");
     redraw(ps, ui);
 }
 

@@ -79,7 +79,11 @@ void addHydrogensCommand(ProgramState& ps, Ui& ui) {
     while (pickAtom(ps, ui, atom)) {
         if (!atom || !takesHydrogenRequest(*atom)) continue;
         ps.pendingAxis = 0;
+        StructureSnapshot before = takeSnapshot(ps);
         toggleHydrogenRequest(*atom, group->code);
+        recordChange(ps, std::move(before),
+                     (atom->hfixCode ? "HFIX " + std::to_string(group->code) + " " : "no HFIX ") +
+                         atom->label);
         redraw(ps, ui);  // the requests change no bonds
     }
     showMessage(ui, 1, 1, " ");

@@ -149,7 +149,9 @@ void editRow(Screen& s, const Row& row) {
         setPenColour(ui, 7);
         drawText(ui, kTextX, y, kept);
     }
+    StructureSnapshot before = takeSnapshot(s.ps);
     *text = kept;
+    recordChange(s.ps, std::move(before), keyword + " text");
     if (row.button == kCell) {
         setPenColour(ui, 0);
         drawText(ui, kWarningX, kWarningY, blocks(std::string_view(kCellWarning).size()));
@@ -158,7 +160,9 @@ void editRow(Screen& s, const Row& row) {
 }
 
 void toggleActa(ProgramState& ps, Ui& ui) {
+    StructureSnapshot before = takeSnapshot(ps);
     ps.actaFlag = !ps.actaFlag;
+    recordChange(ps, std::move(before), ps.actaFlag ? "ACTA on" : "ACTA off");
     setPenColour(ui, 0);
     drawText(ui, kTextX, textY(kActa), blocks(3));
     setPenColour(ui, 7);
@@ -168,7 +172,9 @@ void toggleActa(ProgramState& ps, Ui& ui) {
 void sortCommand(ProgramState& ps, Ui& ui) {
     setPenColour(ui, 4);
     drawText(ui, kSortMessageX, kSortMessageY, kSortMessage);
+    StructureSnapshot before = takeSnapshot(ps);
     sortAtoms(ps);
+    recordChange(ps, std::move(before), "sort");
     showListingError(ui, ps);
     setPenColour(ui, 0);
     drawText(ui, kSortMessageX, kSortMessageY, blocks(20));
@@ -214,7 +220,7 @@ void showWriteResult(Ui& ui, const std::string& message, const std::vector<std::
 void writeInsCommand(ProgramState& ps, Ui& ui) {
     std::string message;
     std::vector<std::string> warnings;
-    writeInsFile(ps, message, warnings);
+    if (!writeInsFile(ps, message, warnings).empty()) markSaved(ps);
     showWriteResult(ui, message, warnings);
 }
 

@@ -737,6 +737,7 @@ void readCifText(ProgramState& ps, std::string_view bytes, const std::string& pa
 
 ReadOutcome readStructureFile(ProgramState& ps, const std::string& path,
                               const std::string& displayTmpPath) {
+    resetHistory(ps);  // whatever is read, the changes of the old structure are gone
     ReadOutcome outcome;
     std::string bytes, reason, display;
     if (!readWholeFile(path, bytes, reason)) {

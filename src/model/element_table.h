@@ -18,6 +18,7 @@ struct ElementInfo {
     int16_t radius = 0;        // covalent radius in 0.01 Å
     uint8_t colour = 0;        // palette index 0..15
     std::string name;          // max 12
+    bool operator==(const ElementInfo&) const = default;
 };
 
 using ElementTable = std::array<ElementInfo, kElementRows>;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/element_table.h"
+#include "model/undo.h"
 
 constexpr size_t kSymbolCapacity = 2;
 constexpr size_t kLabelCapacity = 4;
@@ -153,6 +154,7 @@ struct ProgramState {
     StructureSource source;  // the file's lines as read
     std::string suggestedWghtText;  // the WGHT after END of a results file, "" when none
     std::vector<ReaderError> readerErrors;  // of the last read, in the order found
+    UndoHistory history;                    // the changes since the load, to undo and redo
 
     // shell
     bool structureLoaded = false;

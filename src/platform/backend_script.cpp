@@ -73,6 +73,7 @@ int worldToRow(int y, int maxY) {
 
 void finish(ScriptBackend& sb, Device& dev, int status, std::string message) {
     sb.outcome = {true, status, std::move(message)};
+    dev.quitForced = true;
     requestQuit(dev);
 }
 

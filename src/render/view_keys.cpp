@@ -1,6 +1,8 @@
 // The view keys: rotation by the cursor and page keys, scale, pan, display switches.
 #include "render/view_keys.h"
 
+#include "render/undo_keys.h"
+
 #include "render/structure_drawing.h"
 #include "ui/buttons.h"
 #include "ui/input.h"
@@ -144,6 +146,10 @@ void handleViewKey(ProgramState& ps, Ui& ui, uint8_t key) {
 void useViewKeys(Menu& menu, ProgramState& ps, Ui& ui) {
     menu.sharedKeys = [&ps, &ui](uint8_t key) {
         ps.stepAngleX = ps.stepAngleY = ps.stepAngleZ = 0;
+        if (isUndoKey(key)) {
+            handleUndoKey(ps, ui, key);
+            return true;
+        }
         if (!isViewKey(key)) return false;
         handleViewKey(ps, ui, key);
         return true;

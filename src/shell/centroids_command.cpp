@@ -60,6 +60,7 @@ void defineCentroids(ProgramState& ps, Ui& ui) {
     confineMouse(ui, 755, 680, 1000, 840);
     ps.centroidSelectMode = true;
     for (;;) {
+        StructureSnapshot before = takeSnapshot(ps);
         int members = 0;
         std::array<float, 3> sums{};
         for (;;) {
@@ -78,10 +79,11 @@ void defineCentroids(ProgramState& ps, Ui& ui) {
             redrawInPlace(ps, ui);
         }
         if (members < 2) break;
-        addCentroid(ps, sums, members);
+        const std::string label = addCentroid(ps, sums, members).label;
         clearMembers(ps);
         ps.pendingAxis = 0;
         rebuildConnectivity(ps);
+        recordChange(ps, std::move(before), "centroid " + label);
         clearStructureArea(ui);
         drawStructure(ps, ui, ps.drawColour);
         if (quitRequested(*ui.dev)) break;  // a closed window starts no new group

@@ -70,7 +70,10 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
         bool picking = true;
         while (picking && !atom) picking = pickAtom(ps, ui, atom);
         ending = !picking;
+        StructureSnapshot before;
+        const size_t count = ps.atoms.size();
         if (atom) {
+            before = takeSnapshot(ps);
             ps.growAbort = false;
             if (kind == GrowKind::Fragment) {
                 ps.growOrigin.taken = false;
@@ -85,6 +88,9 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
         clearStructureArea(ui);
         rebuildConnectivity(ps);
         if (ending) centreStructure(ps);
+        if (atom)
+            recordChange(ps, std::move(before),
+                         "grow of " + std::to_string(ps.atoms.size() - count) + " atoms");
         ps.pendingAxis = 0;
         drawStructure(ps, ui, ps.drawColour);
     }

@@ -9,6 +9,8 @@
 #include "platform/host_files.h"
 #include "render/structure_drawing.h"
 #include "render/view_keys.h"
+#include "render/undo_keys.h"
+#include "shell/unsaved_guard.h"
 #include "shell/messages.h"
 #include "shell/status_line.h"
 #include "edit/delete_menu.h"
@@ -172,13 +174,15 @@ MenuAction onStructure(ProgramState& ps, Ui& ui, Command command) {
 MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int button) {
     switch (button) {
         case 2:
-            return [&ps] {
+            return [&ps, &ui] {
+                if (!confirmDiscard(ps, ui)) return MenuStep::Stay;
                 ps.quitRequested = true;
                 return MenuStep::Leave;
             };
         case 3:
             return [&ps, &ui, &paths] {
-                fileCommand(ps, ui, paths);
+                // the dialog gives the structure up whatever is chosen: ask before it opens
+                if (confirmDiscard(ps, ui)) fileCommand(ps, ui, paths);
                 return MenuStep::Stay;
             };
         case 4: return subMenu(ps, ui, editMenu, true);
@@ -211,6 +215,8 @@ void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
                                  mainAction(ps, ui, paths, b.number)});
     menu.confine = kMenuArea;
     menu.beforeChoice = [&ps] { ps.mainMenuShown = true; };
-    runShownMenu(ui, menu);
+    // QUIT asks itself; a closed window asks here and may stay
+    do runShownMenu(ui, menu);
+    while (!ps.quitRequested && !confirmDiscard(ps, ui));
     ps.quitRequested = true;  // QUIT, or the window was closed: quit as QUIT does
 }

@@ -66,7 +66,10 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                     {"fileListTop", ps.fileListTop},
                     {"atomCount", ps.atomCount},
                     {"quitRequested", ps.quitRequested},
-                    {"figureWidthMm", ps.figureWidthMm}};
+                    {"figureWidthMm", ps.figureWidthMm},
+                    {"unsavedChanges", hasUnsavedChanges(ps)},
+                    {"undoDepth", undoDepth(ps)},
+                    {"redoDepth", redoDepth(ps)}};
     // the view positions the drawing used, beside the report's fields
     size_t n = 0;
     for (const Atom& atom : ps.atoms) {

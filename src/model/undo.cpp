@@ -1,0 +1,177 @@
+// Undo and redo of structure changes; see undo.h.
+#include "model/undo.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "model/connectivity.h"
+#include "model/structure.h"
+#include "model/text_format.h"
+
+namespace {
+
+template <size_t N>
+std::array<char, N> packed(const std::string& text) {
+    assert(text.size() <= N && "labels and symbols are cut to their capacity");
+    std::array<char, N> out{};
+    std::memcpy(out.data(), text.data(), std::min(text.size(), N));
+    return out;
+}
+
+template <size_t N>
+std::string unpacked(const std::array<char, N>& text) {
+    size_t length = 0;
+    while (length < N && text[length] != '\0') ++length;
+    return std::string(text.data(), length);
+}
+
+PackedAtom pack(const Atom& a) {
+    return {a.x,         a.y,          a.z,         a.u11,       a.u22,       a.u33,
+            a.u12,       a.u13,        a.u23,       a.sof,       a.sourceLine, a.ridingAfix,
+            a.hfixCode,  packed<4>(a.label), packed<4>(a.labelAsRead), packed<2>(a.element),
+            a.fixedX,    a.fixedY,     a.fixedZ,    a.kind,      a.targetKind, a.deleteMark,
+            a.grownMark, a.centroidMark};
+}
+
+void unpack(const PackedAtom& p, Atom& a) {
+    a.x = p.x, a.y = p.y, a.z = p.z;
+    a.u11 = p.u11, a.u22 = p.u22, a.u33 = p.u33, a.u12 = p.u12, a.u13 = p.u13, a.u23 = p.u23;
+    a.sof = p.sof;
+    a.sourceLine = p.sourceLine;
+    a.ridingAfix = p.ridingAfix;
+    a.hfixCode = p.hfixCode;
+    a.label = unpacked(p.label);
+    a.labelAsRead = unpacked(p.labelAsRead);
+    a.element = unpacked(p.element);
+    a.fixedX = p.fixedX, a.fixedY = p.fixedY, a.fixedZ = p.fixedZ;
+    a.kind = p.kind;
+    a.targetKind = p.targetKind;
+    a.deleteMark = p.deleteMark;
+    a.grownMark = p.grownMark;
+    a.centroidMark = p.centroidMark;
+}
+
+size_t textBytes(const std::vector<std::string>& texts) {
+    size_t bytes = 0;
+    for (const std::string& text : texts) bytes += sizeof text + text.capacity();
+    return bytes;
+}
+
+// Oldest levels go first while the history is over budget; the newest always stays.
+void keepWithinBudget(UndoHistory& h) {
+    while (h.bytes > h.budget && h.undo.size() > 1) {
+        h.bytes -= h.undo.front().snapshot.bytes();
+        h.undo.pop_front();
+    }
+}
+
+void dropRedo(UndoHistory& h) {
+    for (const UndoLevel& level : h.redo) h.bytes -= level.snapshot.bytes();
+    h.redo.clear();
+}
+
+// Moves the newest level of `from` to `to`, the structure swapped for the one it holds.
+bool step(ProgramState& ps, std::deque<UndoLevel>& from, std::deque<UndoLevel>& to, bool back,
+          std::string& message) {
+    UndoHistory& h = ps.history;
+    if (from.empty()) {
+        message = back ? "Nothing to undo" : "Nothing to redo";
+        return false;
+    }
+    UndoLevel level = std::move(from.back());
+    from.pop_back();
+    h.bytes -= level.snapshot.bytes();
+    StructureSnapshot now = takeSnapshot(ps);
+    restoreSnapshot(ps, level.snapshot);
+    h.version = back ? level.versionBefore : level.versionAfter;
+    message = (back ? "Undone: " : "Redone: ") + level.what;
+    level.snapshot = std::move(now);
+    h.bytes += level.snapshot.bytes();
+    to.push_back(std::move(level));
+    keepWithinBudget(h);
+    return true;
+}
+
+}  // namespace
+
+size_t StructureSnapshot::bytes() const {
+    return sizeof *this + atoms.capacity() * sizeof(PackedAtom) +
+           (sfacTable.capacity() + elements.capacity()) * sizeof(ElementInfo) + textBytes(texts);
+}
+
+StructureSnapshot takeSnapshot(const ProgramState& ps) {
+    StructureSnapshot s;
+    s.atoms.reserve(ps.atoms.size());
+    for (const Atom& atom : ps.atoms) s.atoms.push_back(pack(atom));
+    s.sfacTable.assign(ps.sfacTable.begin(), ps.sfacTable.end());
+    s.elements.assign(ps.elements.begin(), ps.elements.end());
+    for (const ParameterTextField& field : kParameterTextFields) s.texts.push_back(ps.texts.*field.text);
+    s.structureCentre = ps.structureCentre;
+    s.bondTolerance = ps.bondTolerance;
+    s.sfacCount = ps.sfacCount;
+    s.centroidCounter = ps.centroidCounter;
+    s.actaFlag = ps.actaFlag;
+    return s;
+}
+
+void restoreSnapshot(ProgramState& ps, const StructureSnapshot& s) {
+    releaseBonds(ps);
+    releaseAtoms(ps);
+    for (const PackedAtom& packedAtom : s.atoms) unpack(packedAtom, appendAtom(ps));
+    std::copy(s.sfacTable.begin(), s.sfacTable.end(), ps.sfacTable.begin());
+    std::copy(s.elements.begin(), s.elements.end(), ps.elements.begin());
+    for (size_t n = 0; n < kParameterTextFields.size() && n < s.texts.size(); ++n)
+        ps.texts.*kParameterTextFields[n].text = s.texts[n];
+    ps.bondTolerance = s.bondTolerance;
+    ps.sfacCount = s.sfacCount;
+    ps.centroidCounter = s.centroidCounter;
+    ps.actaFlag = s.actaFlag;
+    // positions about the centre the structure had, which a removal may have moved
+    ps.structureCentre = s.structureCentre;
+    auto place = [&](Atom& atom) {
+        orthogonalise(ps.cell, atom);
+        atom.orthX = toSingle(atom.orthX - ps.structureCentre[0]);
+        atom.orthY = toSingle(atom.orthY - ps.structureCentre[1]);
+        atom.orthZ = toSingle(atom.orthZ - ps.structureCentre[2]);
+    };
+    for (Atom& atom : ps.atoms) place(atom);
+    for (Atom& corner : ps.cellCorners) place(corner);
+    rebuildConnectivity(ps);
+}
+
+bool recordChange(ProgramState& ps, StructureSnapshot before, std::string what) {
+    if (before == takeSnapshot(ps)) return false;
+    UndoHistory& h = ps.history;
+    dropRedo(h);
+    UndoLevel level;
+    level.snapshot = std::move(before);
+    level.what = std::move(what);
+    level.versionBefore = h.version;
+    level.versionAfter = h.nextVersion++;
+    h.version = level.versionAfter;
+    h.bytes += level.snapshot.bytes();
+    h.undo.push_back(std::move(level));
+    keepWithinBudget(h);
+    return true;
+}
+
+bool undoChange(ProgramState& ps, std::string& message) {
+    return step(ps, ps.history.undo, ps.history.redo, true, message);
+}
+
+bool redoChange(ProgramState& ps, std::string& message) {
+    return step(ps, ps.history.redo, ps.history.undo, false, message);
+}
+
+void resetHistory(ProgramState& ps) { ps.history = UndoHistory(); }
+
+void markSaved(ProgramState& ps) { ps.history.savedVersion = ps.history.version; }
+
+bool hasUnsavedChanges(const ProgramState& ps) {
+    return ps.history.version != ps.history.savedVersion;
+}
+
+size_t undoDepth(const ProgramState& ps) { return ps.history.undo.size(); }
+
+size_t redoDepth(const ProgramState& ps) { return ps.history.redo.size(); }

@@ -1,0 +1,80 @@
+// Undo and redo of changes to the structure, and whether it has changes not yet written.
+//
+// A level keeps the structure as it was before one user action in a compact form: the atoms
+// without their bonds, projections and derived values (rebuilt on restore), the SFAC and
+// element tables, the instruction texts and the settings that change the model. The view is
+// no part of it. Levels are kept while they fit a memory budget, the newest first.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "model/element_table.h"
+
+struct ProgramState;
+
+// One atom as a level keeps it.
+struct PackedAtom {
+    float x, y, z, u11, u22, u33, u12, u13, u23, sof;
+    int32_t sourceLine;
+    int16_t ridingAfix, hfixCode;
+    std::array<char, 4> label, labelAsRead;
+    std::array<char, 2> element;
+    uint8_t fixedX, fixedY, fixedZ, kind, targetKind;
+    char deleteMark, grownMark, centroidMark;
+    bool operator==(const PackedAtom&) const = default;
+};
+
+struct StructureSnapshot {
+    std::vector<PackedAtom> atoms;
+    std::vector<ElementInfo> sfacTable;  // slots 0..10
+    std::vector<ElementInfo> elements;
+    std::vector<std::string> texts;      // the fourteen, in the screen's order
+    std::array<double, 3> structureCentre{};
+    float bondTolerance = 0;
+    int16_t sfacCount = 0;
+    uint8_t centroidCounter = 0;
+    bool actaFlag = false;
+    bool operator==(const StructureSnapshot&) const = default;
+    size_t bytes() const;
+};
+
+struct UndoLevel {
+    StructureSnapshot snapshot;  // the structure on the other side of the change
+    std::string what;            // "delete of 3 atoms"
+    uint64_t versionBefore = 0, versionAfter = 0;
+};
+
+// Far more than a hundred levels of any ordinary structure; a huge one keeps fewer.
+constexpr size_t kUndoMemoryBudget = size_t{256} << 20;
+
+struct UndoHistory {
+    std::deque<UndoLevel> undo, redo;  // newest at the back
+    uint64_t version = 0;       // of the structure now; 0 as loaded
+    uint64_t savedVersion = 0;  // of the structure last written (or loaded)
+    uint64_t nextVersion = 1;
+    size_t bytes = 0;
+    size_t budget = kUndoMemoryBudget;
+};
+
+StructureSnapshot takeSnapshot(const ProgramState& ps);
+// The structure as the snapshot has it, bonds and fragments rebuilt.
+void restoreSnapshot(ProgramState& ps, const StructureSnapshot& snapshot);
+
+// Records one change: `before` is the structure before it. Nothing is recorded (false) when
+// the structure is the same. The redo levels are dropped.
+bool recordChange(ProgramState& ps, StructureSnapshot before, std::string what);
+// Undoes (redoes) the newest change; the status text in `message`: "Undone: what" or
+// "Nothing to undo". False when there was nothing.
+bool undoChange(ProgramState& ps, std::string& message);
+bool redoChange(ProgramState& ps, std::string& message);
+// After a load: no levels, nothing unsaved.
+void resetHistory(ProgramState& ps);
+// After a successful write: the structure now is the written one.
+void markSaved(ProgramState& ps);
+bool hasUnsavedChanges(const ProgramState& ps);
+size_t undoDepth(const ProgramState& ps);
+size_t redoDepth(const ProgramState& ps);

@@ -1,0 +1,317 @@
+// Undo and redo: every kind of change undone gives back the exact structure (the report's
+// JSON of it), redone gives the change again; the unsaved state follows the levels.
+#include "model/undo.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "edit/atom_editor.h"
+#include "edit/delete_menu.h"
+#include "edit/edit_menu.h"
+#include "edit/hydrogen_fixing.h"
+#include "edit/sort_atoms.h"
+#include "files/atom_names.h"
+#include "files/ins_reader.h"
+#include "files/ins_writer.h"
+#include "geometry/growing.h"
+#include "model/connectivity.h"
+#include "model/structure.h"
+#include "shell/centroids_command.h"
+#include "shell/report.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void loadFixture(ProgramState& ps, const std::string& path) {
+    std::ifstream in(fs::path(RESVIEW_TEST_DATA) / path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(text.empty()) << path;
+    buildElementTable(ps.elements);
+    readStructureText(ps, text, nullptr);
+    rebuildConnectivity(ps);
+    centreStructure(ps);
+}
+
+Atom& atomNamed(ProgramState& ps, const std::string& label) {
+    for (Atom& atom : ps.atoms)
+        if (atom.label == label) return atom;
+    ADD_FAILURE() << "no atom " << label;
+    return ps.atoms.front();
+}
+
+std::string model(const ProgramState& ps) {
+    nlohmann::json doc = structureJson(ps);
+    doc["suggestedWghtText"] = ps.suggestedWghtText;
+    return doc.dump();
+}
+
+struct Change {
+    const char* name;
+    const char* fixture;
+    std::function<void(ProgramState&)> make;
+};
+
+const std::vector<Change>& changes() {
+    static const std::vector<Change> list{
+        {"delete picking with riders", "writer/riding.res",
+         [](ProgramState& ps) {
+             atomNamed(ps, "C2").deleteMark = 'D';
+             atomNamed(ps, "O1").deleteMark = 'D';
+             markRiders(ps);
+             removeAtoms(ps, DeleteTarget::Marked);
+             settleAfterRemoval(ps);
+         }},
+        {"all peaks", "writer/editing.res",
+         [](ProgramState& ps) {
+             removeAtoms(ps, DeleteTarget::Peaks);
+             settleAfterRemoval(ps);
+         }},
+        {"all hydrogens", "writer/riding.res",
+         [](ProgramState& ps) {
+             removeAtoms(ps, DeleteTarget::Hydrogens);
+             settleAfterRemoval(ps);
+         }},
+        {"rename", "writer/restraints.ins",
+         [](ProgramState& ps) { renameAtom(atomNamed(ps, "CL1"), "9"); }},
+        {"retype", "writer/restraints.ins",
+         [](ProgramState& ps) {
+             retypeAtom(atomNamed(ps, "O1"), "N ");
+             rebuildConnectivity(ps);
+         }},
+        {"element record", "writer/editing.res",
+         [](ProgramState& ps) {
+             ps.sfacTable[1].radius = 120;
+             ps.sfacTable[1].colour = 3;
+             storeSlotInElementTable(ps, 1);
+             rebuildConnectivity(ps);
+         }},
+        {"bond tolerance", "writer/editing.res",
+         [](ProgramState& ps) {
+             ps.bondTolerance = 1.6f;
+             rebuildConnectivity(ps);
+         }},
+        {"iso/aniso", "writer/editing.res",
+         [](ProgramState& ps) { toggleTargetKind(atomNamed(ps, "O1")); }},
+        {"HFIX request", "writer/editing.res",
+         [](ProgramState& ps) { toggleHydrogenRequest(atomNamed(ps, "C2"), 23); }},
+        {"peaks to carbon", "writer/editing.res",
+         [](ProgramState& ps) {
+             peaksToCarbon(ps.atoms);
+             rebuildConnectivity(ps);
+         }},
+        {"sort", "edit/sort_example.ins", [](ProgramState& ps) { sortAtoms(ps); }},
+        {"grow", "geometry/inversion_molecule.res",
+         [](ProgramState& ps) {
+             growFrom(ps, GrowKind::Fragment, ps.atoms.front());
+             rebuildConnectivity(ps);
+             centreStructure(ps);
+         }},
+        {"centroid", "writer/editing.res",
+         [](ProgramState& ps) {
+             addCentroid(ps, {1.0f, 2.0f, 3.0f}, 3);
+             rebuildConnectivity(ps);
+         }},
+        {"parameter text", "writer/editing.res",
+         [](ProgramState& ps) { ps.texts.wghtText = ps.suggestedWghtText; }},
+        {"ACTA off", "writer/editing.res", [](ProgramState& ps) { ps.actaFlag = false; }},
+    };
+    return list;
+}
+
+}  // namespace
+
+TEST(Undo, EveryKindOfChangeIsUndoneAndRedoneExactly) {
+    for (const Change& change : changes()) {
+        SCOPED_TRACE(change.name);
+        ProgramState ps;
+        loadFixture(ps, change.fixture);
+        const std::string before = model(ps);
+        const std::string written = [&] {
+            std::vector<std::string> warnings;
+            return insText(ps, warnings);
+        }();
+        StructureSnapshot snapshot = takeSnapshot(ps);
+        change.make(ps);
+        const std::string after = model(ps);
+        ASSERT_NE(after, before);
+        ASSERT_TRUE(recordChange(ps, std::move(snapshot), change.name));
+        EXPECT_TRUE(hasUnsavedChanges(ps));
+
+        std::string message;
+        ASSERT_TRUE(undoChange(ps, message));
+        EXPECT_EQ(message, std::string("Undone: ") + change.name);
+        EXPECT_EQ(model(ps), before);
+        std::vector<std::string> warnings;
+        EXPECT_EQ(insText(ps, warnings), written);  // the source links restored too
+        EXPECT_FALSE(hasUnsavedChanges(ps));
+        EXPECT_EQ(redoDepth(ps), 1u);
+
+        ASSERT_TRUE(redoChange(ps, message));
+        EXPECT_EQ(message, std::string("Redone: ") + change.name);
+        EXPECT_EQ(model(ps), after);
+        EXPECT_TRUE(hasUnsavedChanges(ps));
+    }
+}
+
+TEST(Undo, LevelsStackAndANewChangeDropsTheRedoLevels) {
+    ProgramState ps;
+    loadFixture(ps, "writer/editing.res");
+    std::vector<std::string> states{model(ps)};
+    for (int n = 0; n < 150; ++n) {
+        StructureSnapshot before = takeSnapshot(ps);
+        ps.atoms.front().hfixCode = static_cast<int16_t>(n + 1);
+        ASSERT_TRUE(recordChange(ps, std::move(before), "HFIX " + std::to_string(n)));
+        states.push_back(model(ps));
+    }
+    EXPECT_EQ(undoDepth(ps), 150u);  // far more than a hundred levels of a small structure
+    std::string message;
+    for (int n = 150; n-- > 0;) {
+        ASSERT_TRUE(undoChange(ps, message));
+        ASSERT_EQ(model(ps), states[static_cast<size_t>(n)]) << n;
+    }
+    EXPECT_FALSE(undoChange(ps, message));
+    EXPECT_EQ(message, "Nothing to undo");
+    redoChange(ps, message);
+    redoChange(ps, message);
+    EXPECT_EQ(message, "Redone: HFIX 1");
+    // nothing changed: no level
+    EXPECT_FALSE(recordChange(ps, takeSnapshot(ps), "nothing"));
+    EXPECT_EQ(redoDepth(ps), 148u);
+    StructureSnapshot before = takeSnapshot(ps);
+    ps.actaFlag = !ps.actaFlag;
+    recordChange(ps, std::move(before), "ACTA");
+    EXPECT_EQ(redoDepth(ps), 0u);
+    EXPECT_EQ(undoDepth(ps), 3u);
+}
+
+TEST(Undo, UnsavedChangesFollowTheWrittenState) {
+    ProgramState ps;
+    loadFixture(ps, "writer/editing.res");
+    EXPECT_FALSE(hasUnsavedChanges(ps));
+    auto change = [&] {
+        StructureSnapshot before = takeSnapshot(ps);
+        ps.actaFlag = !ps.actaFlag;
+        recordChange(ps, std::move(before), "ACTA");
+    };
+    change();
+    EXPECT_TRUE(hasUnsavedChanges(ps));
+    markSaved(ps);  // written
+    EXPECT_FALSE(hasUnsavedChanges(ps));
+    std::string message;
+    undoChange(ps, message);
+    EXPECT_TRUE(hasUnsavedChanges(ps));  // back before the written state
+    redoChange(ps, message);
+    EXPECT_FALSE(hasUnsavedChanges(ps));
+    change();
+    change();  // ACTA as written, but a different version
+    EXPECT_TRUE(hasUnsavedChanges(ps));
+    resetHistory(ps);
+    EXPECT_FALSE(hasUnsavedChanges(ps));
+    EXPECT_EQ(undoDepth(ps), 0u);
+}
+
+TEST(Undo, HugeStructuresStayWithinTheMemoryBudget) {
+    ProgramState ps;
+    buildElementTable(ps.elements);
+    setCell(ps, 0.71073, 100, 100, 100, 90, 90, 90);
+    for (int n = 0; n < 100000; ++n) {  // 2 Å apart: no bonds
+        Atom& atom = appendAtom(ps);
+        atom.label = "C" + std::to_string(n % 1000);
+        atom.element = "C ";
+        atom.x = static_cast<float>(n % 47) * 0.02f;
+        atom.y = static_cast<float>(n / 47 % 47) * 0.02f;
+        atom.z = static_cast<float>(n / (47 * 47)) * 0.02f;
+    }
+    const size_t level = takeSnapshot(ps).bytes();
+    EXPECT_LT(level, 100000u * 80u);  // compact: far under the atoms' own size
+    EXPECT_GE(kUndoMemoryBudget / level, 30u);
+    ps.history.budget = 5 * level + level / 2;  // the oldest levels go first
+    std::vector<float> xs;
+    for (int n = 0; n < 12; ++n) {
+        StructureSnapshot before = takeSnapshot(ps);
+        ps.atoms.front().x = static_cast<float>(n + 1);
+        recordChange(ps, std::move(before), "move");
+    }
+    EXPECT_LE(ps.history.bytes, ps.history.budget);
+    EXPECT_EQ(undoDepth(ps), 5u);
+    std::string message;
+    ASSERT_TRUE(undoChange(ps, message));
+    EXPECT_EQ(ps.atoms.front().x, 11.0f);
+    EXPECT_EQ(ps.atoms.size(), 100000u);
+}
+
+namespace {
+
+// An atom of the file that some instruction names, or nullptr.
+Atom* atomNamedByAnInstruction(ProgramState& ps) {
+    for (Atom& atom : ps.atoms) {
+        if (atom.sourceLine < 0 || atom.element == "Q ") continue;
+        const std::string label = upperName(atom.label);
+        for (const SourceLine& line : ps.source.lines) {
+            if (line.kind != SourceLineKind::Instruction) continue;
+            std::istringstream words(upperName(line.text.substr(0, line.text.find('!'))));
+            std::string word, keyword;
+            words >> keyword;
+            if (!namesAtoms(keyword)) continue;
+            while (words >> word)
+                if (word == label) return &atom;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(Undo, RealFilesEditedAndUndoneAreWrittenAsUnedited) {
+    const fs::path folder = RESVIEW_REAL_DATA;
+    if (!fs::is_directory(folder)) GTEST_SKIP() << "no real files at " << folder;
+    int files = 0, renamed = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string ext = entry.path().extension().string();
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!entry.is_regular_file() || (ext != ".res" && ext != ".ins")) continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        ProgramState ps;
+        buildElementTable(ps.elements);
+        readStructureText(ps, text, nullptr);
+        rebuildConnectivity(ps);
+        centreStructure(ps);
+        ++files;
+        std::vector<std::string> warnings;
+        const std::string unedited = insText(ps, warnings);
+        const std::string before = model(ps);
+
+        StructureSnapshot snapshot = takeSnapshot(ps);
+        removeAtoms(ps, DeleteTarget::Peaks);
+        settleAfterRemoval(ps);
+        recordChange(ps, std::move(snapshot), "peaks");
+        if (Atom* atom = atomNamedByAnInstruction(ps)) {
+            snapshot = takeSnapshot(ps);
+            const std::string old = atom->label;
+            atom->label = "ZQ9";
+            ASSERT_TRUE(recordChange(ps, std::move(snapshot), "rename"));
+            const std::string edited = insText(ps, warnings);
+            ProgramState again;
+            buildElementTable(again.elements);
+            readStructureText(again, edited, nullptr);
+            EXPECT_EQ(again.readerErrors.size(), ps.readerErrors.size());
+            EXPECT_NE(edited.find("ZQ9"), edited.rfind("ZQ9")) << old;  // atom line and more
+            ++renamed;
+        }
+        std::string message;
+        while (undoChange(ps, message)) {
+        }
+        EXPECT_EQ(model(ps), before);
+        EXPECT_EQ(insText(ps, warnings), unedited);
+        EXPECT_FALSE(hasUnsavedChanges(ps));
+    }
+    EXPECT_GT(files, 0);
+    EXPECT_GT(renamed, 0);
+}
