@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/font8x8.h"
 
@@ -612,4 +614,62 @@ void feedKey(Device& dev, uint8_t code) {
 
 void feedExtendedKey(Device& dev, uint8_t scan) {
     feedKeyStroke(dev, {scan, true});
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void feedWheel(Device& dev, int notches) {
+    dev.gestures.wheel += notches;
+}
+
+void feedMiddleButton(Device& dev, bool down) {
+    dev.gestures.middleDown = down;
+}
+
+void feedShift(Device& dev, bool down) {
+    dev.gestures.shiftDown = down;
+}
+
+void feedDrag(Device& dev, int windowDx, int windowDy) {
+    PointerGestures& g = dev.gestures;
+    if (!g.middleDown || (windowDx == 0 && windowDy == 0)) return;
+    g.dragShift = g.shiftDown;
+    g.dragX += windowDx;
+    g.dragY += windowDy;
+}
+
+void feedDrop(Device& dev, std::string path) {
+    dev.gestures.drops.push_back(std::move(path));
+}
+
+bool gestureWaiting(Device& dev) {
+    pollDevice(dev);
+    const PointerGestures& g = dev.gestures;
+    return g.wheel != 0 || g.dragX != 0 || g.dragY != 0 || !g.drops.empty();
+}
+
+int takeWheel(Device& dev) {
+    return std::exchange(dev.gestures.wheel, 0);
+}
+
+DragStep takeDrag(Device& dev) {
+    PointerGestures& g = dev.gestures;
+    DragStep step;
+    step.windowX = std::exchange(g.dragX, 0);
+    step.windowY = std::exchange(g.dragY, 0);
+    step.shift = g.dragShift;
+    g.carryX += step.windowX * g.devicePerWindowX;
+    g.carryY += step.windowY * g.devicePerWindowY;
+    step.deviceX = static_cast<int>(std::trunc(g.carryX));
+    step.deviceY = static_cast<int>(std::trunc(g.carryY));
+    g.carryX -= step.deviceX;
+    g.carryY -= step.deviceY;
+    return step;
+}
+
+std::optional<std::string> takeDrop(Device& dev) {
+    if (dev.gestures.drops.empty()) return std::nullopt;
+    std::string path = std::move(dev.gestures.drops.front());
+    dev.gestures.drops.pop_front();
+    return path;
 }
