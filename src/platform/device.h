@@ -115,6 +115,8 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::vector<Rgb> pixels;
+    // What differs from the picture presented before (everything for the first one).
+    PixelRect changed = kEveryPixel;
 };
 
 // What the pointer does beyond the driver's two buttons: wheel notches, a drag with the
@@ -160,7 +162,8 @@ struct Backend {
 
 // Keystrokes the buffer holds, as on a PC; further keys are dropped until it is read.
 constexpr size_t kKeyBufferSize = 15;
-// Window backends get a new picture at most this often.
+// While the program is busy, window backends get a new picture at most this often; once it
+// waits for input, at once.
 constexpr uint64_t kPresentIntervalMs = 16;
 
 struct Device {
@@ -182,6 +185,7 @@ struct Device {
     uint64_t lastPresentMs = 0;
     std::vector<uint8_t> shownPixels;
     MouseDriver shownMouse;
+    Picture shownPicture;  // as presented, kept to update only what changed
 
     // Free memory: the figure at start-up and the allocator's in-use bytes then.
     int64_t startFreeBytes = 0;
@@ -198,7 +202,8 @@ void attachBackend(Device& dev, Backend* backend);
 // Let the backend deliver input and, for a window, present a changed picture.
 // Every mouse and keyboard read polls, so a loop that spins on them sees events in order.
 void pollDevice(Device& dev);
-// Poll, then give the time away until the next input (about 1 ms in a window).
+// Poll, present what changed without waiting for the interval, then give the time away until
+// the next input (a few ms at most in a window).
 void idle(Device& dev);
 // Milliseconds on the backend's clock (virtual when scripted).
 uint64_t nowMs(Device& dev);
