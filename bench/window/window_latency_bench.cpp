@@ -37,17 +37,31 @@ void pushKey(SDL_Scancode scancode) {
     SDL_PushEvent(&e);
 }
 
+struct KeyTimes {
+    double total = 0;  // key event to presented picture
+    double redraw = 0;  // of which erase, turn and redraw
+};
+
 // One key as a waiting menu takes it: the wait ends on the key, the view key is handled, and
 // the next wait presents the picture.
-double oneKey(ProgramState& ps, Ui& ui, SDL_Scancode scancode) {
+KeyTimes oneKey(ProgramState& ps, Ui& ui, SDL_Scancode scancode) {
     const Clock::time_point t0 = Clock::now();
     pushKey(scancode);
     while (!keyWaiting(ui)) idle(*ui.dev);
     const uint8_t key = readKeyCode(ui);
+    const Clock::time_point t1 = Clock::now();
     handleViewKey(ps, ui, key);
+    KeyTimes t;
+    t.redraw = msSince(t1);
     const uint64_t presented = ui.dev->lastPresentMs;
     while (ui.dev->lastPresentMs == presented) idle(*ui.dev);
-    return msSince(t0);
+    t.total = msSince(t0);
+    return t;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 struct Case {
@@ -85,7 +99,8 @@ int main(int argc, char** argv) {
     int w = 0, h = 0;
     sdl->windowSize(w, h);
     std::printf("%d atoms, window %d x %d, %d keys per case\n", ps->atomCount, w, h, repeats);
-    std::printf("%-34s %10s %10s\n", "case", "median ms", "worst ms");
+    std::printf("%-34s %10s %10s %12s %12s\n", "case", "median ms", "worst ms", "redraw ms",
+                "rest ms");
 
     const Case cases[] = {
         {"mono, opened view", false, false, false},
@@ -106,11 +121,17 @@ int main(int argc, char** argv) {
         clearStructureArea(*ui);
         drawStructure(*ps, *ui, ps->drawColour);
         for (int i = 0; i < 5; ++i) idle(*ui->dev);
-        std::vector<double> times;
-        for (int i = 0; i < repeats; ++i)
-            times.push_back(oneKey(*ps, *ui, i % 2 ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_UP));
-        std::sort(times.begin(), times.end());
-        std::printf("%-34s %10.1f %10.1f\n", c.name, times[times.size() / 2], times.back());
+        std::vector<double> totals, redraws, rests;
+        for (int i = 0; i < repeats; ++i) {
+            const KeyTimes t = oneKey(*ps, *ui, i % 2 ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_UP);
+            totals.push_back(t.total);
+            redraws.push_back(t.redraw);
+            rests.push_back(t.total - t.redraw);
+        }
+        // the rest: taking the event and presenting the picture through SDL
+        std::printf("%-34s %10.1f %10.1f %12.1f %12.1f\n", c.name, median(totals),
+                    *std::max_element(totals.begin(), totals.end()), median(redraws),
+                    median(rests));
     }
     // idle: a second of waiting with nothing drawn
     const std::clock_t cpu0 = std::clock();

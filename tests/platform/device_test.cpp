@@ -355,7 +355,9 @@ TEST_F(DevicePresent, SendsOnlyWhatWasDrawnAndDiffersAndAtOnceWhenIdle) {
     EXPECT_EQ(backend.presented[3].changed, (PixelRect{30 - hx, 40 - hy, 315 - hx, 55 - hy}));
     const Picture whole = composePicture(dev);
     for (size_t i = 0; i < whole.pixels.size(); ++i)
-        if (i != 5) ASSERT_TRUE(sameRgb(backend.presented[3].pixels[i], whole.pixels[i])) << i;
+        if (i != 5) {
+            ASSERT_TRUE(sameRgb(backend.presented[3].pixels[i], whole.pixels[i])) << i;
+        }
 }
 
 // ---------------------------------------------------------------------------------------------
