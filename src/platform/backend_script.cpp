@@ -1,6 +1,7 @@
 // The scripted headless backend: script parser and the virtual-clock event feed.
 #include "platform/backend_script.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -47,11 +48,15 @@ bool parseInt(std::string_view word, int& value) {
     return ec == std::errc() && ptr == end;
 }
 
-bool parseButton(std::string_view word, int& bit) {
+bool parseButton(std::string_view word, int& bit, bool extra = false) {
     if (word == "left")
         bit = 1;
     else if (word == "right")
         bit = 2;
+    else if (extra && word == "middle")
+        bit = kScriptMiddle;
+    else if (extra && word == "shift")
+        bit = kScriptShift;
     else
         return false;
     return true;
@@ -79,6 +84,48 @@ void finish(ScriptBackend& sb, Device& dev, int status, std::string message) {
 
 void runtimeError(const ScriptCommand& cmd, const std::string& message) {
     std::fprintf(stderr, "resview: script line %d: %s\n", cmd.line, message.c_str());
+}
+
+// A pointer position asked for; with the middle button held, also the drag to it.
+void movePointer(ScriptBackend& sb, Device& dev, int x, int y) {
+    if (dev.gestures.middleDown && sb.hand) feedDrag(dev, x - (*sb.hand)[0], y - (*sb.hand)[1]);
+    sb.hand = std::array<int, 2>{x, y};
+    feedMouseMove(dev, x, y);
+}
+
+void pressOrRelease(ScriptBackend& sb, Device& dev, int bit, bool down) {
+    if (bit == kScriptShift) {
+        feedShift(dev, down);
+    } else if (bit == kScriptMiddle) {
+        // The drag starts where the drawn pointer is, unless the script asked for a place.
+        if (down && !sb.hand) sb.hand = std::array<int, 2>{dev.mouse.x, dev.mouse.y};
+        feedMiddleButton(dev, down);
+    } else {
+        feedMouseButtons(dev, down ? (dev.mouse.buttons | bit) : (dev.mouse.buttons & ~bit));
+    }
+}
+
+void feedInput(ScriptBackend& sb, Device& dev, const ScriptCommand& cmd) {
+    switch (cmd.op) {
+        case ScriptOp::Move: {
+            const int maxX = (dev.screen ? dev.screen->width : 640) - 1;
+            const int maxY = (dev.screen ? dev.screen->height : 480) - 1;
+            movePointer(sb, dev, worldToColumn(cmd.a, maxX), worldToRow(cmd.b, maxY));
+            break;
+        }
+        case ScriptOp::MovePx:
+            movePointer(sb, dev, cmd.a, cmd.b);
+            break;
+        case ScriptOp::Down:
+        case ScriptOp::Up:
+            pressOrRelease(sb, dev, cmd.a, cmd.op == ScriptOp::Down);
+            break;
+        case ScriptOp::Key:
+            feedKeyStroke(dev, cmd.key);
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace
@@ -134,8 +181,8 @@ bool parseScript(std::string_view text, const std::string& folder, Script& scrip
             cmd.b = y;
             push(cmd);
         } else if (name == "down" || name == "up") {
-            if (!wantArgs(1) || !parseButton(words[1], cmd.a))
-                return fail(cmdName + " needs left or right");
+            if (!wantArgs(1) || !parseButton(words[1], cmd.a, true))
+                return fail(cmdName + " needs left, right, middle or shift");
             cmd.op = name == "down" ? ScriptOp::Down : ScriptOp::Up;
             push(cmd);
         } else if (name == "click") {
@@ -145,6 +192,19 @@ bool parseScript(std::string_view text, const std::string& folder, Script& scrip
             push({ScriptOp::Down, lineNo, bit, 0, {}, {}});
             push({ScriptOp::Wait, lineNo, kScriptClickMs, 0, {}, {}});
             push({ScriptOp::Up, lineNo, bit, 0, {}, {}});
+        } else if (name == "wheel") {
+            int notches = 1;
+            if (argc < 1 || argc > 2 || (words[1] != "up" && words[1] != "down") ||
+                (argc == 2 && (!parseInt(words[2], notches) || notches < 1)))
+                return fail("wheel needs up or down and a number of notches");
+            cmd.op = ScriptOp::Wheel;
+            cmd.a = words[1] == "up" ? notches : -notches;
+            push(cmd);
+        } else if (name == "drop") {
+            if (!wantArgs(1)) return fail("drop needs one file name");
+            cmd.op = ScriptOp::Drop;
+            cmd.path = joinPath(folder, words[1]);
+            push(cmd);
         } else if (name == "key") {
             if (!wantArgs(1)) return fail("key needs one key");
             if (!keyFromName(words[1], cmd.key))
@@ -221,14 +281,17 @@ void ScriptBackend::pollEvents(Device& dev) {
         const ScriptCommand& cmd = script.commands[next];
         const bool input = cmd.op == ScriptOp::Move || cmd.op == ScriptOp::MovePx ||
                            cmd.op == ScriptOp::Down || cmd.op == ScriptOp::Up ||
-                           cmd.op == ScriptOp::Key;
+                           cmd.op == ScriptOp::Key || cmd.op == ScriptOp::Wheel ||
+                           cmd.op == ScriptOp::Drop;
         if (input && mouseUnseen) return;
         if (cmd.op == ScriptOp::Key && dev.keys.size() >= kKeyBufferSize &&
             ++keyHeldPolls < kScriptKeyHoldPolls)
             return;
         if (cmd.op == ScriptOp::Key) keyHeldPolls = 0;
         ++next;
-        if (input && cmd.op != ScriptOp::Key) mouseChanged();
+        if (input && cmd.op != ScriptOp::Key && cmd.op != ScriptOp::Wheel &&
+            cmd.op != ScriptOp::Drop)
+            mouseChanged();
         switch (cmd.op) {
             case ScriptOp::Wait:
                 resumeAt = clock + static_cast<uint64_t>(cmd.a);
@@ -237,23 +300,18 @@ void ScriptBackend::pollEvents(Device& dev) {
             case ScriptOp::QuitAfter:
                 deadline = clock + static_cast<uint64_t>(cmd.a);
                 break;
-            case ScriptOp::Move: {
-                const int maxX = (dev.screen ? dev.screen->width : 640) - 1;
-                const int maxY = (dev.screen ? dev.screen->height : 480) - 1;
-                feedMouseMove(dev, worldToColumn(cmd.a, maxX), worldToRow(cmd.b, maxY));
-                return;
-            }
+            case ScriptOp::Move:
             case ScriptOp::MovePx:
-                feedMouseMove(dev, cmd.a, cmd.b);
-                return;
             case ScriptOp::Down:
-                feedMouseButtons(dev, dev.mouse.buttons | cmd.a);
-                return;
             case ScriptOp::Up:
-                feedMouseButtons(dev, dev.mouse.buttons & ~cmd.a);
-                return;
             case ScriptOp::Key:
-                feedKeyStroke(dev, cmd.key);
+                feedInput(*this, dev, cmd);
+                return;
+            case ScriptOp::Wheel:
+                feedWheel(dev, cmd.a);
+                return;
+            case ScriptOp::Drop:
+                feedDrop(dev, cmd.path);
                 return;
             case ScriptOp::Snap: {
                 std::string error;

@@ -9,9 +9,11 @@
 //   wait MS            let MS milliseconds of virtual time pass
 //   move X Y           pointer to world coordinates (0..1000 each, y upwards)
 //   movepx PX PY       pointer to device pixels (0,0 is the top-left pixel)
-//   down left|right    press a button
-//   up left|right      release a button
+//   down left|right|middle|shift   press a button (or hold Shift)
+//   up left|right|middle|shift     release it
 //   click [left|right] press, 50 ms, release (left when no button is named)
+//   wheel up|down [N]  N notches of the wheel (1 when not given)
+//   drop FILE          the file dropped on the window
 //   key K              one key: a single character, or one of Enter Esc Backspace Tab Space
 //                      Up Down Left Right PgUp PgDn Home End Ins Del F1..F12 (case ignored)
 //   type TEXT          the characters of the rest of the line, one key each
@@ -26,7 +28,9 @@
 // read the mouse (at most 100 polls). Every press and release is thus seen by the program's
 // polling loops in order, and a run repeats exactly. `snap` and `state` act at once: put a
 // `wait` before them to let the program react to the input first. The pointer is clamped to
-// the range the program has set, as a real mouse is. The keyboard holds 15 keystrokes; while
+// the range the program has set, as a real mouse is; while the middle button is held each
+// move is also a drag by the distance from the last position asked for, one window pixel per
+// device pixel. The keyboard holds 15 keystrokes; while
 // it is full the next key waits for the program to read one (at most 1000 polls, then it is
 // typed anyway and lost, as on a PC).
 //
@@ -55,14 +59,20 @@ constexpr uint64_t kScriptMouseHoldPolls = 100;
 // Polls a key waits for room in a full keyboard buffer.
 constexpr uint64_t kScriptKeyHoldPolls = 1000;
 
-enum class ScriptOp : uint8_t { Wait, Move, MovePx, Down, Up, Key, Snap, State, QuitAfter };
+enum class ScriptOp : uint8_t {
+    Wait, Move, MovePx, Down, Up, Key, Snap, State, QuitAfter, Wheel, Drop
+};
+
+// Button bits of down and up beyond the driver's left (1) and right (2).
+constexpr int kScriptMiddle = 4;
+constexpr int kScriptShift = 8;
 
 struct ScriptCommand {
     ScriptOp op = ScriptOp::Wait;
     int line = 0;      // 1-based line of the script
-    int a = 0, b = 0;  // ms; coordinates; button bit (1 left, 2 right)
+    int a = 0, b = 0;  // ms; coordinates; button bit; wheel notches (up positive)
     KeyStroke key;     // Key
-    std::string path;  // Snap, State: already joined to the script's folder
+    std::string path;  // Snap, State, Drop: already joined to the script's folder
     bool operator==(const ScriptCommand&) const = default;
 };
 
@@ -99,6 +109,7 @@ struct ScriptBackend : Backend {
     uint64_t readsAtMouseChange = 0;
     uint64_t heldPolls = 0;
     uint64_t keyHeldPolls = 0;  // polls the next key has waited for room
+    std::optional<std::array<int, 2>> hand;  // the last position asked for, unclamped
 
     void pollEvents(Device& dev) override;
     void idle(Device& dev) override;

@@ -2,6 +2,7 @@
 #include "platform/backend_sdl.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -28,6 +29,7 @@ namespace {
 // spinning on an empty input and give the time away.
 constexpr unsigned kSpinPolls = 2000;
 constexpr int kToneAmplitude = 3000;
+constexpr int kIdleWaitMs = 4;
 
 // Keypad keys give their character whatever Num Lock says.
 int keypadChar(int scancode) {
@@ -95,6 +97,11 @@ PictureRect currentRect(SDL_Window* window, int displayW, int displayH) {
     return fitPicture(w, h, displayW, displayH);
 }
 
+// The smallest whole c with c * size >= v * pixels, for v >= 0.
+int ceilDiv(int64_t v, int64_t size) {
+    return static_cast<int>((v + size - 1) / size);
+}
+
 }  // namespace
 
 void displaySize(Adapter adapter, int fbW, int fbH, int& w, int& h) {
@@ -132,6 +139,35 @@ void windowToDevice(const PictureRect& rect, int fbW, int fbH, int wx, int wy, i
     };
     px = map(wx, rect.x, rect.w, fbW);
     py = map(wy, rect.y, rect.h, fbH);
+}
+
+PictureRect deviceRangeInWindow(const PictureRect& rect, int fbW, int fbH, int minX, int maxX,
+                                int minY, int maxY) {
+    PictureRect r;
+    if (rect.w <= 0 || rect.h <= 0 || fbW <= 0 || fbH <= 0) return r;
+    // window position v maps to floor((v - origin) * pixels / size)
+    const auto first = [](int p, int size, int pixels) {
+        return ceilDiv(static_cast<int64_t>(std::max(p, 0)) * size, pixels);
+    };
+    const int x0 = first(minX, rect.w, fbW), x1 = first(maxX + 1, rect.w, fbW);
+    const int y0 = first(minY, rect.h, fbH), y1 = first(maxY + 1, rect.h, fbH);
+    r.x = rect.x + x0;
+    r.y = rect.y + y0;
+    r.w = std::max(1, x1 - x0);
+    r.h = std::max(1, y1 - y0);
+    return r;
+}
+
+void deviceToWindow(const PictureRect& rect, int fbW, int fbH, int px, int py, int& wx, int& wy) {
+    wx = rect.x + static_cast<int>((2 * static_cast<int64_t>(px) + 1) * rect.w / (2 * fbW));
+    wy = rect.y + static_cast<int>((2 * static_cast<int64_t>(py) + 1) * rect.h / (2 * fbH));
+}
+
+int windowScale(int screenW, int screenH, int displayW, int displayH) {
+    int scale = 1;
+    while ((scale + 1) * displayW * 5 <= screenW * 4 && (scale + 1) * displayH * 5 <= screenH * 4)
+        ++scale;
+    return scale;
 }
 
 bool keyFromSdl(int scancode, unsigned modifiers, KeyStroke& key) {
@@ -232,16 +268,14 @@ std::unique_ptr<SdlBackend> openSdlBackend(const Framebuffer& fb, std::string& e
     sb->fbHeight = fb.height;
     displaySize(fb.adapter, fb.width, fb.height, sb->displayW, sb->displayH);
 
-    // The largest whole scale that leaves room for the desktop's panels.
+    // The largest whole scale within 80 % of the screen; the picture stays pixel-exact.
     int scale = 1;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        while ((scale + 1) * sb->displayW <= usable.w * 9 / 10 &&
-               (scale + 1) * sb->displayH <= usable.h * 9 / 10)
-            ++scale;
-    }
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(0, &bounds) == 0)
+        scale = windowScale(bounds.w, bounds.h, sb->displayW, sb->displayH);
     w.window = SDL_CreateWindow("resview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                sb->displayW * scale, sb->displayH * scale, SDL_WINDOW_RESIZABLE);
+                                sb->displayW * scale, sb->displayH * scale,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (w.window) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
     if (!w.window || !w.renderer) {
         error = std::string("cannot open a window: ") + SDL_GetError();
@@ -250,6 +284,7 @@ std::unique_ptr<SdlBackend> openSdlBackend(const Framebuffer& fb, std::string& e
     SDL_SetWindowMinimumSize(w.window, 160, 120);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
 
     // No sound device is no reason not to run: tones are then silent.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -269,6 +304,221 @@ std::unique_ptr<SdlBackend> openSdlBackend(const Framebuffer& fb, std::string& e
     return sb;
 }
 
+namespace {
+
+PictureRect windowRect(const SdlBackend& sb) {
+    return currentRect(sb.window->window, sb.displayW, sb.displayH);
+}
+
+void feedWindowPosition(SdlBackend& sb, Device& dev, int wx, int wy) {
+    int px = 0, py = 0;
+    windowToDevice(windowRect(sb), sb.fbWidth, sb.fbHeight, wx, wy, px, py);
+    feedMouseMove(dev, px, py);
+}
+
+void releasePointer(SdlBackend& sb) {
+    if (sb.confined) SDL_SetWindowMouseRect(sb.window->window, nullptr);
+    sb.confined = false;
+}
+
+// The real pointer stays where the program holds the drawn one: inside its range, and moved
+// with it when the program moves it (a reset, a narrower range). SDL holds it in the window's
+// mouse rectangle; a warp brings it back where that does not reach (warps, other servers).
+void holdPointer(SdlBackend& sb, Device& dev) {
+    const bool focused = (SDL_GetWindowFlags(sb.window->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    if (focused != sb.focused) {
+        sb.focused = focused;
+        sb.fedX = sb.fedY = -1;  // on focus, bring the real pointer to the drawn one
+        if (!focused) {
+            // Let go of everything held: another window has the keyboard and the mouse.
+            feedMouseButtons(dev, 0);
+            feedMiddleButton(dev, false);
+            feedShift(dev, false);
+            sb.dragging = false;
+            releasePointer(sb);
+        }
+    }
+    if (!sb.focused || sb.dragging) return;
+    const MouseDriver& m = dev.mouse;
+    const PictureRect rect = windowRect(sb);
+    if (m.x != sb.fedX || m.y != sb.fedY || sb.strayed) {
+        sb.strayed = false;
+        // SDL does not warp a pointer it holds: let go for the warp.
+        releasePointer(sb);
+        int wx = 0, wy = 0;
+        deviceToWindow(rect, sb.fbWidth, sb.fbHeight, m.x, m.y, wx, wy);
+        SDL_WarpMouseInWindow(sb.window->window, wx, wy);
+        sb.fedX = m.x;
+        sb.fedY = m.y;
+    }
+    const PictureRect hold =
+        deviceRangeInWindow(rect, sb.fbWidth, sb.fbHeight, m.minX, m.maxX, m.minY, m.maxY);
+    if (!sb.confined || hold.x != sb.confineRect.x || hold.y != sb.confineRect.y ||
+        hold.w != sb.confineRect.w || hold.h != sb.confineRect.h) {
+        const SDL_Rect r{hold.x, hold.y, hold.w, hold.h};
+        SDL_SetWindowMouseRect(sb.window->window, &r);
+        sb.confined = true;
+        sb.confineRect = hold;
+    }
+}
+
+void handleWindowEvent(SdlBackend& sb, Device& dev, const SDL_WindowEvent& e) {
+    switch (e.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            requestQuit(dev);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            feedMouseButtons(dev, 0);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+            sb.confined = false;  // the rectangle moved with the picture
+            dev.forcePresent = true;
+            break;
+        default:
+            break;
+    }
+}
+
+// SDL reports positions already inside its mouse rectangle, and the server's barriers hold
+// the pointer there, but a warp by another program passes them. A position on the
+// rectangle's edge may be such a clamped one: ask the server where the pointer really is.
+bool strayedFromHold(const SdlBackend& sb, int x, int y) {
+    const PictureRect& r = sb.confineRect;
+    if (!sb.confined || sb.dragging) return false;
+    if (x != r.x && x != r.x + r.w - 1 && y != r.y && y != r.y + r.h - 1) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sb.window->window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY,
+                       &wx, &wy, &mask))
+        return false;
+    return wx < r.x || wx >= r.x + r.w || wy < r.y || wy >= r.y + r.h;
+#else
+    return false;
+#endif
+}
+
+void handleMotion(SdlBackend& sb, Device& dev, const SDL_MouseMotionEvent& e) {
+    if (sb.dragging) {
+        feedDrag(dev, e.x - sb.dragX, e.y - sb.dragY);
+        sb.dragX = e.x;
+        sb.dragY = e.y;
+    }
+    int px = 0, py = 0;
+    windowToDevice(windowRect(sb), sb.fbWidth, sb.fbHeight, e.x, e.y, px, py);
+    feedMouseMove(dev, px, py);
+    // Outside the held range the drawn pointer stops at the edge and the real one is
+    // brought back to it.
+    if (!sb.dragging) {
+        sb.fedX = px;
+        sb.fedY = py;
+        if (strayedFromHold(sb, e.x, e.y)) sb.strayed = true;
+    }
+}
+
+// The middle button drags: the real pointer is let go meanwhile, so the hand can move as far
+// as it likes, and comes back to the drawn pointer at the end.
+void handleMiddle(SdlBackend& sb, Device& dev, const SDL_MouseButtonEvent& e) {
+    const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+    feedMiddleButton(dev, down);
+    sb.dragging = down;
+    sb.dragX = e.x;
+    sb.dragY = e.y;
+    const PictureRect rect = windowRect(sb);
+    PointerGestures& g = dev.gestures;
+    g.devicePerWindowX = rect.w > 0 ? static_cast<double>(sb.fbWidth) / rect.w : 1;
+    g.devicePerWindowY = rect.h > 0 ? static_cast<double>(sb.fbHeight) / rect.h : 1;
+    if (down) {
+        releasePointer(sb);
+    } else {
+        sb.fedX = sb.fedY = -1;
+    }
+}
+
+// False when the rest of the queue must wait for the next poll.
+bool handleButton(SdlBackend& sb, Device& dev, const SDL_MouseButtonEvent& e) {
+    if (e.button == SDL_BUTTON_MIDDLE) {
+        handleMiddle(sb, dev, e);
+        return true;
+    }
+    int bit = 0;
+    if (e.button == SDL_BUTTON_LEFT)
+        bit = 1;
+    else if (e.button == SDL_BUTTON_RIGHT)
+        bit = 2;
+    if (!bit) return true;
+    feedWindowPosition(sb, dev, e.x, e.y);
+    const int buttons =
+        e.type == SDL_MOUSEBUTTONDOWN ? (dev.mouse.buttons | bit) : (dev.mouse.buttons & ~bit);
+    feedMouseButtons(dev, buttons);
+    // The rest waits for the next poll, so that a press and its release arriving together
+    // are both seen by the program's polling loop.
+    return false;
+}
+
+void handleKey(SdlBackend& sb, Device& dev, const SDL_KeyboardEvent& e) {
+    feedShift(dev, (SDL_GetModState() & KMOD_SHIFT) != 0);
+    if (e.type != SDL_KEYDOWN) return;
+    sb.skipText = -1;
+    if (e.keysym.scancode == SDL_SCANCODE_F11) {
+        if (!e.repeat) sb.toggleFullScreen(dev);
+        return;
+    }
+    KeyStroke key;
+    if (keyFromSdl(e.keysym.scancode, e.keysym.mod, key)) {
+        feedKeyStroke(dev, key);
+        if (keypadChar(e.keysym.scancode) >= 0) sb.skipText = key.code;
+    }
+}
+
+// False when the rest of the queue must wait for the next poll.
+bool handleEvent(SdlBackend& sb, Device& dev, SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            requestQuit(dev);
+            break;
+        case SDL_WINDOWEVENT:
+            handleWindowEvent(sb, dev, e.window);
+            break;
+        case SDL_MOUSEMOTION:
+            handleMotion(sb, dev, e.motion);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return handleButton(sb, dev, e.button);
+        case SDL_MOUSEWHEEL: {
+            const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            if (notches != 0) feedWheel(dev, notches);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            handleKey(sb, dev, e.key);
+            break;
+        case SDL_TEXTINPUT:
+            handleText(sb, dev, e.text.text);
+            break;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                feedDrop(dev, e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+}  // namespace
+
 void SdlBackend::pollEvents(Device& dev) {
     const uint64_t now = SDL_GetTicks64();
     if (now == lastPumpMs) {
@@ -283,73 +533,24 @@ void SdlBackend::pollEvents(Device& dev) {
 
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT:
-                requestQuit(dev);
-                break;
-            case SDL_WINDOWEVENT:
-                switch (e.window.event) {
-                    case SDL_WINDOWEVENT_CLOSE:
-                        requestQuit(dev);
-                        break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST:
-                        feedMouseButtons(dev, 0);
-                        break;
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    case SDL_WINDOWEVENT_EXPOSED:
-                    case SDL_WINDOWEVENT_RESTORED:
-                        dev.forcePresent = true;
-                        break;
-                    default:
-                        break;
-                }
-                break;
-            case SDL_MOUSEMOTION: {
-                int px = 0, py = 0;
-                windowToDevice(currentRect(window->window, displayW, displayH), fbWidth, fbHeight,
-                               e.motion.x, e.motion.y, px, py);
-                feedMouseMove(dev, px, py);
-                break;
-            }
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: {
-                int bit = 0;
-                if (e.button.button == SDL_BUTTON_LEFT)
-                    bit = 1;
-                else if (e.button.button == SDL_BUTTON_RIGHT)
-                    bit = 2;
-                if (!bit) break;
-                int px = 0, py = 0;
-                windowToDevice(currentRect(window->window, displayW, displayH), fbWidth, fbHeight,
-                               e.button.x, e.button.y, px, py);
-                feedMouseMove(dev, px, py);
-                const int buttons = e.type == SDL_MOUSEBUTTONDOWN ? (dev.mouse.buttons | bit)
-                                                                  : (dev.mouse.buttons & ~bit);
-                feedMouseButtons(dev, buttons);
-                // The rest waits for the next poll, so that a press and its release
-                // arriving together are both seen by the program's polling loop.
-                return;
-            }
-            case SDL_KEYDOWN: {
-                skipText = -1;
-                KeyStroke key;
-                if (keyFromSdl(e.key.keysym.scancode, e.key.keysym.mod, key)) {
-                    feedKeyStroke(dev, key);
-                    if (keypadChar(e.key.keysym.scancode) >= 0) skipText = key.code;
-                }
-                break;
-            }
-            case SDL_TEXTINPUT:
-                handleText(*this, dev, e.text.text);
-                break;
-            default:
-                break;
-        }
+        if (!handleEvent(*this, dev, e)) break;
     }
+    holdPointer(*this, dev);
+}
+
+void SdlBackend::toggleFullScreen(Device& dev) {
+    if (!window || !window->window) return;
+    const Uint32 flags = fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(window->window, flags) == 0) fullScreen = !fullScreen;
+    confined = false;
+    fedX = fedY = -1;
+    dev.forcePresent = true;
 }
 
 void SdlBackend::idle(Device&) {
-    SDL_Delay(1);
+    // Sleeps until input arrives; the timeout keeps the program's timed waits (tones, clicks)
+    // close to their length.
+    SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
 }
 
 uint64_t SdlBackend::nowMs() {
@@ -373,7 +574,8 @@ void SdlBackend::tone(int hertz, int ms) {
 void SdlBackend::present(const Picture& picture) {
     if (!window || picture.width <= 0 || picture.height <= 0) return;
     SdlWindow& w = *window;
-    if (!w.texture || w.textureW != picture.width || w.textureH != picture.height) {
+    const bool fresh = !w.texture || w.textureW != picture.width || w.textureH != picture.height;
+    if (fresh) {
         if (w.texture) SDL_DestroyTexture(w.texture);
         w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB24,
                                       SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height);
@@ -387,7 +589,15 @@ void SdlBackend::present(const Picture& picture) {
         fbHeight = picture.height;
     }
     displaySize(picture.adapter, picture.width, picture.height, displayW, displayH);
-    SDL_UpdateTexture(w.texture, nullptr, picture.pixels.data(), picture.width * 3);
+    // Only what changed goes to the texture; a new texture takes everything.
+    PixelRect c = fresh ? PixelRect{0, 0, picture.width - 1, picture.height - 1} : picture.changed;
+    c = {std::max(c.x0, 0), std::max(c.y0, 0), std::min(c.x1, picture.width - 1),
+         std::min(c.y1, picture.height - 1)};
+    if (!c.empty()) {
+        const SDL_Rect area{c.x0, c.y0, c.x1 - c.x0 + 1, c.y1 - c.y0 + 1};
+        const Rgb* first = picture.pixels.data() + static_cast<size_t>(c.y0) * picture.width + c.x0;
+        SDL_UpdateTexture(w.texture, &area, first, picture.width * 3);
+    }
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(w.renderer, &outW, &outH);
     const PictureRect r = fitPicture(outW, outH, displayW, displayH);

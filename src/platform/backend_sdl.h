@@ -23,6 +23,16 @@ PictureRect fitPicture(int outputW, int outputH, int displayW, int displayH);
 // A window position to the device pixel under it (clamped to the screen).
 void windowToDevice(const PictureRect& rect, int fbW, int fbH, int wx, int wy, int& px, int& py);
 
+// The window rectangle (x, y, w, h in window coordinates) whose positions map to the device
+// pixels minX..maxX, minY..maxY: where the real pointer is held.
+PictureRect deviceRangeInWindow(const PictureRect& rect, int fbW, int fbH, int minX, int maxX,
+                                int minY, int maxY);
+// The window position at the middle of a device pixel (maps back to that pixel).
+void deviceToWindow(const PictureRect& rect, int fbW, int fbH, int px, int py, int& wx, int& wy);
+// The window's size: the largest whole multiple of the display size within 80 % of the
+// screen, at least one.
+int windowScale(int screenW, int screenH, int displayW, int displayH);
+
 // Keys as SDL reports them (scancode and modifier bits) to key strokes; keys that give text
 // come through text input instead and map to nothing here.
 bool keyFromSdl(int scancode, unsigned modifiers, KeyStroke& key);
@@ -34,6 +44,16 @@ struct SdlBackend : Backend {
     uint64_t lastPumpMs = 0;
     unsigned spinPolls = 0;
     int skipText = -1;  // the text a keypad key would also send, swallowed once
+    // The real pointer: where it is held (none while the window has no focus or during a
+    // middle drag), the device pixel last fed, the window position a drag last reached.
+    bool focused = false;
+    bool confined = false;
+    PictureRect confineRect;
+    int fedX = -1, fedY = -1;
+    bool strayed = false;  // the real pointer left the held rectangle
+    bool dragging = false;
+    int dragX = 0, dragY = 0;
+    bool fullScreen = false;
 
     SdlBackend();
     ~SdlBackend() override;
@@ -47,6 +67,8 @@ struct SdlBackend : Backend {
     void setTitle(const std::string& title) override;
     // The window's size in window coordinates.
     void windowSize(int& w, int& h) const;
+    // Full screen (the picture at a whole scale on black) or back to the window.
+    void toggleFullScreen(Device& dev);
 };
 
 // Opens the window for the given screen. Without a display: nullptr and error says why.

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/font8x8.h"
 
@@ -48,26 +50,117 @@ void clampPointer(MouseDriver& m) {
     m.y = std::clamp(m.y, m.minY, m.maxY);
 }
 
-bool pictureChanged(const Device& dev) {
-    if (dev.forcePresent) return true;
-    const MouseDriver& a = dev.mouse;
-    const MouseDriver& b = dev.shownMouse;
-    const bool visible = a.present && a.cursorLevel >= 0;
-    const bool wasVisible = b.present && b.cursorLevel >= 0;
-    if (visible != wasVisible) return true;
-    if (visible && (a.x != b.x || a.y != b.y || !(a.shape == b.shape))) return true;
-    return dev.shownPixels != dev.screen->pixels;
+bool pointerShown(const MouseDriver& m) {
+    return m.present && m.cursorLevel >= 0;
 }
 
-void presentIfDue(Device& dev) {
+PixelRect pointerBox(const MouseDriver& m) {
+    const int left = m.x - m.shape.hotX, top = m.y - m.shape.hotY;
+    return {left, top, left + 15, top + 15};
+}
+
+bool pointerChanged(const Device& dev) {
+    const MouseDriver& a = dev.mouse;
+    const MouseDriver& b = dev.shownMouse;
+    if (pointerShown(a) != pointerShown(b)) return true;
+    return pointerShown(a) && (a.x != b.x || a.y != b.y || !(a.shape == b.shape));
+}
+
+PixelRect unite(const PixelRect& a, const PixelRect& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+            std::max(a.y1, b.y1)};
+}
+
+bool rowsDiffer(const Framebuffer& fb, const std::vector<uint8_t>& shown, const PixelRect& r) {
+    for (int y = r.y0; y <= r.y1; ++y) {
+        const size_t at = static_cast<size_t>(y) * fb.width + r.x0;
+        const size_t n = static_cast<size_t>(r.x1 - r.x0 + 1);
+        if (!std::equal(fb.pixels.begin() + at, fb.pixels.begin() + at + n, shown.begin() + at))
+            return true;
+    }
+    return false;
+}
+
+// The driver works on colour bits: all planes on a 16-colour screen, one on the mono one.
+void overlayPointer(const Framebuffer& fb, const MouseDriver& mouse, Picture& pic,
+                    const PixelRect& within) {
+    if (!pointerShown(mouse)) return;
+    const bool mono = fb.adapter == Adapter::Mono;
+    const uint8_t allBits = mono ? 1 : 15;
+    const PixelRect box = pointerBox(mouse);
+    for (int r = 0; r < 16; ++r) {
+        const int y = box.y0 + r;
+        if (y < within.y0 || y > within.y1) continue;
+        for (int k = 0; k < 16; ++k) {
+            const int x = box.x0 + k;
+            if (x < within.x0 || x > within.x1) continue;
+            const auto bit = static_cast<uint16_t>(0x8000u >> k);
+            const size_t at = static_cast<size_t>(y) * fb.width + x;
+            uint8_t v = fb.pixels[at];
+            if (mono) v = v ? 1 : 0;
+            v &= (mouse.shape.screenMask[r] & bit) ? allBits : 0;
+            v ^= (mouse.shape.cursorMask[r] & bit) ? allBits : 0;
+            pic.pixels[at] = displayColour(fb, v);
+        }
+    }
+}
+
+// The shown picture brought up to date inside the region, pointer included.
+void updatePicture(Device& dev, const PixelRect& region) {
+    const Framebuffer& fb = *dev.screen;
+    Picture& pic = dev.shownPicture;
+    for (int y = region.y0; y <= region.y1; ++y) {
+        const size_t row = static_cast<size_t>(y) * fb.width;
+        for (int x = region.x0; x <= region.x1; ++x)
+            pic.pixels[row + x] = displayColour(fb, fb.pixels[row + x]);
+    }
+    overlayPointer(fb, dev.mouse, pic, region);
+    pic.changed = region;
+}
+
+// Nothing drawn and the pointer still: nothing to compare or send. Otherwise only what was
+// drawn is compared, and only what differs (with the pointer's old and new places) is sent.
+void presentIfDue(Device& dev, bool waiting) {
     if (!dev.backend || !dev.backend->showsPictures() || !dev.screen) return;
+    Framebuffer& fb = *dev.screen;
+    const bool moved = pointerChanged(dev);
+    if (!dev.forcePresent && !moved && fb.changed.empty()) return;
     const uint64_t now = dev.backend->nowMs();
-    if (!dev.forcePresent && now - dev.lastPresentMs < kPresentIntervalMs) return;
-    if (!pictureChanged(dev)) return;
-    dev.backend->present(composePicture(dev));
+    if (!dev.forcePresent && !waiting && now - dev.lastPresentMs < kPresentIntervalMs) return;
+
+    const PixelRect screen{0, 0, fb.width - 1, fb.height - 1};
+    Picture& pic = dev.shownPicture;
+    const bool whole = dev.forcePresent || pic.width != fb.width || pic.height != fb.height ||
+                       pic.adapter != fb.adapter || dev.shownPixels.size() != fb.pixels.size();
+    const PixelRect drawn = whole ? screen : clipToScreen(fb, fb.changed);
+    fb.changed = {};
+    const bool differs = !drawn.empty() && (whole || rowsDiffer(fb, dev.shownPixels, drawn));
+    if (!differs && !moved) return;
+    PixelRect region = differs ? drawn : PixelRect{};
+    if (pointerShown(dev.shownMouse)) region = unite(region, pointerBox(dev.shownMouse));
+    if (pointerShown(dev.mouse)) region = unite(region, pointerBox(dev.mouse));
+    region = clipToScreen(fb, region);
+    if (whole) {
+        pic.adapter = fb.adapter;
+        pic.width = fb.width;
+        pic.height = fb.height;
+        pic.pixels.assign(fb.pixels.size(), Rgb{0, 0, 0});
+        dev.shownPixels = fb.pixels;
+    } else if (differs) {
+        for (int y = drawn.y0; y <= drawn.y1; ++y) {
+            const size_t at = static_cast<size_t>(y) * fb.width;
+            std::copy(fb.pixels.begin() + at + drawn.x0, fb.pixels.begin() + at + drawn.x1 + 1,
+                      dev.shownPixels.begin() + at + drawn.x0);
+        }
+    }
+    if (!region.empty()) {
+        updatePicture(dev, region);
+        dev.backend->present(pic);
+    }
     dev.lastPresentMs = now;
     dev.forcePresent = false;
-    dev.shownPixels = dev.screen->pixels;
     dev.shownMouse = dev.mouse;
 }
 
@@ -148,6 +241,7 @@ void scrollConsole(Device& dev) {
     const size_t used = static_cast<size_t>(consoleRows(dev)) * shift;
     std::move(fb.pixels.begin() + shift, fb.pixels.begin() + used, fb.pixels.begin());
     std::fill(fb.pixels.begin() + (used - shift), fb.pixels.begin() + used, 0);
+    markChanged(fb, kEveryPixel);
 }
 
 void drawConsoleGlyph(Device& dev, uint8_t c) {
@@ -161,6 +255,7 @@ void drawConsoleGlyph(Device& dev, uint8_t c) {
         uint8_t* row = &fb.pixels[static_cast<size_t>(y0 + r) * fb.width + x0];
         for (int k = 0; k < 8; ++k) row[k] = (glyph[r] & (0x80 >> k)) ? colour : 0;
     }
+    markChanged(fb, {x0, y0, x0 + 7, y0 + 7});
 }
 
 void consoleNewLine(Device& dev) {
@@ -223,20 +318,29 @@ void attachBackend(Device& dev, Backend* backend) {
     if (backend) backend->setTitle(dev.title);
 }
 
-void pollDevice(Device& dev) {
+namespace {
+
+void poll(Device& dev, bool waiting) {
     // The script's state hook reads the program while a poll runs; it must not poll again.
     if (dev.inPoll) return;
     dev.inPoll = true;
     if (dev.backend) {
         dev.backend->pollEvents(dev);
-        presentIfDue(dev);
+        presentIfDue(dev, waiting);
     }
     dev.inPoll = false;
 }
 
+}  // namespace
+
+void pollDevice(Device& dev) {
+    poll(dev, false);
+}
+
 void idle(Device& dev) {
-    pollDevice(dev);
-    if (dev.backend && !dev.inPoll) dev.backend->idle(dev);
+    const bool nested = dev.inPoll;
+    poll(dev, true);
+    if (dev.backend && !nested) dev.backend->idle(dev);
 }
 
 uint64_t nowMs(Device& dev) {
@@ -561,28 +665,7 @@ Picture composePicture(const Framebuffer& fb, const MouseDriver& mouse) {
     pic.height = fb.height;
     pic.pixels.resize(fb.pixels.size());
     for (size_t i = 0; i < fb.pixels.size(); ++i) pic.pixels[i] = displayColour(fb, fb.pixels[i]);
-    if (!mouse.present || mouse.cursorLevel < 0) return pic;
-
-    // The driver works on colour bits: all planes on a 16-colour screen, one on the mono one.
-    const bool mono = fb.adapter == Adapter::Mono;
-    const uint8_t allBits = mono ? 1 : 15;
-    const int left = mouse.x - mouse.shape.hotX;
-    const int top = mouse.y - mouse.shape.hotY;
-    for (int r = 0; r < 16; ++r) {
-        const int y = top + r;
-        if (y < 0 || y >= fb.height) continue;
-        for (int k = 0; k < 16; ++k) {
-            const int x = left + k;
-            if (x < 0 || x >= fb.width) continue;
-            const auto bit = static_cast<uint16_t>(0x8000u >> k);
-            const size_t at = static_cast<size_t>(y) * fb.width + x;
-            uint8_t v = fb.pixels[at];
-            if (mono) v = v ? 1 : 0;
-            v &= (mouse.shape.screenMask[r] & bit) ? allBits : 0;
-            v ^= (mouse.shape.cursorMask[r] & bit) ? allBits : 0;
-            pic.pixels[at] = displayColour(fb, v);
-        }
-    }
+    overlayPointer(fb, mouse, pic, {0, 0, fb.width - 1, fb.height - 1});
     return pic;
 }
 
@@ -612,4 +695,62 @@ void feedKey(Device& dev, uint8_t code) {
 
 void feedExtendedKey(Device& dev, uint8_t scan) {
     feedKeyStroke(dev, {scan, true});
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void feedWheel(Device& dev, int notches) {
+    dev.gestures.wheel += notches;
+}
+
+void feedMiddleButton(Device& dev, bool down) {
+    dev.gestures.middleDown = down;
+}
+
+void feedShift(Device& dev, bool down) {
+    dev.gestures.shiftDown = down;
+}
+
+void feedDrag(Device& dev, int windowDx, int windowDy) {
+    PointerGestures& g = dev.gestures;
+    if (!g.middleDown || (windowDx == 0 && windowDy == 0)) return;
+    g.dragShift = g.shiftDown;
+    g.dragX += windowDx;
+    g.dragY += windowDy;
+}
+
+void feedDrop(Device& dev, std::string path) {
+    dev.gestures.drops.push_back(std::move(path));
+}
+
+bool gestureWaiting(Device& dev) {
+    pollDevice(dev);
+    const PointerGestures& g = dev.gestures;
+    return g.wheel != 0 || g.dragX != 0 || g.dragY != 0 || !g.drops.empty();
+}
+
+int takeWheel(Device& dev) {
+    return std::exchange(dev.gestures.wheel, 0);
+}
+
+DragStep takeDrag(Device& dev) {
+    PointerGestures& g = dev.gestures;
+    DragStep step;
+    step.windowX = std::exchange(g.dragX, 0);
+    step.windowY = std::exchange(g.dragY, 0);
+    step.shift = g.dragShift;
+    g.carryX += step.windowX * g.devicePerWindowX;
+    g.carryY += step.windowY * g.devicePerWindowY;
+    step.deviceX = static_cast<int>(std::trunc(g.carryX));
+    step.deviceY = static_cast<int>(std::trunc(g.carryY));
+    g.carryX -= step.deviceX;
+    g.carryY -= step.deviceY;
+    return step;
+}
+
+std::optional<std::string> takeDrop(Device& dev) {
+    if (dev.gestures.drops.empty()) return std::nullopt;
+    std::string path = std::move(dev.gestures.drops.front());
+    dev.gestures.drops.pop_front();
+    return path;
 }

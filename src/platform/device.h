@@ -115,6 +115,30 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::vector<Rgb> pixels;
+    // What differs from the picture presented before (everything for the first one).
+    PixelRect changed = kEveryPixel;
+};
+
+// What the pointer does beyond the driver's two buttons: wheel notches, a drag with the
+// middle button, Shift, files dropped on the window. The menus take them as view input.
+struct PointerGestures {
+    int wheel = 0;  // notches not yet taken, up positive
+    bool middleDown = false;
+    bool shiftDown = false;
+    // Window pixels moved with the middle button held, not yet taken; x right, y down.
+    int dragX = 0, dragY = 0;
+    bool dragShift = false;  // Shift was held while the untaken drag was made
+    // Device pixels per window pixel, so that a move follows the hand exactly.
+    double devicePerWindowX = 1, devicePerWindowY = 1;
+    double carryX = 0, carryY = 0;  // the fractions of device pixels moved not yet taken
+    std::deque<std::string> drops;
+};
+
+// A drag as the program takes it: the turn in window pixels, the move in device pixels.
+struct DragStep {
+    int windowX = 0, windowY = 0;
+    int deviceX = 0, deviceY = 0;
+    bool shift = false;
 };
 
 struct Device;
@@ -138,13 +162,15 @@ struct Backend {
 
 // Keystrokes the buffer holds, as on a PC; further keys are dropped until it is read.
 constexpr size_t kKeyBufferSize = 15;
-// Window backends get a new picture at most this often.
+// While the program is busy, window backends get a new picture at most this often; once it
+// waits for input, at once.
 constexpr uint64_t kPresentIntervalMs = 16;
 
 struct Device {
     Framebuffer* screen = nullptr;  // the picture the program draws; owned by the graphics side
     Backend* backend = nullptr;     // none: no input arrives, the clock is real
     MouseDriver mouse;
+    PointerGestures gestures;
     std::deque<KeyStroke> keys;
     std::optional<uint8_t> pendingScan;  // second half of an extended key half read
     std::vector<ToneRecord> tones;       // since the last takeTones
@@ -160,6 +186,7 @@ struct Device {
     uint64_t lastPresentMs = 0;
     std::vector<uint8_t> shownPixels;
     MouseDriver shownMouse;
+    Picture shownPicture;  // as presented, kept to update only what changed
 
     // Free memory: the figure at start-up and the allocator's in-use bytes then.
     int64_t startFreeBytes = 0;
@@ -176,7 +203,8 @@ void attachBackend(Device& dev, Backend* backend);
 // Let the backend deliver input and, for a window, present a changed picture.
 // Every mouse and keyboard read polls, so a loop that spins on them sees events in order.
 void pollDevice(Device& dev);
-// Poll, then give the time away until the next input (about 1 ms in a window).
+// Poll, present what changed without waiting for the interval, then give the time away until
+// the next input (a few ms at most in a window).
 void idle(Device& dev);
 // Milliseconds on the backend's clock (virtual when scripted).
 uint64_t nowMs(Device& dev);
@@ -302,3 +330,22 @@ void feedMouseButtons(Device& dev, int buttons);
 void feedKey(Device& dev, uint8_t code);
 void feedExtendedKey(Device& dev, uint8_t scan);
 void feedKeyStroke(Device& dev, KeyStroke key);
+// Wheel notches (up positive), the middle button and Shift, a drag in window pixels (only
+// while the middle button is down), a file dropped on the window.
+void feedWheel(Device& dev, int notches);
+void feedMiddleButton(Device& dev, bool down);
+void feedShift(Device& dev, bool down);
+void feedDrag(Device& dev, int windowDx, int windowDy);
+void feedDrop(Device& dev, std::string path);
+
+// ---------------------------------------------------------------------------------------------
+// Pointer gestures, program side
+
+// Whether a wheel notch, a drag or a drop waits to be taken.
+bool gestureWaiting(Device& dev);
+// The untaken notches (up positive), then none.
+int takeWheel(Device& dev);
+// The untaken drag, then none; the device pixels keep their fractions for the next one.
+DragStep takeDrag(Device& dev);
+// The oldest dropped file not yet taken.
+std::optional<std::string> takeDrop(Device& dev);

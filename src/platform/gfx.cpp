@@ -48,8 +48,13 @@ uint8_t inkOf(const GraphicsDevice& g, int colour) {
     return g.fb.adapter == Adapter::Mono ? (low != 0) : low;
 }
 
+// Everything drawn goes through here; the clip bounds what it may write.
 Target screenTarget(GraphicsDevice& g, int colour) {
-    return {g.fb.pixels.data(), g.fb.width, clipRect(g), inkOf(g, colour),
+    const Rect clip = clipRect(g);
+    if (!empty(clip))
+        markChanged(g.fb, {static_cast<int>(clip.x0), static_cast<int>(clip.y0),
+                           static_cast<int>(clip.x1), static_cast<int>(clip.y1)});
+    return {g.fb.pixels.data(), g.fb.width, clip, inkOf(g, colour),
             g.writeMode == WriteMode::Xor};
 }
 

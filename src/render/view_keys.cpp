@@ -1,20 +1,24 @@
-// The view keys: rotation by the cursor and page keys, scale, pan, display switches.
+// The view keys: rotation by the cursor and page keys, scale, pan, fit, display switches,
+// and the wheel and drag of the pointer.
 #include "render/view_keys.h"
 
-#include "render/undo_keys.h"
+#include <algorithm>
 
-#include "render/structure_drawing.h"
-#include "ui/buttons.h"
-#include "ui/input.h"
-#include "shell/status_line.h"
 #include "render/ellipsoid_drawing.h"
+#include "render/projection.h"
+#include "render/structure_drawing.h"
+#include "render/view_fit.h"
+#include "ui/buttons.h"
+#include "render/undo_keys.h"
+#include "shell/status_line.h"
+#include "ui/input.h"
 
 namespace {
 
-constexpr uint8_t kMaxScale = 60;
 constexpr uint8_t kScaleStep = 2;
-constexpr int32_t kOffsetLimit = 800;
 constexpr int32_t kOffsetStep = 10;
+// A drag with the middle button turns by this much per window pixel.
+constexpr double kDragDegreesPerPixel = 0.5;
 
 // The main menu's mono/stereo button offers the mode not shown.
 constexpr int kStereoButton = 12;
@@ -26,48 +30,41 @@ void setTurn(ProgramState& ps, double& angle, double step, uint8_t axis) {
     ps.pendingAxis = axis;
 }
 
+void scaleUp(ProgramState& ps) {
+    if (ps.scale < kMaxScale) ps.scale += kScaleStep;
+}
+
+void scaleDown(ProgramState& ps) {
+    // Stops above 3, so from the even values the lowest reached is 2.
+    if (ps.scale > 3) ps.scale -= kScaleStep;
+}
+
+// Wheel notches act as + and -; a drag turns about the screen axes, as the cursor keys do,
+// or with Shift moves the picture with the hand. The second turn is left pending for the
+// drawing, like a key's.
+void pointerView(ProgramState& ps, Device& dev) {
+    for (int n = takeWheel(dev); n != 0; n += n > 0 ? -1 : 1) n > 0 ? scaleUp(ps) : scaleDown(ps);
+    const DragStep drag = takeDrag(dev);
+    if (drag.shift) {
+        ps.offsetX = std::clamp(ps.offsetX + drag.deviceX, -kOffsetLimit, kOffsetLimit);
+        ps.offsetY = std::clamp(ps.offsetY + drag.deviceY, -kOffsetLimit, kOffsetLimit);
+        return;
+    }
+    if (drag.windowX != 0) {
+        setTurn(ps, ps.stepAngleY, kDragDegreesPerPixel * drag.windowX, 2);
+        if (drag.windowY != 0) applyPendingRotation(ps);
+    }
+    if (drag.windowY != 0) setTurn(ps, ps.stepAngleX, kDragDegreesPerPixel * drag.windowY, 1);
+}
+
 // Status line 1 names the atoms whose U is not positive definite while ellipsoids are shown.
 void showEllipsoidStatus(const ProgramState& ps, Ui& ui) {
     constexpr int kNpdColour = 12;
     showMessage(ui, 1, kNpdColour, ps.showEllipsoids ? npdText(ps) : "");
 }
 
-}  // namespace
-
-bool isViewKey(uint8_t key) {
-    switch (key) {
-        case '+':
-        case '-':
-        case '2':
-        case '4':
-        case '5':
-        case '6':
-        case '8':
-        case 'C':
-        case 'E':
-        case 'H':
-        case 'L':
-        case 'Q':
-        case 'S':
-        case kKeyUp:
-        case kKeyPageUp:
-        case kKeyLeft:
-        case kKeyRight:
-        case kKeyDown:
-        case kKeyPageDown:
-            return true;
-        default:
-            return false;
-    }
-}
-
-void handleViewKey(ProgramState& ps, Ui& ui, uint8_t key) {
-    if (!ps.structureLoaded) return;
-    // A key held down must not queue up redraws.
-    flushKeyboard(ui);
-    ps.pendingAxis = 0;
-    drawStructure(ps, ui, 0);
-
+// The change one view key makes.
+void changeView(ProgramState& ps, Device& dev, uint8_t key) {
     const double step = ps.rotationStep;
     switch (key) {
         case kKeyUp:
@@ -89,11 +86,16 @@ void handleViewKey(ProgramState& ps, Ui& ui, uint8_t key) {
             setTurn(ps, ps.stepAngleZ, -step, 3);
             break;
         case '+':
-            if (ps.scale < kMaxScale) ps.scale += kScaleStep;
+            scaleUp(ps);
             break;
         case '-':
-            // Stops above 3, so from the even values the lowest reached is 2.
-            if (ps.scale > 3) ps.scale -= kScaleStep;
+            scaleDown(ps);
+            break;
+        case 'F':
+            fitViewToAtoms(ps);
+            break;
+        case kKeyPointerView:
+            pointerView(ps, dev);
             break;
         case '8':
             if (ps.offsetY > -kOffsetLimit) ps.offsetY -= kOffsetStep;
@@ -132,6 +134,56 @@ void handleViewKey(ProgramState& ps, Ui& ui, uint8_t key) {
         default:
             break;
     }
+}
+
+}  // namespace
+
+bool isViewKey(uint8_t key) {
+    switch (key) {
+        case '+':
+        case '-':
+        case '2':
+        case '4':
+        case '5':
+        case '6':
+        case '8':
+        case 'C':
+        case 'E':
+        case 'H':
+        case 'L':
+        case 'Q':
+        case 'S':
+        case 'F':
+        case kKeyPointerView:
+        case kKeyDrop:
+        case kKeyUp:
+        case kKeyPageUp:
+        case kKeyLeft:
+        case kKeyRight:
+        case kKeyDown:
+        case kKeyPageDown:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void handleViewKey(ProgramState& ps, Ui& ui, uint8_t key) {
+    if (key == kKeyDrop) {
+        // Files open from the main menu only.
+        while (takeDrop(*ui.dev)) refuseGesture(ui);
+        return;
+    }
+    if (!ps.structureLoaded) {
+        if (key == kKeyPointerView) pointerView(ps, *ui.dev);  // taken, so it does not linger
+        return;
+    }
+    // A key held down must not queue up redraws.
+    flushKeyboard(ui);
+    ps.pendingAxis = 0;
+    drawStructure(ps, ui, 0);
+
+    changeView(ps, *ui.dev, key);
     drawStructure(ps, ui, ps.drawColour);
     if (key == 'E') showEllipsoidStatus(ps, ui);
 

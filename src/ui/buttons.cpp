@@ -104,10 +104,10 @@ int buttonUnderMouseAt(Ui& ui, int& x, int& y) {
 
 int chooseButton(Ui& ui, uint8_t& key) {
     int x = 0, y = 0;
-    return chooseButtonAt(ui, key, x, y);
+    return chooseButtonAt(ui, key, x, y, false);
 }
 
-int chooseButtonAt(Ui& ui, uint8_t& key, int& x, int& y) {
+int chooseButtonAt(Ui& ui, uint8_t& key, int& x, int& y, bool gestures) {
     Device& dev = *ui.dev;
     const bool wasShown = ui.mouseShown;
     if (!wasShown) showMouse(ui);
@@ -117,7 +117,9 @@ int chooseButtonAt(Ui& ui, uint8_t& key, int& x, int& y) {
     for (;;) {
         current = buttonUnderMouseAt(ui, x, y);
         follow(ui, current, previous);
-        const bool keyDown = keyWaiting(ui);
+        if (!gestures) discardGestures(ui);
+        const uint8_t gesture = gestures ? gestureKey(ui) : 0;
+        const bool keyDown = gesture != 0 || keyWaiting(ui);
         const bool leftOnButton = !keyDown && current != 0 && mouseButtonsAre(ui, 1);
         const bool rightDown = !keyDown && !leftOnButton && mouseButtonsAre(ui, 2);
         if (!keyDown && !leftOnButton && !rightDown) {
@@ -132,7 +134,7 @@ int chooseButtonAt(Ui& ui, uint8_t& key, int& x, int& y) {
         }
         bool quit = false;
         if (keyDown) {
-            key = readKeyCode(ui);
+            key = gesture != 0 ? gesture : readKeyCode(ui);
         } else if (rightDown) {
             while (mouseButtonsAre(ui, 2) && !(quit = quitRequested(dev))) idle(dev);
             key = kEscape;

@@ -17,9 +17,12 @@ int buttonUnderMouseAt(Ui& ui, int& x, int& y);
 // The selection loop; returns the button number (0..36) and the key (96 for the mouse, 27 for
 // Esc or the right button). A control key over no button is forgotten and the loop goes on.
 // On a quit request (window closed, script ended) the loop returns 0 with key 27 as soon as
-// no input is waiting, and a press or drag in progress is dropped.
+// no input is waiting, and a press or drag in progress is dropped. Pointer gestures are
+// discarded (screens without the structure use it).
 int chooseButton(Ui& ui, uint8_t& key);
-// The same loop; x and y are the world position of the pointer at the last test.
-int chooseButtonAt(Ui& ui, uint8_t& key, int& x, int& y);
+// The same loop; x and y are the world position of the pointer at the last test. With
+// gestures a waiting wheel notch, drag or drop ends the wait as its key code (kKeyPointerView,
+// kKeyDrop), for menus shown beside the structure; without, they are discarded.
+int chooseButtonAt(Ui& ui, uint8_t& key, int& x, int& y, bool gestures = true);
 void removeButtons(Ui& ui, int first, int last);
 void removeAllButtons(Ui& ui);

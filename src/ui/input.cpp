@@ -80,3 +80,20 @@ void flushKeyboard(Ui& ui) {
 void beep(Ui& ui, int hertz, int ms) {
     if (ui.soundOn) playTone(*ui.dev, hertz, ms);
 }
+
+void refuseGesture(Ui& ui) {
+    beep(ui, 500, 10);
+}
+
+uint8_t gestureKey(Ui& ui) {
+    if (!gestureWaiting(*ui.dev)) return 0;
+    return ui.dev->gestures.drops.empty() ? kKeyPointerView : kKeyDrop;
+}
+
+void discardGestures(Ui& ui) {
+    Device& dev = *ui.dev;
+    if (!gestureWaiting(dev)) return;
+    takeWheel(dev);
+    takeDrag(dev);
+    while (takeDrop(dev)) refuseGesture(ui);
+}

@@ -24,6 +24,14 @@ uint8_t readKeyCode(Ui& ui);
 void flushKeyboard(Ui& ui);
 // Only while soundOn; waits the duration (less on a quit request).
 void beep(Ui& ui, int hertz, int ms);
+// The tone of a gesture the current menu does not take (a file dropped outside the main menu).
+void refuseGesture(Ui& ui);
+
+// A waiting pointer gesture as a key code: kKeyDrop for a dropped file, kKeyPointerView for
+// wheel notches or a drag; 0 when none waits. The gesture itself stays until taken.
+uint8_t gestureKey(Ui& ui);
+// Gestures of a screen without the structure: wheel and drag forgotten, a drop refused.
+void discardGestures(Ui& ui);
 
 // Extended key codes.
 constexpr uint8_t kKeyUp = 200;
@@ -34,3 +42,6 @@ constexpr uint8_t kKeyDown = 208;
 constexpr uint8_t kKeyPageDown = 209;
 constexpr uint8_t kMouseChoice = 96;  // "`": the key returned for a choice with the mouse
 constexpr uint8_t kEscape = 27;
+// Pointer gestures, never typed: wheel notches or a middle-button drag; a dropped file.
+constexpr uint8_t kKeyPointerView = 240;
+constexpr uint8_t kKeyDrop = 241;

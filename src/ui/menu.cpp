@@ -85,7 +85,9 @@ void runShownMenu(Ui& ui, Menu& menu) {
         if (menu.beforeChoice) menu.beforeChoice();
         confineMouse(ui, menu.confine.x1, menu.confine.y1, menu.confine.x2, menu.confine.y2);
         uint8_t key = 0;
-        const int button = chooseButton(ui, key);
+        int x = 0, y = 0;
+        // with the view keys come the wheel, the drag and dropped files
+        const int button = chooseButtonAt(ui, key, x, y, static_cast<bool>(menu.sharedKeys));
         if (quitRequested(*ui.dev)) break;
         if (menu.afterChoice) menu.afterChoice();
         bool leave = false;

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -89,6 +91,46 @@ TEST(ScriptBackendParse, EveryCommand) {
     EXPECT_EQ(s.commands, expected);
 }
 
+TEST(ScriptBackendParse, WheelMiddleShiftAndDrop) {
+    Script bad;
+    std::string error;
+    EXPECT_FALSE(parseScript("drop a b.res\n", "/scripts", bad, error));  // one name, no blanks
+    const Script good = parsed("wheel up\nwheel down 3\ndown middle\nup shift\ndrop /tmp/c.ins\n");
+    const std::vector<ScriptCommand> expected = {
+        cmd(ScriptOp::Wheel, 1, 1),
+        cmd(ScriptOp::Wheel, 2, -3),
+        cmd(ScriptOp::Down, 3, kScriptMiddle),
+        cmd(ScriptOp::Up, 4, kScriptShift),
+        cmd(ScriptOp::Drop, 5, 0, 0, {}, "/tmp/c.ins"),
+    };
+    EXPECT_EQ(good.commands, expected);
+    const Script relative = parsed("drop x.res\n", "/scripts");
+    ASSERT_EQ(relative.commands.size(), 1u);
+    EXPECT_EQ(relative.commands[0].path, "/scripts/x.res");
+}
+
+TEST(ScriptBackendRun, MovesWithTheMiddleButtonHeldAreDrags) {
+    ScriptRun run("movepx 100 100\ndown middle\nmovepx 130 90\ndown shift\nmovepx 125 90\n"
+                  "up shift\nup middle\nmovepx 10 10\nwheel up 2\nwheel down\ndrop f.res\n"
+                  "wait 5\n");
+    std::vector<DragStep> drags;
+    while (!quitRequested(run.dev)) {
+        mouseRead(run.dev);
+        const PointerGestures& g = run.dev.gestures;
+        if (g.dragX != 0 || g.dragY != 0) drags.push_back(takeDrag(run.dev));
+    }
+    ASSERT_EQ(drags.size(), 2u);
+    EXPECT_EQ(std::tuple(drags[0].windowX, drags[0].windowY, drags[0].shift),
+              std::tuple(30, -10, false));
+    EXPECT_EQ(std::tuple(drags[1].deviceX, drags[1].deviceY, drags[1].shift),
+              std::tuple(-5, 0, true));
+    EXPECT_EQ(run.dev.mouse.x, 10);  // the drawn pointer went along all the time
+    EXPECT_EQ(run.dev.mouse.buttons, 0);  // the driver's buttons never saw the middle one
+    EXPECT_EQ(takeWheel(run.dev), 1);
+    EXPECT_EQ(takeDrop(run.dev), std::optional<std::string>("/scripts/f.res"));
+    EXPECT_FALSE(takeDrop(run.dev));
+}
+
 TEST(ScriptBackendParse, TypeKeepsTheRestOfTheLine) {
     const Script s = parsed("type  x# \xC3\x85 \n");
     std::string keys;
@@ -119,7 +161,14 @@ TEST(ScriptBackendParse, ErrorsNameTheLine) {
         {"move 5", 1},
         {"move a b", 1},
         {"movepx -1 0", 1},
-        {"down middle", 1},
+        {"down thumb", 1},
+        {"click middle", 1},
+        {"wheel", 1},
+        {"wheel left", 1},
+        {"wheel up 0", 1},
+        {"wheel down 2 3", 1},
+        {"drop", 1},
+        {"drop a b", 1},
         {"wait 1\nup", 2},
         {"click left right", 1},
         {"key", 1},

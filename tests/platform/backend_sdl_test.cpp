@@ -16,6 +16,8 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
+#include <tuple>
 
 extern char** environ;
 
@@ -173,6 +175,57 @@ TEST(SdlBackendFit, WindowPositionsMapBackToDevicePixels) {
     }
 }
 
+TEST(SdlBackendFit, HeldRangesAndPointerPlacesMapBackExactly) {
+    // every device pixel of the range, and no other, is under the held window rectangle
+    struct Case {
+        PictureRect picture;
+        int fbW, fbH, minX, maxX, minY, maxY;
+    };
+    const Case cases[] = {
+        {{0, 0, 1280, 960}, 640, 480, 483, 639, 0, 479},
+        {{60, 0, 1280, 960}, 640, 350, 0, 466, 0, 349},
+        {{0, 30, 1000, 750}, 640, 480, 483, 639, 10, 200},
+        {{7, 3, 1440, 1080}, 720, 348, 5, 5, 347, 347},
+    };
+    for (const Case& c : cases) {
+        const PictureRect hold =
+            deviceRangeInWindow(c.picture, c.fbW, c.fbH, c.minX, c.maxX, c.minY, c.maxY);
+        int px = 0, py = 0;
+        windowToDevice(c.picture, c.fbW, c.fbH, hold.x, hold.y, px, py);
+        EXPECT_EQ(px, c.minX);
+        EXPECT_EQ(py, c.minY);
+        windowToDevice(c.picture, c.fbW, c.fbH, hold.x + hold.w - 1, hold.y + hold.h - 1, px, py);
+        EXPECT_EQ(px, c.maxX);
+        EXPECT_EQ(py, c.maxY);
+        windowToDevice(c.picture, c.fbW, c.fbH, hold.x - 1, hold.y + hold.h, px, py);
+        EXPECT_TRUE(px < c.minX || c.minX == 0);
+        EXPECT_TRUE(py > c.maxY || c.maxY == c.fbH - 1);
+        for (int x : {c.minX, (c.minX + c.maxX) / 2, c.maxX}) {
+            int wx = 0, wy = 0;
+            deviceToWindow(c.picture, c.fbW, c.fbH, x, c.maxY, wx, wy);
+            windowToDevice(c.picture, c.fbW, c.fbH, wx, wy, px, py);
+            EXPECT_EQ(px, x);
+            EXPECT_EQ(py, c.maxY);
+        }
+    }
+    // a window smaller than the picture: the held rectangle maps inside the range
+    const PictureRect small{0, 30, 320, 240};
+    const PictureRect hold = deviceRangeInWindow(small, 640, 480, 483, 639, 10, 200);
+    int px = 0, py = 0;
+    windowToDevice(small, 640, 480, hold.x, hold.y, px, py);
+    EXPECT_GE(px, 483);
+    EXPECT_GE(py, 10);
+    windowToDevice(small, 640, 480, hold.x + hold.w - 1, hold.y + hold.h - 1, px, py);
+    EXPECT_LE(px, 639);
+    EXPECT_LE(py, 200);
+    // the window: whole multiples of 640 x 480 within 80 % of the screen
+    EXPECT_EQ(windowScale(1280, 1024, 640, 480), 1);
+    EXPECT_EQ(windowScale(1920, 1080, 640, 480), 1);
+    EXPECT_EQ(windowScale(2560, 1440, 640, 480), 2);
+    EXPECT_EQ(windowScale(3840, 2160, 640, 480), 3);
+    EXPECT_EQ(windowScale(640, 480, 640, 480), 1);
+}
+
 TEST(SdlBackendKeys, KeysMapToPcCodes) {
     struct Case {
         int scancode;
@@ -266,6 +319,47 @@ TEST(SdlBackendWindow, OffscreenWindowTakesEvents) {
     EXPECT_EQ(dev.mouse.x, px);
     EXPECT_EQ(dev.mouse.y, py);
     EXPECT_EQ(readAll(dev), (std::vector<int>{'8', 'x', 143, 0, 72}));
+
+    // Wheel, a middle drag with Shift, F11 (the window's own), a dropped file.
+    e = {};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = 2;
+    push(e);
+    e.wheel.y = 1;
+    e.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    push(e);
+    e = {};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_MIDDLE;
+    e.button.x = w / 4;
+    e.button.y = h / 4;
+    push(e);
+    e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = w / 4 + 30;
+    e.motion.y = h / 4 - 8;
+    push(e);
+    e = {};
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_MIDDLE;
+    push(e);
+    e = {};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_F11;
+    push(e);
+    e = {};
+    e.type = SDL_DROPFILE;
+    e.drop.file = SDL_strdup("/data/dropped.res");
+    push(e);
+    ASSERT_TRUE(pollUntil(dev, [&] { return !dev.gestures.drops.empty(); }));
+    EXPECT_EQ(takeWheel(dev), 1);
+    const DragStep drag = takeDrag(dev);
+    EXPECT_EQ(std::tuple(drag.windowX, drag.windowY), std::tuple(30, -8));
+    EXPECT_FALSE(dev.gestures.middleDown);
+    EXPECT_EQ(dev.mouse.buttons, 0);
+    EXPECT_EQ(takeDrop(dev), std::optional<std::string>("/data/dropped.res"));
+    EXPECT_TRUE(readAll(dev).empty());  // F11 is the window's, not the program's
+    sdl->toggleFullScreen(dev);         // back, if the driver went full screen at all
 
     playTone(dev, 1000, 20);  // sounds on the dummy device, or stays silent
     e = {};

@@ -295,11 +295,13 @@ TEST_F(DevicePresent, PresentsOnlyChangesAndNotTooOften) {
     EXPECT_EQ(backend.presented.size(), 1u);  // nothing changed
 
     fb.pixels[0] = 9;
+    markChanged(fb, {0, 0, 0, 0});  // as every drawing call does
     pollDevice(dev);  // long after the first picture: shown at once
     ASSERT_EQ(backend.presented.size(), 2u);
     EXPECT_TRUE(sameRgb(backend.presented[1].pixels[0], colourOf(9)));
     const uint64_t shownAt = backend.clock;
     fb.pixels[1] = 9;
+    markChanged(fb, {1, 0, 1, 0});
     while (backend.presented.size() < 3 && backend.clock < 200) pollDevice(dev);
     EXPECT_EQ(backend.clock - shownAt, kPresentIntervalMs);
 
@@ -311,6 +313,51 @@ TEST_F(DevicePresent, PresentsOnlyChangesAndNotTooOften) {
     mouseShow(dev);
     for (int i = 0; i < 20; ++i) pollDevice(dev);
     EXPECT_EQ(backend.presented.size(), 4u);
+}
+
+TEST_F(DevicePresent, SendsOnlyWhatWasDrawnAndDiffersAndAtOnceWhenIdle) {
+    backend.pictures = true;
+    pollDevice(dev);
+    ASSERT_EQ(backend.presented.size(), 1u);
+    EXPECT_EQ(backend.presented[0].changed, (PixelRect{0, 0, 639, 479}));
+
+    // drawn over with the same pixels: compared, nothing sent
+    markChanged(fb, {0, 0, 639, 479});
+    for (int i = 0; i < 40; ++i) pollDevice(dev);
+    EXPECT_EQ(backend.presented.size(), 1u);
+    EXPECT_TRUE(fb.changed.empty());
+
+    // a pixel that nobody marked is not looked for: an unchanged screen costs nothing
+    fb.pixels[5] = 3;
+    for (int i = 0; i < 40; ++i) pollDevice(dev);
+    EXPECT_EQ(backend.presented.size(), 1u);
+
+    // drawn in a corner right after a picture: a waiting program gets it at once, and only
+    // the rows and columns drawn are sent, pointer places included
+    fb.pixels[static_cast<size_t>(100) * 640 + 200] = 12;
+    markChanged(fb, {190, 95, 210, 105});
+    idle(dev);
+    ASSERT_EQ(backend.presented.size(), 2u);
+    const Picture& p = backend.presented[1];
+    EXPECT_EQ(p.changed, (PixelRect{190, 95, 210, 105}));
+    EXPECT_TRUE(sameRgb(p.pixels[static_cast<size_t>(100) * 640 + 200], colourOf(12)));
+    EXPECT_TRUE(sameRgb(p.pixels[5], colourOf(0)));  // the unmarked pixel is still the old one
+
+    mouseShow(dev);
+    feedMouseMove(dev, 30, 40);
+    idle(dev);
+    ASSERT_EQ(backend.presented.size(), 3u);
+    const int hx = ArrowCursor.hotX, hy = ArrowCursor.hotY;
+    EXPECT_EQ(backend.presented[2].changed, (PixelRect{30 - hx, 40 - hy, 45 - hx, 55 - hy}));
+    feedMouseMove(dev, 300, 40);
+    idle(dev);
+    ASSERT_EQ(backend.presented.size(), 4u);
+    EXPECT_EQ(backend.presented[3].changed, (PixelRect{30 - hx, 40 - hy, 315 - hx, 55 - hy}));
+    const Picture whole = composePicture(dev);
+    for (size_t i = 0; i < whole.pixels.size(); ++i)
+        if (i != 5) {
+            ASSERT_TRUE(sameRgb(backend.presented[3].pixels[i], whole.pixels[i])) << i;
+        }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -12,6 +14,7 @@
 #include "../ui/ui_test_support.h"
 #include "model/connectivity.h"
 #include "render/structure_drawing.h"
+#include "render/view_fit.h"
 
 namespace {
 
@@ -67,15 +70,16 @@ void expectMatrixNear(const Matrix3& actual, const Matrix3& expected, const std:
 }
 
 TEST(ViewKeysSet, ExactlyTheViewKeysAfterUpperCasing) {
-    const std::string expected = "+-24568CEHLQS";
+    const std::string expected = "+-24568CEHLQSF";
     for (int code = 0; code < 256; ++code) {
         const auto key = static_cast<uint8_t>(code);
         const bool inSet =
             (code < 128 && expected.find(static_cast<char>(code)) != std::string::npos) ||
-            code == 200 || code == 201 || code == 203 || code == 205 || code == 208 || code == 209;
+            code == 200 || code == 201 || code == 203 || code == 205 || code == 208 || code == 209 ||
+            code == kKeyPointerView || code == kKeyDrop;
         EXPECT_EQ(isViewKey(key), inSet) << code;
     }
-    for (char lower : std::string("chlqs")) {
+    for (char lower : std::string("chlqsf")) {
         EXPECT_FALSE(isViewKey(static_cast<uint8_t>(lower))) << lower;
         EXPECT_TRUE(isViewKey(upperCaseKey(static_cast<uint8_t>(lower)))) << lower;
     }
@@ -273,6 +277,168 @@ TEST(ViewKeysNoStructure, NothingHappensAndTypedKeysStay) {
     press(ps, t, '+');
     EXPECT_EQ(ps.scale, 30);
     EXPECT_TRUE(t.ui.dev->keys.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pointer: wheel, middle-button drag, Shift-drag, drops
+
+void drag(ProgramState& ps, TestUi& t, int dx, int dy, bool shift = false) {
+    Device& dev = *t.ui.dev;
+    feedShift(dev, shift);
+    feedMiddleButton(dev, true);
+    feedDrag(dev, dx, dy);
+    feedMiddleButton(dev, false);
+    feedShift(dev, false);
+    press(ps, t, kKeyPointerView);
+}
+
+TEST(ViewPointer, WheelNotchesActAsPlusAndMinusWithTheirLimits) {
+    struct Case {
+        int start, notches, expected;
+    };
+    for (const Case& c : {Case{28, 1, 30}, {28, -1, 26}, {28, 3, 34}, {58, 5, 60}, {5, -4, 3},
+                          {28, -20, 2}}) {
+        TestUi t;
+        ProgramState ps = drawnMolecule(t);
+        ps.scale = static_cast<uint8_t>(c.start);
+        clearStructureArea(t.ui);
+        drawStructure(ps, t.ui, ps.drawColour);
+        feedWheel(*t.ui.dev, c.notches);
+        EXPECT_EQ(gestureKey(t.ui), kKeyPointerView);
+        press(ps, t, kKeyPointerView);
+        const std::string what = std::to_string(c.notches) + " from " + std::to_string(c.start);
+        EXPECT_EQ(ps.scale, c.expected) << what;
+        EXPECT_EQ(gestureKey(t.ui), 0) << what;  // taken
+        expectFreshPicture(t, ps, what);
+    }
+}
+
+TEST(ViewPointer, MiddleDragTurnsAsTheCursorKeysDo) {
+    // 10 window pixels are 5 degrees, one key turn: right and down as Left and Up
+    struct Case {
+        std::vector<std::array<int, 2>> moves;  // each taken before the next
+        std::vector<uint8_t> keys;
+    };
+    const Case cases[] = {
+        {{{10, 0}}, {kKeyLeft}},
+        {{{0, 10}}, {kKeyUp}},
+        {{{-20, 0}, {0, -10}}, {kKeyRight, kKeyRight, kKeyDown}},
+        {{{10, 10}}, {kKeyLeft, kKeyUp}},  // both at once: the horizontal turn first
+    };
+    for (const Case& c : cases) {
+        TestUi t;
+        ProgramState byDrag = drawnMolecule(t);
+        for (const auto& m : c.moves) drag(byDrag, t, m[0], m[1]);
+        ProgramState byKeys = drawnMolecule(t);
+        for (uint8_t key : c.keys) press(byKeys, t, key);
+        expectMatrixNear(byDrag.viewMatrix, byKeys.viewMatrix, "drag");
+    }
+    // one pixel at a time adds up to the same turns
+    TestUi t;
+    ProgramState byDrag = drawnMolecule(t);
+    for (int i = 0; i < 30; ++i) drag(byDrag, t, 1, 0);
+    for (int i = 0; i < 10; ++i) drag(byDrag, t, 0, -1);
+    expectFreshPicture(t, byDrag, "after small drags");
+    ProgramState byKeys = drawnMolecule(t);
+    for (uint8_t key : {kKeyLeft, kKeyLeft, kKeyLeft, kKeyDown}) press(byKeys, t, key);
+    expectMatrixNear(byDrag.viewMatrix, byKeys.viewMatrix, "pixel by pixel");
+}
+
+TEST(ViewPointer, ShiftDragMovesThePictureWithTheHand) {
+    TestUi t;
+    ProgramState ps = drawnMolecule(t);
+    drag(ps, t, 37, -12, true);
+    EXPECT_EQ(ps.offsetX, 37);
+    EXPECT_EQ(ps.offsetY, -12);
+    EXPECT_EQ(ps.viewMatrix, kIdentityMatrix);
+    expectFreshPicture(t, ps, "moved");
+    drag(ps, t, 5000, 5000, true);
+    EXPECT_EQ(ps.offsetX, 800);
+    EXPECT_EQ(ps.offsetY, 800);
+    // a window at twice the scale: two window pixels per device pixel, fractions kept
+    t.ui.dev->gestures.devicePerWindowX = t.ui.dev->gestures.devicePerWindowY = 0.5;
+    ps.offsetX = ps.offsetY = 0;
+    for (int i = 0; i < 5; ++i) drag(ps, t, 1, -1, true);
+    EXPECT_EQ(ps.offsetX, 2);
+    EXPECT_EQ(ps.offsetY, -2);
+}
+
+TEST(ViewPointer, DragWithoutTheMiddleButtonAndDropsOutsideTheMainMenu) {
+    TestUi t;
+    ProgramState ps = drawnMolecule(t);
+    feedDrag(*t.ui.dev, 40, 40);  // no button held: a plain move
+    EXPECT_EQ(gestureKey(t.ui), 0);
+    feedDrop(*t.ui.dev, "/tmp/x.res");
+    ASSERT_EQ(gestureKey(t.ui), kKeyDrop);
+    t.tones();
+    press(ps, t, kKeyDrop);
+    EXPECT_EQ(t.tones().size(), 1u);
+    EXPECT_EQ(gestureKey(t.ui), 0);
+    EXPECT_EQ(ps.structureFileName, "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// F: fit to the view square
+
+TEST(ViewFit, EveryShownAtomLandsInsideTheSquareWithItsMargin) {
+    TestUi t;
+    ProgramState ps;
+    buildElementTable(ps.elements);
+    setCell(ps, 0.71073, 90, 60, 45, 90, 100, 90);
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / static_cast<float>(1 << 24);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        Atom& atom = appendAtom(ps);
+        atom.label = atom.labelAsRead = "C" + std::to_string(i + 1);
+        atom.element = i % 7 == 0 ? "H " : "C ";
+        atom.x = next();
+        atom.y = next();
+        atom.z = next();
+    }
+    centreStructure(ps);
+    ps.structureLoaded = true;
+    ps.offsetX = 300;
+    press(ps, t, kKeyLeft, 3);
+    press(ps, t, kKeyUp, 2);
+    ASSERT_FALSE(shownAtomsInView(ps));
+    for (bool hydrogens : {true, false}) {
+        ps.showH = hydrogens;
+        press(ps, t, 'F');
+        EXPECT_GE(ps.scale, 2);
+        EXPECT_TRUE(shownAtomsInView(ps));
+        int lowX = 480, highX = -1, lowY = 480, highY = -1;
+        for (const Atom& a : ps.atoms) {
+            if (!hydrogens && a.element == "H ") continue;
+            lowX = std::min(lowX, a.viewX), highX = std::max(highX, a.viewX);
+            lowY = std::min(lowY, a.viewY), highY = std::max(highY, a.viewY);
+        }
+        EXPECT_GE(std::min(lowX, lowY), 24) << hydrogens;
+        EXPECT_LE(std::max(highX, highY), 456) << hydrogens;
+        // as large as it may be: one step more would spill over the margin
+        EXPECT_GE(std::max(highX - lowX, highY - lowY), 430 - 430 / ps.scale - 2) << hydrogens;
+    }
+}
+
+TEST(ViewFit, StaysWithinTheScaleLimits) {
+    TestUi t;
+    ProgramState ps = drawnMolecule(t);
+    press(ps, t, 'F');
+    EXPECT_EQ(ps.scale, 60);  // a small molecule: the largest scale
+    ProgramState lone;
+    Atom& atom = appendAtom(lone);
+    atom.element = "C ";
+    lone.structureLoaded = true;
+    const ViewFit fit = fitView(lone);
+    EXPECT_EQ(fit.scale, 60);
+    EXPECT_EQ(fit.offsetX, 0);
+    ProgramState huge = lone;
+    Atom& far = appendAtom(huge);
+    far.element = "C ";
+    far.orthX = 5000;
+    EXPECT_EQ(fitView(huge).scale, 2);
 }
 
 }  // namespace

@@ -13,10 +13,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "program_session.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
+
+using program_test::readText;
+using program_test::Session;
 
 // Button centres in world coordinates.
 constexpr const char* kQuit = "move 879 985\nclick\nwait 20\n";
@@ -31,44 +36,6 @@ std::string fileRow(int k) {
 std::string directoryRow(int k) {
     return "move 890 " + std::to_string(1010 - 30 * k) + "\nclick\nwait 20\n";
 }
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Session {
-    fs::path dir;  // the start directory
-    int status = -1;
-    std::string err;
-
-    explicit Session(const std::string& name) {
-        dir = fs::temp_directory_path() / ("resview_program_" + name + "_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Session() { fs::remove_all(dir); }
-
-    void copyExample(const std::string& name, const fs::path& to) {
-        fs::create_directories(to.parent_path());
-        fs::copy_file(fs::path(RESVIEW_EXAMPLES) / name, to, fs::copy_options::overwrite_existing);
-    }
-
-    // Runs the program in dir with the script; `binary` may be a copy elsewhere.
-    void run(const std::string& script, const std::string& args = "",
-             const std::string& binary = RESVIEW_BINARY) {
-        std::ofstream(dir / "script.txt") << "quit-after 600000\n" << script;
-        std::string command = "cd '" + dir.string() + "' && '" + binary + "' --script script.txt " +
-                              args + " 2> stderr.txt < /dev/null";
-        int raw = std::system(command.c_str());
-        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        err = readText(dir / "stderr.txt");
-    }
-
-    json state(const std::string& name) { return json::parse(readText(dir / name)); }
-};
 
 std::string captionOf(const json& state, int number) {
     for (const json& b : state["buttons"])

@@ -56,6 +56,35 @@ lit=$(convert "$work/after.png" -threshold 10% -format '%[fx:mean*w*h]' info:)
 diff=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 | cut -d' ' -f1)
 [ "${diff%.*}" -gt 100 ] || fail "the view keys did not change the picture ($diff)"
 
+# the real pointer is held in the main menu's panel (device x 482..639): a move far to the
+# left ends at the panel's edge
+panelLeft=$((480 * WIDTH / 640))
+xdotool mousemove --window "$window" 5 $((HEIGHT / 2))
+sleep 0.5
+eval "$(xdotool getmouselocation --shell | sed 's/^/mouse/')"  # mouseX mouseY
+relX=$((mouseX - X))
+[ "$relX" -ge "$panelLeft" ] && [ "$relX" -lt "$WIDTH" ] ||
+    fail "the pointer left the panel: window x $relX, the panel starts at $panelLeft"
+
+# the lit width of the structure area: a wheel notch up scales the picture up
+litWidth() { convert "$work/$1.png" -threshold 10% -trim -format '%w' info:; }
+shot wheel0
+xdotool click 4
+sleep 1
+shot wheel1
+[ "$(litWidth wheel1)" -gt "$(litWidth wheel0)" ] ||
+    fail "a wheel notch did not scale up ($(litWidth wheel0) -> $(litWidth wheel1))"
+
+# a drag with the middle button turns the picture
+xdotool mousedown 2
+sleep 0.2
+for step in 1 2 3 4 5 6; do xdotool mousemove_relative -- -15 10; sleep 0.05; done
+xdotool mouseup 2
+sleep 1
+shot dragged
+turned=$(compare -metric AE "$work/wheel1.png" "$work/dragged.png" null: 2>&1 | cut -d' ' -f1)
+[ "${turned%.*}" -gt 100 ] || fail "the middle drag did not turn the picture ($turned)"
+
 # QUIT with the real pointer: world (879, 985) is device pixel (562, 7); a loaded machine may
 # need a second click before the program has seen the first
 for attempt in 1 2 3; do
@@ -73,4 +102,4 @@ status=$?
 app=""
 [ "$status" -eq 0 ] || fail "exit status $status: $(cat "$work/out.txt")"
 [ ! -e "$work/DISPLAY.TMP" ] || fail "DISPLAY.TMP left behind"
-echo "window test passed ($lit lit pixels, $diff changed)"
+echo "window test passed ($lit lit pixels, $diff changed, pointer held at x $relX, drag $turned)"
