@@ -63,7 +63,11 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                     {"directoryListTop", ps.directoryListTop},
                     {"fileListTop", ps.fileListTop},
                     {"atomCount", ps.atomCount},
-                    {"quitRequested", ps.quitRequested}};
+                    {"quitRequested", ps.quitRequested},
+                    {"interactionMargin", ps.interactionLimits.margin},
+                    {"interactionMinAngle", ps.interactionLimits.minAngle},
+                    {"interactionChDonors", ps.interactionLimits.chDonors},
+                    {"addedInstructions", ps.source.addedInstructions}};
     // the view positions the drawing used, beside the report's fields
     size_t n = 0;
     for (const Atom& atom : ps.atoms) {
