@@ -699,3 +699,13 @@ int addPartnerImages(ProgramState& ps, const std::vector<ShortContact>& contacts
         if (!c.op.empty()) requests.push_back({c.atom2, c.position});
     return addImages(ps, requests);
 }
+
+size_t queueHtabLines(ProgramState& ps) {
+    std::vector<std::string> existing = fileHtabLines(ps.source);
+    std::vector<std::string>& queued = ps.source.addedInstructions;
+    existing.insert(existing.end(), queued.begin(), queued.end());
+    for (std::string& line : htabLines(ps.symOps, findHydrogenBonds(ps, ps.interactionLimits),
+                                       existing))
+        queued.push_back(std::move(line));
+    return queued.size();
+}

@@ -9,12 +9,6 @@
 
 #include "model/structure.h"
 
-struct InteractionLimits {
-    double margin = 0.0;      // Å added to the sum of the van der Waals radii
-    double minAngle = 110.0;  // D-H...A must be wider than this, degrees
-    bool chDonors = false;    // C-H counts as a donor too
-};
-
 // Where the partner of an interaction sits: op (index into symOps) applied, then the lattice
 // translation shift added.
 struct SymmetryCode {
@@ -74,3 +68,6 @@ std::vector<std::string> htabLines(const SymOpList& ops, const std::vector<Hydro
                                    const std::vector<std::string>& existing = {});
 // The EQIV and HTAB instruction lines of the file as read.
 std::vector<std::string> fileHtabLines(const StructureSource& source);
+// "Write HTAB": the lines for the hydrogen bonds under ps's limits, added to those the next
+// .ins already adds, none twice. Returns how many lines the next .ins adds now.
+size_t queueHtabLines(ProgramState& ps);

@@ -135,6 +135,13 @@ struct CifBlockChoice {
 
 using Matrix3 = std::array<std::array<double, 3>, 3>;
 
+// The limits of the hydrogen-bond and short-contact search.
+struct InteractionLimits {
+    double margin = 0.0;      // Å added to the sum of the van der Waals radii
+    double minAngle = 110.0;  // D-H...A must be wider than this, degrees
+    bool chDonors = false;    // C-H counts as a donor too
+};
+
 constexpr Matrix3 kIdentityMatrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 
 struct ProgramState {
@@ -203,6 +210,9 @@ struct ProgramState {
     int16_t growRange = 1;
     GrowOrigin growOrigin;
     bool growAbort = false;
+
+    // interactions
+    InteractionLimits interactionLimits;
 };
 
 // Store the cell, derive its terms, set and orthogonalise the eight corners.

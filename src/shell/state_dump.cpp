@@ -69,7 +69,11 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                     {"figureWidthMm", ps.figureWidthMm},
                     {"unsavedChanges", hasUnsavedChanges(ps)},
                     {"undoDepth", undoDepth(ps)},
-                    {"redoDepth", redoDepth(ps)}};
+                    {"redoDepth", redoDepth(ps)},
+                    {"interactionMargin", ps.interactionLimits.margin},
+                    {"interactionMinAngle", ps.interactionLimits.minAngle},
+                    {"interactionChDonors", ps.interactionLimits.chDonors},
+                    {"addedInstructions", ps.source.addedInstructions}};
     // the view positions the drawing used, beside the report's fields
     size_t n = 0;
     for (const Atom& atom : ps.atoms) {

@@ -169,3 +169,18 @@ TEST(HtabWriting, WrittenFilesAreReadByCctbxWithTheListedOperators) {
     EXPECT_EQ(checked, 3);
     fs::remove_all(dir);
 }
+
+TEST(HtabWriting, WriteHtabTwiceQueuesOnceAndANewReadForgetsThem) {
+    ProgramState ps;
+    buildElementTable(ps.elements);
+    readStructureText(ps, slurp(kDimer + "ch_o_p1.res"), nullptr);
+    rebuildConnectivity(ps);
+    centreStructure(ps);
+    EXPECT_EQ(queueHtabLines(ps), 0u);  // no donor but C-H
+    ps.interactionLimits.chDonors = true;
+    EXPECT_EQ(queueHtabLines(ps), 1u);
+    EXPECT_EQ(queueHtabLines(ps), 1u);
+    EXPECT_EQ(ps.source.addedInstructions, std::vector<std::string>{"HTAB C1 O1"});
+    readStructureText(ps, slurp(kDimer + "acid_dimer_p-1.res"), nullptr);
+    EXPECT_TRUE(ps.source.addedInstructions.empty());
+}
