@@ -44,7 +44,7 @@ bool writeFigure(ProgramState& ps, Ui& ui, const std::string& path, int pngFacto
                  std::string& message) {
     std::string bytes, reason;
     if (!figureBytes(ps, ui, lowerExtension(path), pngFactor, bytes, reason)) {
-        message = "Cannot write " + path + ": " + reason;
+        message = reason + ": " + path;  // the reason first, as every file message
         return false;
     }
     return writeFileSafely(path, bytes, message);

@@ -195,7 +195,8 @@ TEST(FigureExport, SvgPdfAndPngOfTheScreen) {
     // a file of the user's is kept as a backup
     EXPECT_EQ(slurp(dir.path / "benzene_p-1.svg.bak"), "the user's own");
     l.ps.startDirectory = (dir.path / "missing").string();
-    EXPECT_EQ(exportPicture(l.ps, l.t.ui).rfind("Cannot write " + l.ps.startDirectory, 0), 0u);
+    const std::string refused = exportPicture(l.ps, l.t.ui);
+    EXPECT_EQ(refused.rfind("No such file or directory: " + l.ps.startDirectory, 0), 0u) << refused;
 }
 
 TEST(FigureExport, BatchExportWritesOneFigure) {

@@ -122,7 +122,7 @@ std::vector<GoldenCase> goldenCases() {
          "",
          true,
          file + snap + at(890, 935) + snap + at(890, 965) + at(890, 810, 60) + snap,
-         {0x4a56349d53245ac8, 0xb0f50352f484c678, 0x941e83452e1e1015}},
+         {0x6e4e4b411ccca864, 0x3ac9d1efe4434394, 0x941e83452e1e1015}},
         {"edit_menu",
          "",
          true,
@@ -181,7 +181,7 @@ std::vector<GoldenCase> goldenCases() {
          "--adapter mono",
          true,
          "wait 50\n" + snap + showHide + snap + at(879, 825) + file + snap + key("Esc") + snap,
-         {0x61a9055d393d82ef, 0x73d0deccbfa8780d, 0x3425a778cd2660da, 0xe097700522399b6d}},
+         {0x61a9055d393d82ef, 0x73d0deccbfa8780d, 0xfb34a7ba115ad55f, 0xe097700522399b6d}},
     };
 }
 
@@ -201,7 +201,9 @@ GoldenRun runCase(const GoldenCase& c, const std::string& script) {
         fs::copy_file(fs::path(RESVIEW_EXAMPLES) / "benzene_p-1.res", r.dir / "sub" / "other.res");
     }
     std::ofstream(r.dir / "script.txt") << "quit-after 600000\n"
-                                        << script << "move 879 985\nclick\nwait 30\n";
+                                        << script << "move 879 985\nclick\nwait 30\n"
+                                        // the answer when edits are not written
+                                        << "key n\nwait 30\n";
     std::string command = "cd '" + r.dir.string() +
                           "' && '" RESVIEW_BINARY "' --script script.txt " + c.args +
                           (c.structure ? " benzene.res" : "") + " 2> stderr.txt < /dev/null";

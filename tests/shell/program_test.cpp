@@ -401,9 +401,9 @@ TEST(Program, DialogArrowsScrollOneRowWithinTheList) {
     script += "state end.json\n" + up + "state back.json\nkey Esc\nwait 20\n";
     s.run(script + kQuit);
     ASSERT_EQ(s.status, 0) << s.err;
-    EXPECT_EQ(captionOf(s.state("top.json"), 11), "a_rather_lo~");
-    EXPECT_EQ(captionOf(s.state("two.json"), 11), "f02         ");
-    EXPECT_EQ(captionOf(s.state("end.json"), 11), "f16         ");  // the last full page
-    EXPECT_EQ(captionOf(s.state("end.json"), 20), "f25         ");
-    EXPECT_EQ(captionOf(s.state("back.json"), 11), "f15         ");
+    EXPECT_EQ(captionOf(s.state("top.json"), 11), "a_r~name.res");
+    EXPECT_EQ(captionOf(s.state("two.json"), 11), "f02.res     ");
+    EXPECT_EQ(captionOf(s.state("end.json"), 11), "f16.res     ");  // the last full page
+    EXPECT_EQ(captionOf(s.state("end.json"), 20), "f25.res     ");
+    EXPECT_EQ(captionOf(s.state("back.json"), 11), "f15.res     ");
 }
