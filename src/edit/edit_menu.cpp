@@ -1,5 +1,5 @@
 // The edit menu: labels, element types and records, rotation step, bond tolerance, displacement
-// kinds, hydrogen requests, peaks to carbon.
+// kinds, hydrogen requests, peaks to carbon, the ellipsoid probability.
 #include "edit/edit_menu.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 
 #include "edit/atom_editor.h"
 #include "edit/hydrogen_fixing.h"
+#include "geometry/adp.h"
 #include "model/connectivity.h"
 #include "model/text_format.h"
 #include "platform/device.h"
@@ -34,10 +35,12 @@ enum Button {
     kIsoAniso = 8,
     kAddHydrogens = 9,
     kPeaksToCarbon = 10,
+    kProbability = 21,  // clear of the buttons the slot list and the record editor use
 };
 
 // The slot list occupies buttons 10 and up; the record editor 11 to 13.
 constexpr int kFirstSlotButton = 10;
+constexpr int kLastSlotButton = 20;
 constexpr int kRadiusButton = 11;
 constexpr int kColourButton = 12;
 constexpr int kRecordExitButton = 13;
@@ -45,6 +48,7 @@ constexpr int kRecordExitButton = 13;
 // Where the rotation step and the bond tolerance are shown, inside their buttons.
 constexpr int kRotationX = 930, kRotationY = 765;
 constexpr int kToleranceX = 930, kToleranceY = 735;
+constexpr int kProbabilityX = 930, kProbabilityY = 615;
 // Where the record editor shows the radius and the colour number.
 constexpr int kRecordValueX = 920, kRadiusY = 525, kColourY = 485;
 constexpr int kRecordColour = 10;
@@ -71,12 +75,17 @@ std::string rotationText(double step) {
     return formatFixed(step, 1) + kDegree;
 }
 
-// The rotation step and the bond tolerance, inside their buttons.
+std::string probabilityText(double percent) {
+    return std::to_string(roundToInt(percent)) + "%";
+}
+
+// The rotation step, the bond tolerance and the ellipsoid probability, inside their buttons.
 void drawEditValues(ProgramState& ps, Ui& ui) {
     setPenColour(ui, 7);
     setTextLayout(ui, 0, 0, 1);
     drawText(ui, kRotationX, kRotationY, rotationText(ps.rotationStep));
     drawText(ui, kToleranceX, kToleranceY, formatFixed(ps.bondTolerance, 2));
+    drawText(ui, kProbabilityX, kProbabilityY, probabilityText(ps.ellipsoidProbability));
 }
 
 int slotCount(const ProgramState& ps) {
@@ -96,6 +105,8 @@ int chooseSlot(ProgramState& ps, Ui& ui) {
     menu.nested = true;
     menu.escapeLeaves = true;
     menu.clear = {752, 615, 1000, 1000};
+    // rows numbered above the list's would shadow its buttons where they overlap
+    removeButtons(ui, kFirstSlotButton, kButtonCount);
     for (int i = 0; i <= slotCount(ps); ++i) {
         const SfacEntry& slot = ps.sfacTable[static_cast<size_t>(i)];
         menu.rows.push_back({kFirstSlotButton + i, padded(slot.name), menuRow(630, i),
@@ -257,7 +268,7 @@ void elementRecordCommand(ProgramState& ps, Ui& ui) {
     if (slot >= 0) recordEditor(ps, ui, slot);
     clearArea(ui, 755, 100, 1000, 640);
     confineMouse(ui, 755, 650, 1000, 900);
-    removeButtons(ui, 10, 20);
+    removeButtons(ui, kFirstSlotButton, kLastSlotButton);
     rebuild(ps, ui);
     redraw(ps, ui);
 }
@@ -270,6 +281,35 @@ void rotationAngleCommand(ProgramState& ps, Ui& ui) {
     drawText(ui, kRotationX, kRotationY, blocks(4));
     setPenColour(ui, 7);
     drawText(ui, kRotationX, kRotationY, rotationText(ps.rotationStep));
+}
+
+bool offeredProbability(int percent) {
+    const auto& levels = kEllipsoidProbabilities;
+    return std::find(levels.begin(), levels.end(), percent) != levels.end();
+}
+
+// Typed like the rotation step; a value other than the levels offered is asked for again.
+void probabilityCommand(ProgramState& ps, Ui& ui) {
+    setTextLayout(ui, 0, 0, 1);
+    int chosen = 0;
+    do {
+        if (chosen != 0) {
+            beep(ui, kSuffixToneHz, kSuffixToneMs);
+            setPenColour(ui, 0);
+            drawText(ui, kProbabilityX, kProbabilityY, blocks(3));
+        }
+        setPenColour(ui, 7);
+        chosen = editInteger(ui, kProbabilityX, kProbabilityY, 2, kEllipsoidProbabilities.front(),
+                             kEllipsoidProbabilities.back());
+    } while (!offeredProbability(chosen) && !quitRequested(*ui.dev));
+    if (offeredProbability(chosen)) {
+        ps.ellipsoidProbability = chosen;
+        if (ps.showEllipsoids) redraw(ps, ui);
+    }
+    setPenColour(ui, 0);
+    drawText(ui, kProbabilityX, kProbabilityY, blocks(3));
+    setPenColour(ui, 7);
+    drawText(ui, kProbabilityX, kProbabilityY, probabilityText(ps.ellipsoidProbability));
 }
 
 void bondToleranceCommand(ProgramState& ps, Ui& ui) {
@@ -346,8 +386,10 @@ void editMenu(ProgramState& ps, Ui& ui) {
          then(addHydrogensCommand, again)},
         {kPeaksToCarbon, padded("Change Q's to C's"), menuRow(900, 8), kMenuText, 0,
          then(peaksToCarbonCommand, stay)},
+        {kProbability, padded("Ellipsoids"), menuRow(900, 9), kMenuText, 0,
+         then(probabilityCommand, stay)},
     };
-    menu.frame = menu.confine = {755, 620, 1000, 900};
+    menu.frame = menu.confine = {755, 590, 1000, 900};
     menu.decorate = [&ps, &ui] { drawEditValues(ps, ui); };
     menu.takeDown = [&ui] {
         for (int line = 1; line <= 3; ++line) showMessage(ui, line, 1, " ");

@@ -20,6 +20,10 @@ bool isViewKey(uint8_t upperCasedKey);
 // Acts on one view key (upper-cased); nothing while no structure is loaded.
 void handleViewKey(ProgramState& ps, Ui& ui, uint8_t key);
 
+// Status line 1 names the atoms whose U is not positive definite while ellipsoids are shown,
+// and is cleared while they are not.
+void showEllipsoidStatus(const ProgramState& ps, Ui& ui);
+
 // Makes the view keys the menu's shared keys: after every choice the pending turn is cleared
 // and a view key is handled at once.
 void useViewKeys(Menu& menu, ProgramState& ps, Ui& ui);

@@ -130,9 +130,9 @@ std::vector<GoldenCase> goldenCases() {
              snap + at(879, 825) + snap + key("Esc") + snap + at(879, 795) + at(879, 585) + snap +
              at(879, 445) + snap + at(879, 765) + "type 10\n" + key("Enter") + snap + at(879, 885) +
              snap,
-         {0xf27e5a1bbbd11da7, 0xdc51fa5e116b6210, 0x3a4eef8943cca988, 0x825fb1c7f3805a86,
-          0x58e440bb748353ce, 0xca781b5c7db0b67c, 0x96505b1524495dee, 0xffc0249c7e9ca5ff,
-          0x96505b1524495dee, 0x0cfc179001ef6272, 0x8d77a44626b55d82}},
+         {0x9c9a5e9cfd13914d, 0x7bcd0b192ba3ad82, 0xf9f29b3cb800c46a, 0x3b9b8edf6b2d6e04,
+          0x9fe1b83047510224, 0x8ab409961216b03a, 0xf8093f270ed3b928, 0xffc0249c7e9ca5ff,
+          0xf8093f270ed3b928, 0x4e548beb46409d98, 0x8d77a44626b55d82}},
         {"delete_menu",
          "",
          true,
@@ -143,13 +143,15 @@ std::vector<GoldenCase> goldenCases() {
         {"show_hide_menu",
          "",
          true,
-         showHide + snap + at(879, 735) + at(879, 705) + snap + at(879, 825) + snap,
-         {0xf5dd33caa3a922b7, 0xdf2fdcc6300e9eca, 0x2e5332478ee34a49}},
+         showHide + snap + at(879, 735) + at(879, 705) + snap + at(879, 675) + snap +
+             at(879, 825) + snap,
+         {0x2baef15ade63e6bd, 0xb8e99dd96506b74c, 0x8e7b5b59b8436fbb, 0x0fdcd9b76fee24e1}},
         {"grow_menu",
          "",
          true,
-         grow + snap + at(879, 705) + c1 + "wait 200\n" + snap + at(879, 795) + snap,
-         {0x131872d4b068f4f3, 0x2cd52d5e91766c34, 0x57910a7aca3e8883}},
+         grow + snap + at(879, 705) + c1 + "wait 200\n" + snap + at(879, 675) + snap +
+             at(879, 795) + snap,
+         {0x4872c44aebf7c5f1, 0x4f498d8c10a48116, 0x44af75e565b7b098, 0xc91211ba7eef0590}},
         {"input_output_and_parameters",
          "",
          true,
@@ -176,12 +178,12 @@ std::vector<GoldenCase> goldenCases() {
          "--adapter ega",
          true,
          "wait 50\n" + snap + edit + snap + at(879, 885) + snap,
-         {0x2c579b22880a3434, 0x44139851f05e6397, 0x6db86161c489eaae}},
+         {0x2c579b22880a3434, 0x494c3fa8b9f52c0d, 0x6db86161c489eaae}},
         {"mono",
          "--adapter mono",
          true,
          "wait 50\n" + snap + showHide + snap + at(879, 825) + file + snap + key("Esc") + snap,
-         {0x61a9055d393d82ef, 0x73d0deccbfa8780d, 0xfb34a7ba115ad55f, 0xe097700522399b6d}},
+         {0x61a9055d393d82ef, 0x3c09b2c7f8f09bf0, 0xfb34a7ba115ad55f, 0xe097700522399b6d}},
     };
 }
 

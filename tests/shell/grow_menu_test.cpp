@@ -116,10 +116,10 @@ TEST(GrowMenuFragment, CompletesTheMoleculeAndASecondPickAddsNothing) {
     ASSERT_TRUE(rig.run(std::string(kSnap) + kEnd + kGrowFragment + rig.click("C1") + "wait 100\n" +
                         kSnap + "key +\nwait 20\n" + kExit));
     ASSERT_EQ(rig.snaps.size(), 2u);
-    EXPECT_EQ(
-        rig.snaps[0].captions,
-        (std::vector<std::string>{"", "EXIT               ", "Attach from a.s.u  ",
-                                  "Grow atom          ", "Grow fragment      ", "-", "-", "-"}));
+    EXPECT_EQ(rig.snaps[0].captions,
+              (std::vector<std::string>{"", "EXIT               ", "Attach from a.s.u  ",
+                                        "Grow atom          ", "Grow fragment      ",
+                                        "Pack cell: atoms   ", "Pack cell:molecules", "-"}));
     EXPECT_EQ(rig.ps.scale, 30);
 
     EXPECT_EQ(listing(rig.ps.atoms), "C1 C1' C2 C2' C3 C3' C4 C4' Q1");
@@ -130,7 +130,7 @@ TEST(GrowMenuFragment, CompletesTheMoleculeAndASecondPickAddsNothing) {
     EXPECT_EQ(rig.t.ui.status[2].text, "");
     EXPECT_EQ(rig.t.ui.status[2].colour, 3);
     // on leaving, the menu's buttons are gone and the pointer is free
-    for (int n = 2; n <= 5; ++n) EXPECT_FALSE(rig.t.ui.buttons[n].defined) << n;
+    for (int n = 2; n <= 7; ++n) EXPECT_FALSE(rig.t.ui.buttons[n].defined) << n;
 
     // the molecule is whole: neither the stored nor a grown atom adds anything
     rig.show();
@@ -176,10 +176,13 @@ TEST(GrowMenuFragment, OneDimensionalChainStopsWithinTwoCells) {
     GrowRig rig;
     rig.load("chain_1d.res");
     ASSERT_TRUE(rig.run(std::string(kGrowFragment) + rig.click("C1") + "wait 100\n" + kExit));
-    EXPECT_EQ(rig.ps.atoms.size(), 5u);
+    // the scan of C1 reaches x = -1.5; completing the molecule from C2 then reaches x = 2,
+    // cell 2 either way, where the growth limit stops the chain
+    EXPECT_EQ(listing(rig.ps.atoms), "C1 C1' C1' C1' C2 C2' C2' C2'");
+    EXPECT_EQ(duplicates(rig.ps.atoms), 0);
     for (const Atom& a : rig.ps.atoms) {
         EXPECT_GE(a.x, -2.0f) << a.label;
-        EXPECT_LT(a.x, 2.0f) << a.label;
+        EXPECT_LT(a.x, 3.0f) << a.label;
     }
 }
 
