@@ -116,6 +116,8 @@ int markRiders(ProgramState& ps) {
 }
 
 int removeAtoms(ProgramState& ps, DeleteTarget target) {
+    // the interaction lines point at grown images: they go with them
+    if (target == DeleteTarget::Grown) ps.interactionLines.clear();
     int removed = 0;
     for (auto it = ps.atoms.begin(); it != ps.atoms.end();) {
         if (matches(*it, target)) {

@@ -19,6 +19,7 @@
 #include "edit/show_hide_menu.h"
 #include "shell/centroids_command.h"
 #include "shell/grow_menu.h"
+#include "shell/interactions_menu.h"
 #include "shell/measure_command.h"
 #include "ui/buttons.h"
 #include "ui/file_dialog.h"
@@ -197,7 +198,8 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
                 return MenuStep::Stay;
             };
         case 13: return onStructure(ps, ui, measureCommand);
-        default: return {};  // Interactions and the drawing area do nothing here
+        case 14: return subMenu(ps, ui, interactionsMenu, true);
+        default: return {};  // the drawing area does nothing here
     }
 }
 

@@ -47,6 +47,11 @@ void showMessage(Ui& ui, int line, int colour, std::string_view text) {
     ui.status[static_cast<size_t>(line)] = {std::string(text), static_cast<uint8_t>(colour)};
 }
 
+int statusLineBottom(int line) {
+    if (line < 1 || line > kStatusLines) line = kFallbackLine;
+    return kLineY[line];
+}
+
 void showFileMessage(Ui& ui, int first, int last, bool success, std::string_view message,
                      std::string_view path) {
     const std::string shown = withCodePagePath(message, path);

@@ -11,6 +11,9 @@ constexpr size_t kStatusLineChars = 20;
 // Replaces line 1 (top) .. 10 (bottom) with the text cut to 20 characters; any other number
 // means line 6. The caller has the full-screen viewport set. Kept in ui.status for the dump.
 void showMessage(Ui& ui, int line, int colour, std::string_view text);
+// The world y of the bottom of line 1..10, where its text (bottom-justified) stands; a text
+// field on a status line is placed there.
+int statusLineBottom(int line);
 // A message about a file over lines first..last (as many as it needs, the rest cleared): the
 // path it names shown in the code page and shortened in the middle when the lines are too few.
 // Success in colour 10, failure in colour 4.
