@@ -113,15 +113,12 @@ struct Findings {
 
 void showAndList(ProgramState& ps, Ui& ui, const Findings& found, const std::string& one,
                  const std::string& many) {
+    const std::string howMany = std::to_string(found.count) + " " + (found.count == 1 ? one : many);
     if (found.count > 0) {
-        showInPicture(ps, ui, found.addImages, found.lines,
-                      std::to_string(found.count) + " " + many);
+        showInPicture(ps, ui, found.addImages, found.lines, howMany);
         runPages(ps, ui, found.items);
     }
-    showMessage(ui, 1, kTextColour,
-                found.count == 0
-                    ? "No " + many
-                    : std::to_string(found.count) + " " + (found.count == 1 ? one : many));
+    showMessage(ui, 1, kTextColour, found.count == 0 ? "No " + many : howMany);
 }
 
 void hydrogenBondsCommand(ProgramState& ps, Ui& ui) {
