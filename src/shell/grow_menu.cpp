@@ -77,7 +77,7 @@ GrowHooks interactiveHooks(ProgramState& ps, Ui& ui) {
 // one target and ends the loop.
 void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
     const GrowHooks hooks = interactiveHooks(ps, ui);
-    const int promptLines = showPrompt(ui, 1, kMenuText, promptFor(kind));
+    int promptLines = showPrompt(ui, 1, kMenuText, promptFor(kind));
     for (bool ending = false; !ending;) {
         Atom* atom = nullptr;
         bool picking = true;
@@ -90,6 +90,7 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
             ps.growAbort = false;
             if (kind == GrowKind::Fragment) {
                 clearPrompt(ui, 1, promptLines);
+                promptLines = 0;
                 ps.growOrigin.taken = false;
                 showMessage(ui, kStatusLine, 3, " Growing fragment ...");
                 growFrom(ps, kind, *atom, hooks);

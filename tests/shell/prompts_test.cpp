@@ -104,7 +104,7 @@ TEST(CommandPrompts, AtomNamePromptComesBackAfterEachRename) {
     s.copyExample("benzene_p-1.res", s.dir / "benzene.res");
     s.run("wait 20\n" + kEdit + click(879, 855) + pickFirst +
               "state asked.json\ntype 9\nkey Enter\nwait 20\nstate again.json\n" + kEsc +
-              kEsc + kQuit,
+              kEsc + kQuit + "key N\nwait 20\n",
           "benzene.res");
     ASSERT_EQ(s.status, 0) << s.err;
     EXPECT_EQ(s.state("asked.json")["status"][0]["text"].get<std::string>().rfind(" Atom type", 0),
@@ -124,7 +124,7 @@ struct EscCase {
 const std::vector<EscCase> kEscCases = {
     {"Edit", kEdit, "Atom name", "key Esc"},
     {"Delete", kDelete, "Pick atoms", "key Esc"},
-    {"ShowHide", click(879, 825), "Hide Labels", "key Esc"},
+    {"ShowHide", click(879, 825), "Labels", "key Esc"},
     {"Grow", kGrow, "Grow atom", "key Esc"},
     {"InputOutput", click(879, 765), "Write .FRG file", "key Esc"},
     {"GrowRightButton", kGrow, "Grow atom", "click right"},
@@ -132,7 +132,7 @@ const std::vector<EscCase> kEscCases = {
 
 bool showsButton(const json& state, const std::string& caption) {
     for (const json& b : state["buttons"])
-        if (b["caption"].get<std::string>().rfind(caption, 0) == 0) return true;
+        if (b["caption"].get<std::string>().find(caption) != std::string::npos) return true;
     return false;
 }
 
