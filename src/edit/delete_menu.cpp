@@ -59,10 +59,9 @@ void removeAndRedraw(ProgramState& ps, Ui& ui, DeleteTarget target, StructureSna
 // atoms go when picking ends.
 void pickForDeletion(ProgramState& ps, Ui& ui, bool fragments) {
     StructureSnapshot before = takeSnapshot(ps);
-    const int promptLines =
-        showPrompt(ui, 1, kMenuText,
-                   fragments ? "Pick the fragments to delete, Esc ends"
-                             : "Pick the atoms to delete, Esc ends");
+    const int promptLines = showPrompt(ui, 1, kMenuText,
+                                       fragments ? "Pick the fragments to delete, Esc ends"
+                                                 : "Pick the atoms to delete, Esc ends");
     Atom* atom = nullptr;
     while (pickAtom(ps, ui, atom)) {
         if (!atom) continue;

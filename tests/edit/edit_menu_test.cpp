@@ -84,7 +84,7 @@ TEST(EditMenuLayout, OtherKeysDoNotLeaveTheMenuAndEscActsAsExit) {
     EditRig rig(kChain);
     run(rig, "key x\nwait 20\n" + kPeaksToCarbon + kEsc + kPeaksToCarbon + "wait 500\n");
     EXPECT_EQ(rig.ps.atoms.back().label, "C1");  // Q1 changed after the x
-    EXPECT_EQ(undoDepth(rig.ps), 1u);  // and once only: Esc left
+    EXPECT_EQ(undoDepth(rig.ps), 1u);            // and once only: Esc left
     EXPECT_LT(rig.t.backend.next, rig.t.backend.script.commands.size());
 }
 

@@ -122,9 +122,11 @@ TEST(PointerGestures, ALargeStructureOpensFittedAndASmallOneAtTheDefaultScale) {
     std::ofstream(s.dir / "large.res") << largeStructureText(20000);
     s.copyExample("benzene_p-1.res", s.dir / "benzene.res");
     // the command line, then the same structure dropped: both open the way the dialog does
-    s.run("wait 20\nstate large.json\ndrop benzene.res\nwait 50\nstate small.json\n"
-          "drop large.res\nwait 50\nstate dropped.json\n" + std::string(kQuit),
-          "large.res");
+    s.run(
+        "wait 20\nstate large.json\ndrop benzene.res\nwait 50\nstate small.json\n"
+        "drop large.res\nwait 50\nstate dropped.json\n" +
+            std::string(kQuit),
+        "large.res");
     ASSERT_EQ(s.status, 0) << s.err;
     for (const char* name : {"large.json", "dropped.json"}) {
         json large = s.state(name);
@@ -166,10 +168,10 @@ TEST(PointerGestures, DropAsksAboutUnsavedChangesAndRefusesOtherFiles) {
     s.copyExample("benzene_p-1.res", s.dir / "benzene.res");
     s.copyExample("benzene_p-1.res", s.dir / "other.ins");
     std::ofstream(s.dir / "notes.txt") << "not a structure\n";
-    s.run("wait 20\ndrop notes.txt\nwait 50\nstate refused.json\n" +
-              std::string(kDeleteHydrogens) +
+    s.run("wait 20\ndrop notes.txt\nwait 50\nstate refused.json\n" + std::string(kDeleteHydrogens) +
               "drop other.ins\nwait 50\nstate asked.json\nkey Esc\nwait 20\nstate stayed.json\n"
-              "drop other.ins\nwait 50\nkey N\nwait 50\nstate opened.json\n" + kQuit,
+              "drop other.ins\nwait 50\nkey N\nwait 50\nstate opened.json\n" +
+              kQuit,
           "benzene.res");
     ASSERT_EQ(s.status, 0) << s.err;
     json refused = s.state("refused.json");

@@ -34,7 +34,7 @@ struct PromptCase {
     std::string reach;  // from the main menu to the wait
     int line;           // where the prompt starts
     const char* prompt;
-    int colour;  // the command's caption colour
+    int colour;       // the command's caption colour
     std::string end;  // Esc, and whatever else brings the main menu back
 };
 
@@ -45,16 +45,13 @@ const std::vector<PromptCase> kPromptCases = {
     {"Measure", click(879, 615), 1, "Pick atoms, Esc ends", 3, kEsc},
     {"DeleteAtoms", kDelete + click(879, 825), 1, "Pick the atoms to delete, Esc ends", 2,
      kEsc + kEsc},
-    {"DeleteFragments", kDelete + click(879, 795), 1, "Pick the fragments to delete, Esc ends",
-     2, kEsc + kEsc},
-    {"Attach", kGrow + click(879, 765), 1, "Pick an atom to attach to, Esc ends", 2,
+    {"DeleteFragments", kDelete + click(879, 795), 1, "Pick the fragments to delete, Esc ends", 2,
      kEsc + kEsc},
-    {"GrowAtom", kGrow + click(879, 735), 1, "Pick an atom to grow from, Esc ends", 2,
-     kEsc + kEsc},
+    {"Attach", kGrow + click(879, 765), 1, "Pick an atom to attach to, Esc ends", 2, kEsc + kEsc},
+    {"GrowAtom", kGrow + click(879, 735), 1, "Pick an atom to grow from, Esc ends", 2, kEsc + kEsc},
     {"GrowFragment", kGrow + click(879, 705), 1, "Pick a fragment to grow, Esc ends", 2,
      kEsc + kEsc},
-    {"AtomName", kEdit + click(879, 855), 1, "Pick the atoms to rename, Esc ends", 2,
-     kEsc + kEsc},
+    {"AtomName", kEdit + click(879, 855), 1, "Pick the atoms to rename, Esc ends", 2, kEsc + kEsc},
     {"AtomTypeList", kEdit + click(879, 825), 1, "Pick the new type, Esc ends", 2, kEsc + kEsc},
     // slot 1 of the list, then atoms to retype under the type's name
     {"AtomTypePick", kEdit + click(879, 825) + click(879, 585), 3, "Pick atoms, Esc ends", 2,
@@ -97,14 +94,13 @@ TEST(CommandPrompts, AtomNamePromptComesBackAfterEachRename) {
     ASSERT_EQ(probe.status, 0) << probe.err;
     const json first = probe.state("start.json")["atoms"][0];
     const std::string pickFirst = "movepx " + std::to_string(first["viewX"].get<int>()) + " " +
-                                  std::to_string(first["viewY"].get<int>()) +
-                                  "\nclick\nwait 20\n";
+                                  std::to_string(first["viewY"].get<int>()) + "\nclick\nwait 20\n";
 
     Session s("promptrename");
     s.copyExample("benzene_p-1.res", s.dir / "benzene.res");
     s.run("wait 20\n" + kEdit + click(879, 855) + pickFirst +
-              "state asked.json\ntype 9\nkey Enter\nwait 20\nstate again.json\n" + kEsc +
-              kEsc + kQuit + "key N\nwait 20\n",
+              "state asked.json\ntype 9\nkey Enter\nwait 20\nstate again.json\n" + kEsc + kEsc +
+              kQuit + "key N\nwait 20\n",
           "benzene.res");
     ASSERT_EQ(s.status, 0) << s.err;
     EXPECT_EQ(s.state("asked.json")["status"][0]["text"].get<std::string>().rfind(" Atom type", 0),

@@ -14,8 +14,8 @@
 
 static Display* display;
 static Window source, target;
-static Atom xdndAware, xdndEnter, xdndPosition, xdndStatus, xdndDrop, xdndFinished,
-    xdndSelection, xdndActionCopy, uriList;
+static Atom xdndAware, xdndEnter, xdndPosition, xdndStatus, xdndDrop, xdndFinished, xdndSelection,
+    xdndActionCopy, uriList;
 
 static void intern(void) {
     xdndAware = XInternAtom(display, "XdndAware", False);
@@ -85,8 +85,8 @@ static void answerSelection(const XSelectionRequestEvent* request, const char* u
     reply.xselection.time = request->time;
     reply.xselection.property = None;
     if (request->target == uriList) {
-        XChangeProperty(display, request->requestor, request->property, uriList, 8,
-                        PropModeReplace, (const unsigned char*)uri, (int)strlen(uri));
+        XChangeProperty(display, request->requestor, request->property, uriList, 8, PropModeReplace,
+                        (const unsigned char*)uri, (int)strlen(uri));
         reply.xselection.property = request->property;
     }
     XSendEvent(display, request->requestor, False, NoEventMask, &reply);
@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
     int format;
     unsigned long count, rest;
     unsigned char* version = NULL;
-    if (XGetWindowProperty(display, target, xdndAware, 0, 1, False, AnyPropertyType, &type,
-                           &format, &count, &rest, &version) != Success ||
+    if (XGetWindowProperty(display, target, xdndAware, 0, 1, False, AnyPropertyType, &type, &format,
+                           &count, &rest, &version) != Success ||
         !version || count == 0) {
         fprintf(stderr, "xdnd_drop: window 0x%lx takes no drops\n", (unsigned long)target);
         return 1;
