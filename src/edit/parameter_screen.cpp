@@ -237,8 +237,9 @@ void parameterScreen(ProgramState& ps, Ui& ui) {
         };
     };
     Menu menu;
-    // whatever ended the wait, the button under the pointer is acted on
+    // whatever else ended the wait, the button under the pointer is acted on
     menu.anyKeyChooses = true;
+    menu.escapeLeaves = true;
     menu.clear = kFullScreen;
     menu.rows.push_back({kExit, "EXIT", {10, 960, 80, 990}, kMenuExit, 0, leaveMenu});
     for (const Row& row : kRows) {

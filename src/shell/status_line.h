@@ -19,6 +19,11 @@ int statusLineBottom(int line);
 // Success in colour 10, failure in colour 4.
 void showFileMessage(Ui& ui, int first, int last, bool success, std::string_view message,
                      std::string_view path);
+// What a command waits for ("Pick atoms, Esc ends"), from line `first` on over as many lines
+// as it needs, broken at blanks. Returns the number of lines used, for clearPrompt.
+int showPrompt(Ui& ui, int first, int colour, std::string_view text);
+// The lines a prompt used, blank again.
+void clearPrompt(Ui& ui, int first, int lines);
 // The bar under line 10 with its marker at the share of the start-up memory still free, and
 // the figure in kB on line 9.
 void showFreeMemory(Ui& ui);

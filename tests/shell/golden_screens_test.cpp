@@ -131,15 +131,15 @@ std::vector<GoldenCase> goldenCases() {
              snap + at(879, 825) + snap + key("Esc") + snap + at(879, 795) + at(879, 585) + snap +
              at(879, 445) + snap + at(879, 765) + "type 10\n" + key("Enter") + snap + at(879, 885) +
              snap,
-         {0xf27e5a1bbbd11da7, 0xdc51fa5e116b6210, 0x3a4eef8943cca988, 0x825fb1c7f3805a86,
-          0x58e440bb748353ce, 0xca781b5c7db0b67c, 0x96505b1524495dee, 0xffc0249c7e9ca5ff,
+         {0xf27e5a1bbbd11da7, 0xbb46ab4a8d70daca, 0x3a4eef8943cca988, 0xb07120106802561c,
+          0x58e440bb748353ce, 0x0fdcad5ace0cbe92, 0x96505b1524495dee, 0xffc0249c7e9ca5ff,
           0x96505b1524495dee, 0x0cfc179001ef6272, 0x8d77a44626b55d82}},
         {"delete_menu",
          "",
          true,
          del + snap + at(879, 825) + h1 + snap + kRight + snap + at(879, 765) + snap +
              at(879, 855) + snap,
-         {0x1a9a8b9f5d9fa101, 0x5ed42717dccd84ac, 0x3ad9f8ad3e933eb8, 0x6c2e4a9390175598,
+         {0x1a9a8b9f5d9fa101, 0xf7653823333bd6cc, 0x3ad9f8ad3e933eb8, 0x6c2e4a9390175598,
           0x9fa1623d7f6bf998}},
         {"show_hide_menu",
          "",
