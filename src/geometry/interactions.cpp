@@ -713,8 +713,9 @@ size_t queueHtabLines(ProgramState& ps) {
 
 namespace {
 
-bool isHydrogenAtom(const Atom& atom) {
-    return isHydrogen(symbolOf(atom.element));
+// What the picture hides with the hydrogens (deuterium stays).
+bool hiddenWithHydrogens(const Atom& atom) {
+    return atom.element == "H ";
 }
 
 std::array<float, 3> single(const std::array<double, 3>& frac) {
@@ -740,7 +741,8 @@ std::vector<InteractionLine> hydrogenBondLines(const std::vector<HydrogenBond>& 
     std::vector<InteractionLine> lines;
     for (const HydrogenBond& b : bonds)
         lines.push_back({positionOf(*b.hydrogen), single(b.position), b.hydrogen->label,
-                         b.acceptor->label, b.op, true, true});
+                         b.acceptor->label, b.op, true,
+                         hiddenWithHydrogens(*b.hydrogen) || hiddenWithHydrogens(*b.acceptor)});
     return lines;
 }
 
@@ -748,7 +750,8 @@ std::vector<InteractionLine> contactLines(const std::vector<ShortContact>& conta
     std::vector<InteractionLine> lines;
     for (const ShortContact& c : contacts)
         lines.push_back({positionOf(*c.atom1), single(c.position), c.atom1->label, c.atom2->label,
-                         c.op, false, isHydrogenAtom(*c.atom1) || isHydrogenAtom(*c.atom2)});
+                         c.op, false,
+                         hiddenWithHydrogens(*c.atom1) || hiddenWithHydrogens(*c.atom2)});
     return lines;
 }
 

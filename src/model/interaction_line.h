@@ -10,6 +10,6 @@ struct InteractionLine {
     std::string fromLabel, toLabel;     // H and A of a hydrogen bond, the pair of a contact
     std::string op;                     // the image's EQIV text, "" for the atom as stored
     bool hydrogenBond = true;
-    bool withHydrogen = true;  // an end is a hydrogen atom: hidden with the hydrogens
+    bool withHydrogen = true;  // an end is an H atom: hidden with the hydrogens
     bool operator==(const InteractionLine&) const = default;
 };
