@@ -390,7 +390,8 @@ TEST(CifRealFiles, WrittenInsIsReadBackByOurReaderAndByCctbx) {
         std::string reason;
         ASSERT_TRUE(replaceFile(out.string(), text, reason)) << reason;
         std::vector<SiteText>& sites = written[out.string()];
-        for (const Atom& atom : again.atoms) sites.push_back({upper(atom.label), atom.x, atom.y, atom.z});
+        for (const Atom& atom : again.atoms)
+            sites.push_back({upper(atom.label), atom.x, atom.y, atom.z});
     }
     ASSERT_FALSE(written.empty());
     std::string python;
@@ -404,7 +405,8 @@ TEST(CifRealFiles, WrittenInsIsReadBackByOurReaderAndByCctbx) {
     }
     // cctbx's SHELX reader: "file label x y z" per scatterer
     std::string command =
-        python + " -c 'import sys\nfrom cctbx import xray\nfor f in sys.argv[1:]:\n"
+        python +
+        " -c 'import sys\nfrom cctbx import xray\nfor f in sys.argv[1:]:\n"
         "    for s in xray.structure.from_shelx(filename=f, strictly_shelxl=False).scatterers():\n"
         "        print(f, s.label, *s.site)'";
     for (const auto& entry : written) command += " '" + entry.first + "'";
