@@ -178,8 +178,10 @@ namespace {
 bool opensAsStructure(const std::string& path) {
     std::string name = fileNamePart(path);
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* ending : {".res", ".ins", ".cif"})
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ending) == 0) return true;
+    for (const std::string& ending : kStructureFileExtensions)
+        if (name.size() > ending.size() &&
+            name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+            return true;
     return false;
 }
 
