@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,9 +23,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // The connected set of a start atom over the contacts cctbx's neighbour search finds
-// (distance below (r_i + r_j) tolerance), walked through the symmetry operators; an image
-// within 0.1 Å of an image of the same atom is the same site. A set that holds two images of
-// one atom under one operator and different lattice translations is a chain or network.
+// (distance below (r_i + r_j) tolerance), walked through the symmetry operators. As growing
+// leaves out an image within 0.1 Å of an atom already there, such an image here is that atom,
+// every atom of the file being there from the start. A set that holds two images of one atom
+// under one operator and different lattice translations is a chain or network.
 constexpr const char* kMoleculeScript = R"(import sys, math
 from cctbx import crystal, sgtbx, uctbx
 from scitbx.array_family import flex
