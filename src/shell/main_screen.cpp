@@ -130,19 +130,28 @@ bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std:
     return true;
 }
 
-void fileCommand(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
-    releaseAtoms(ps);
-    releaseSymOps(ps);
-    clearArea(ui, 755, 200, 1000, 1000);
-    ps.structureLoaded = false;
-    int dirTop = ps.directoryListTop, fileTop = ps.fileListTop;
-    std::string chosen = fileDialog(ui, ps.dialogDirectory, ".RES", dirTop, fileTop);
-    ps.directoryListTop = static_cast<int16_t>(dirTop);
-    ps.fileListTop = static_cast<int16_t>(fileTop);
-    ps.structureFileName = chosen;
+bool openAnotherStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths,
+                          const std::string& path) {
+    if (!confirmDiscard(ps, ui)) return false;
     setViewport(ui, 0, 0, 1000, 1000);
     clearViewport(ui);
-    if (!chosen.empty()) loadStructure(ps, ui, paths, chosen);
+    loadStructure(ps, ui, paths, path);
+    drawMainScreen(ps, ui);
+    if (ps.structureLoaded) drawStructure(ps, ui, ps.drawColour);
+    return true;
+}
+
+void fileCommand(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
+    clearArea(ui, 755, 200, 1000, 1000);
+    int dirTop = ps.directoryListTop, fileTop = ps.fileListTop;
+    const std::string chosen =
+        fileDialog(ui, ps.dialogDirectory, kStructureFileExtensions, dirTop, fileTop);
+    ps.directoryListTop = static_cast<int16_t>(dirTop);
+    ps.fileListTop = static_cast<int16_t>(fileTop);
+    // cancelled, or the question answered with Esc: the open structure stays, edits and all
+    if (!chosen.empty() && openAnotherStructure(ps, ui, paths, chosen)) return;
+    setViewport(ui, 0, 0, 1000, 1000);
+    clearViewport(ui);
     setWindowTitle(ui, ps);
     drawMainScreen(ps, ui);
     if (ps.structureLoaded) drawStructure(ps, ui, ps.drawColour);
@@ -181,8 +190,7 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
             };
         case 3:
             return [&ps, &ui, &paths] {
-                // the dialog gives the structure up whatever is chosen: ask before it opens
-                if (confirmDiscard(ps, ui)) fileCommand(ps, ui, paths);
+                fileCommand(ps, ui, paths);
                 return MenuStep::Stay;
             };
         case 4: return subMenu(ps, ui, editMenu, true);

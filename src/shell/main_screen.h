@@ -15,8 +15,14 @@ struct ShellPaths {
 void drawMainScreen(ProgramState& ps, Ui& ui);
 // Runs until QUIT (or a quit request from the window or the script).
 void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths);
-// Releases the structure, asks for a file and loads it.
+// Asks for a file and loads it in place of the open structure once confirmDiscard allows.
+// Cancelled, the open structure stays with its edits.
 void fileCommand(ProgramState& ps, Ui& ui, const ShellPaths& paths);
+// Loads `path` in place of the open structure (the File choice, a dropped file) after asking
+// about unsaved changes, and draws the main screen. False when the user chose to stay: nothing
+// changed and nothing was drawn.
+bool openAnotherStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths,
+                          const std::string& path);
 // Loads one structure file as the File command does after a choice: read, reset the view,
 // rebuild, centre. A file that cannot be read leaves no structure loaded and says why.
 // Does not draw. Returns whether a structure is loaded.

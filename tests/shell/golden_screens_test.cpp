@@ -154,7 +154,7 @@ std::vector<GoldenCase> goldenCases() {
          "",
          true,
          io + snap + at(879, 735, 60) + snap + at(45, 975, 60) + snap + at(879, 765) + snap,
-         {0x4e48fead6ebb3d43, 0xd889609b0d616fd8, 0xbd5187c8a3063a68, 0x37e5d2078ca13714}},
+         {0x4e48fead6ebb3d43, 0x7072dff72dd77160, 0xbd5187c8a3063a68, 0x37e5d2078ca13714}},
         {"measure_chain",
          "",
          true,
@@ -181,7 +181,7 @@ std::vector<GoldenCase> goldenCases() {
          "--adapter mono",
          true,
          "wait 50\n" + snap + showHide + snap + at(879, 825) + file + snap + key("Esc") + snap,
-         {0x61a9055d393d82ef, 0x73d0deccbfa8780d, 0xfb34a7ba115ad55f, 0xe097700522399b6d}},
+         {0x61a9055d393d82ef, 0x73d0deccbfa8780d, 0xfb34a7ba115ad55f, 0x95cc42b637ceb369}},
     };
 }
 

@@ -111,15 +111,20 @@ TEST(Program, FileCommandThroughTheDialog) {
     EXPECT_FALSE(fs::exists(s.dir / "DISPLAY.TMP"));  // deleted at QUIT
 }
 
-TEST(Program, EscapeInTheDialogLeavesNoStructure) {
+// Esc in the File dialog keeps the structure that was open and shows its name again.
+TEST(Program, EscapeInTheDialogKeepsTheStructure) {
     Session s("cancel");
     s.copyExample("benzene_p-1.res", s.dir / "benzene.res");
-    s.run(std::string(kFile) + "key Esc\nwait 50\nstate a.json\n" + kQuit, "benzene.res");
+    s.run("wait 50\nstate before.json\n" + std::string(kFile) + "key Esc\nwait 50\nstate a.json\n" +
+              kQuit,
+          "benzene.res");
     ASSERT_EQ(s.status, 0) << s.err;
+    json before = s.state("before.json");
     json a = s.state("a.json");
-    EXPECT_FALSE(a["state"]["structureLoaded"]);
-    EXPECT_EQ(a["atoms"].size(), 0u);
-    EXPECT_EQ(a["state"]["structureFileName"], "");
+    EXPECT_TRUE(a["state"]["structureLoaded"]);
+    EXPECT_EQ(a["atoms"].size(), before["atoms"].size());
+    EXPECT_EQ(a["state"]["structureFileName"], (s.dir / "benzene.res").string());
+    EXPECT_EQ(a["buttons"], before["buttons"]);  // the main menu as it was
 }
 
 TEST(Program, UnreadableFileLeavesTheProgramRunning) {
