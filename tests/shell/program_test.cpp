@@ -87,6 +87,7 @@ TEST(Program, FileCommandThroughTheDialog) {
     Session s("dialog");
     s.copyExample("benzene_p-1.res", s.dir / "data" / "benzene.res");
     s.copyExample("benzene_p-1.res", s.dir / "data" / "sub" / "other.RES");
+    s.copyExample("benzene_p-1.res", s.dir / "data" / "sub" / "run2.ins");
     std::ofstream(s.dir / "data" / "notes.txt") << "x";
     std::string script = std::string(kFile) + "state dialog.json\n" +
                          directoryRow(2) +  // "data" (after "..")
@@ -101,6 +102,7 @@ TEST(Program, FileCommandThroughTheDialog) {
     json sub = s.state("sub.json");
     EXPECT_EQ(sub["state"]["dialogDirectory"], (s.dir / "data" / "sub").string());
     EXPECT_EQ(captionOf(sub, 11), "other.RES   ");  // with its extension, as it stands
+    EXPECT_EQ(captionOf(sub, 12), "run2.ins    ");  // .ins files are listed too
     json loaded = s.state("loaded.json");
     EXPECT_TRUE(loaded["state"]["structureLoaded"]);
     EXPECT_EQ(loaded["state"]["structureFileName"], (s.dir / "data" / "benzene.res").string());

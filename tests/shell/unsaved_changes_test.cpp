@@ -98,6 +98,25 @@ TEST(UnsavedChanges, WWritesTheInsFileThenQuits) {
     EXPECT_EQ(written.find("Q1 "), std::string::npos);
 }
 
+// A W whose write fails stays, with the reason first on the status lines in red.
+TEST(UnsavedChanges, AFailedWriteStaysAndSaysWhy) {
+    ScriptedRun r("quit_w_fails");
+    fs::create_directory(r.dir /
+                         "benzene.ins");  // no file can replace a directory, not even as root
+    r.run(std::string(kDeletePeaks) + kQuit + "key W\nwait 20\nstate failed.json\n" + kQuit +
+          "key N\nwait 20\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const json failed = r.state("failed.json");
+    EXPECT_FALSE(failed["state"]["quitRequested"]);
+    EXPECT_TRUE(failed["state"]["unsavedChanges"]);
+    EXPECT_EQ(failed["status"][0]["colour"], 4);
+    std::string shown;
+    for (int line = 1; line <= 4; ++line) shown += statusLine(failed, line);
+    EXPECT_NE(shown.find("benzene.ins"), std::string::npos) << shown;
+    EXPECT_EQ(statusLine(failed, 1), "Is a directory:") << shown;  // the reason comes first
+    EXPECT_TRUE(fs::is_directory(r.dir / "benzene.ins"));
+}
+
 TEST(UnsavedChanges, UndoBackToTheLoadedStructureLeavesNothingUnsaved) {
     ScriptedRun r("undo");
     r.run(std::string(kDeletePeaks) + "key U\nwait 50\nstate undone.json\nkey Y\nwait 50\n" +
@@ -147,6 +166,18 @@ TEST(UnsavedChanges, FileKeepsTheStructureUntilAChoiceIsConfirmed) {
     EXPECT_FALSE(reloaded["state"]["unsavedChanges"]);
     EXPECT_EQ(reloaded["atoms"].size(), changed["atoms"].size() + 4);  // the peaks are back
     EXPECT_FALSE(fs::exists(r.dir / "benzene.ins"));
+}
+
+TEST(UnsavedChanges, FileWithoutChangesLoadsTheChoiceAtOnce) {
+    ScriptedRun r("file_clean");
+    fs::copy_file(fs::path(RESVIEW_EXAMPLES) / "benzene_p-1.res", r.dir / "another.res");
+    // "another.res" is the first file row; no question comes before it is loaded
+    r.run(std::string(kFile) + "move 890 810\nclick\nwait 50\nstate loaded.json\n" + kQuit);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const json loaded = r.state("loaded.json");
+    EXPECT_EQ(loaded["state"]["structureFileName"], (r.dir / "another.res").string());
+    EXPECT_NE(statusLine(loaded, 1), "Changes not written");
+    EXPECT_TRUE(loaded["state"]["mainMenuShown"]);
 }
 
 TEST(UnsavedChanges, TheEndOfAScriptIsNeverHeldUp) {
