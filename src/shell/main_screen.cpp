@@ -2,24 +2,27 @@
 #include "shell/main_screen.h"
 
 #include <cctype>
+#include <optional>
 
+#include "edit/delete_menu.h"
+#include "edit/edit_menu.h"
+#include "edit/io_menu.h"
+#include "edit/show_hide_menu.h"
 #include "files/ins_reader.h"
 #include "model/connectivity.h"
 #include "platform/device.h"
 #include "platform/host_files.h"
 #include "render/structure_drawing.h"
-#include "render/view_keys.h"
 #include "render/undo_keys.h"
-#include "shell/unsaved_guard.h"
-#include "shell/messages.h"
-#include "shell/status_line.h"
-#include "edit/delete_menu.h"
-#include "edit/edit_menu.h"
-#include "edit/io_menu.h"
-#include "edit/show_hide_menu.h"
+#include "render/view_fit.h"
+#include "render/view_keys.h"
 #include "shell/centroids_command.h"
 #include "shell/grow_menu.h"
+#include "shell/interactions_menu.h"
 #include "shell/measure_command.h"
+#include "shell/messages.h"
+#include "shell/status_line.h"
+#include "shell/unsaved_guard.h"
 #include "ui/buttons.h"
 #include "ui/file_dialog.h"
 #include "ui/graphics_layer.h"
@@ -126,18 +129,9 @@ bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std:
     rebuildConnectivity(ps);
     showListingError(ui, ps);
     centreStructure(ps);
+    // a structure too large for the default scale opens fitted, so that none of it spills out
+    if (!shownAtomsInView(ps)) fitViewToAtoms(ps);
     setWindowTitle(ui, ps);
-    return true;
-}
-
-bool openAnotherStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths,
-                          const std::string& path) {
-    if (!confirmDiscard(ps, ui)) return false;
-    setViewport(ui, 0, 0, 1000, 1000);
-    clearViewport(ui);
-    loadStructure(ps, ui, paths, path);
-    drawMainScreen(ps, ui);
-    if (ps.structureLoaded) drawStructure(ps, ui, ps.drawColour);
     return true;
 }
 
@@ -149,12 +143,50 @@ void fileCommand(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
     ps.directoryListTop = static_cast<int16_t>(dirTop);
     ps.fileListTop = static_cast<int16_t>(fileTop);
     // cancelled, or the question answered with Esc: the open structure stays, edits and all
-    if (!chosen.empty() && openAnotherStructure(ps, ui, paths, chosen)) return;
+    const bool replace = !chosen.empty() && confirmDiscard(ps, ui);
+    openChosenFile(ps, ui, paths, replace ? chosen : std::string());
+}
+
+namespace {
+
+// Dropped files are taken by the name's ending, as the dialog lists them.
+bool opensAsStructure(const std::string& path) {
+    std::string name = fileNamePart(path);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* ending : {".res", ".ins", ".cif"})
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ending) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+void openChosenFile(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std::string& chosen) {
     setViewport(ui, 0, 0, 1000, 1000);
     clearViewport(ui);
+    if (!chosen.empty()) loadStructure(ps, ui, paths, chosen);
     setWindowTitle(ui, ps);
     drawMainScreen(ps, ui);
     if (ps.structureLoaded) drawStructure(ps, ui, ps.drawColour);
+}
+
+void openDroppedFile(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
+    const std::optional<std::string> dropped = takeDrop(*ui.dev);
+    if (!dropped) return;
+    std::string path = *dropped;
+    if (!path.empty() && path[0] != '/') path = joinPath(ps.startDirectory, path);
+    if (!opensAsStructure(path)) {
+        refuseGesture(ui);
+        showFileMessage(ui, 1, 3, false, "Not a .res, .ins or .cif file: " + path, path);
+        return;
+    }
+    if (!confirmDiscard(ps, ui)) return;
+    // the next File dialog opens where this file lies, as after a choice there
+    const std::string directory = parentDirectory(path);
+    if (directory != ps.dialogDirectory) {
+        ps.dialogDirectory = directory;
+        ps.directoryListTop = ps.fileListTop = 1;
+    }
+    openChosenFile(ps, ui, paths, path);
 }
 
 namespace {
@@ -205,7 +237,10 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
                 return MenuStep::Stay;
             };
         case 13: return onStructure(ps, ui, measureCommand);
-        default: return {};  // Interactions and the drawing area do nothing here
+        case 14:
+            return subMenu(ps, ui, interactionsMenu, true);
+        default:
+            return {};  // the drawing area does nothing here
     }
 }
 
@@ -221,6 +256,10 @@ void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
                                  static_cast<uint8_t>(b.textColour),
                                  static_cast<uint8_t>(b.frameColour),
                                  mainAction(ps, ui, paths, b.number)});
+    menu.keys.push_back({kKeyDrop, [&ps, &ui, &paths] {
+                             openDroppedFile(ps, ui, paths);
+                             return MenuStep::Stay;
+                         }});
     menu.confine = kMenuArea;
     menu.beforeChoice = [&ps] { ps.mainMenuShown = true; };
     // QUIT asks itself; a closed window asks here and may stay

@@ -18,11 +18,13 @@ void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths);
 // Asks for a file and loads it in place of the open structure once confirmDiscard allows.
 // Cancelled, the open structure stays with its edits.
 void fileCommand(ProgramState& ps, Ui& ui, const ShellPaths& paths);
-// Loads `path` in place of the open structure (the File choice, a dropped file) after asking
-// about unsaved changes, and draws the main screen. False when the user chose to stay: nothing
-// changed and nothing was drawn.
-bool openAnotherStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths,
-                          const std::string& path);
+// What the File command does after the dialog: the chosen file loaded (none, empty: the open
+// structure stays), the main screen and the structure drawn.
+void openChosenFile(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std::string& chosen);
+// A file dropped on the window while the main menu waits: a .res, .ins or .cif opens as if
+// chosen in the File dialog, after the unsaved-changes question; anything else is refused
+// with a tone and a message.
+void openDroppedFile(ProgramState& ps, Ui& ui, const ShellPaths& paths);
 // Loads one structure file as the File command does after a choice: read, reset the view,
 // rebuild, centre. A file that cannot be read leaves no structure loaded and says why.
 // Does not draw. Returns whether a structure is loaded.
