@@ -1,10 +1,12 @@
 // Timings of packing the cell and of "Grow fragment" as the grow menu runs them: packing a
 // 1 000-atom asymmetric unit in a 48-operator group (about 48 000 atoms) by atoms and by
-// molecules, completing a 10 000-atom molecule, and a network in a 192-operator group. The
-// growths keep the bonds up to date atom by atom, as the menu does between its redraws.
+// molecules, completing a 10 000-atom molecule, and a 9 504-atom framework in a 192-operator
+// group. The growths keep the bonds up to date atom by atom, as the menu does between its
+// redraws.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -13,6 +15,11 @@
 #include "geometry/packing.h"
 #include "model/connectivity.h"
 #include "model/symmetry.h"
+#include "platform/device.h"
+#include "render/structure_drawing.h"
+#include "shell/grow_menu.h"
+#include "ui/graphics_layer.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -106,10 +113,12 @@ std::unique_ptr<ProgramState> halfChain(int half) {
     return ps;
 }
 
-// A network in Fm-3m: one carbon in a general place bonds to its nearest images.
+// A framework in Fm-3m: a carbon and an oxygen in general places whose images bond into a
+// network; grown within its two cells it has 9 504 atoms.
 std::unique_ptr<ProgramState> network() {
-    auto ps = cubicState(12, 4);
-    addAtom(*ps, 1, "C ", 0.06, 0.15, 0.24);
+    auto ps = cubicState(9.44, 4);
+    addAtom(*ps, 1, "C ", 0.0734, 0.3222, 0.4326);
+    addAtom(*ps, 2, "O ", 0.2765, 0.3218, 0.0742);
     finish(*ps);
     return ps;
 }
@@ -137,6 +146,40 @@ void BM_GrowMolecule(benchmark::State& state) {
     state.counters["atoms"] = static_cast<double>(atoms);
 }
 BENCHMARK(BM_GrowMolecule)->Arg(0)->Arg(1)->ArgNames({"network192"})->Unit(benchmark::kMillisecond);
+
+// What the user waits for after picking the atom: "Grow fragment" as the menu runs it (keys
+// read before every step, the picture redrawn at most every 30 ms), then the menu's rebuild,
+// re-centring and drawing of the result. The device has no backend: the clock is real.
+void BM_GrowFragmentShown(benchmark::State& state) {
+    device() = Device{};
+    auto ui = std::make_unique<Ui>();
+    ui->dev = &device();
+    registerLinkedGraphics(*ui);
+    std::string error;
+    if (!openGraphics(*ui, Adapter::Vga, error)) std::abort();
+    size_t atoms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto ps = state.range(0) ? network() : halfChain(5000);
+        ps->scale = 2;
+        clearStructureArea(*ui);
+        drawStructure(*ps, *ui, ps->drawColour);
+        state.ResumeTiming();
+        ps->growAbort = false;
+        growFragmentShown(*ps, *ui, ps->atoms.front());
+        clearStructureArea(*ui);
+        rebuildConnectivity(*ps);
+        centreStructure(*ps);
+        drawStructure(*ps, *ui, ps->drawColour);
+        atoms = ps->atoms.size();
+    }
+    state.counters["atoms"] = static_cast<double>(atoms);
+}
+BENCHMARK(BM_GrowFragmentShown)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"network192"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
