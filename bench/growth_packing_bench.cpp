@@ -87,13 +87,14 @@ BENCHMARK(BM_PackCell)->Arg(0)->Arg(1)->ArgNames({"molecules"})->Unit(benchmark:
 
 // Half of a 10 000-atom chain that crosses the inversion centre at (1/2, 1/2, 1/2) of a P-1
 // cell: rows of 24 atoms 1.5 Å apart, 2.6 Å between rows, a bridging atom at each row's end.
+// The first atom bonds to its own image, so a growth from it alone completes the molecule.
 std::unique_ptr<ProgramState> halfChain(int half) {
     auto ps = std::make_unique<ProgramState>();
     buildElementTable(ps->elements);
     ps->structureLoaded = true;
     const int rows = half / 25 + 1;
     const double b = 2.6 * rows * 2 + 20;
-    setCell(*ps, 0.71073, 60, b, 30, 90, 90, 90);
+    setCell(*ps, 0.71073, 80, b, 30, 90, 90, 90);
     addIdentityOp(*ps);
     ps->lattType = 1;
     expandLattice(*ps);
@@ -107,7 +108,8 @@ std::unique_ptr<ProgramState> halfChain(int half) {
             x = reversed ? 0.75 - 0.8 : 0.75 + 1.5 * 23 + 0.8;
             y += 1.3;
         }
-        addAtom(*ps, n + 1, "C ", 0.5 + x / 60, 0.5 + y / b, 0.5);
+        if (n == 0) x = 0.7, y = 0.45;  // 1.66 Å from its image
+        addAtom(*ps, n + 1, "C ", 0.5 + x / 80, 0.5 + y / b, 0.5);
     }
     finish(*ps);
     return ps;

@@ -55,8 +55,8 @@ struct ImageIndex {
     std::vector<AtomList::iterator> sources;  // in list order
     size_t opCount = 0;
     struct Image {
-        uint64_t key;      // source × opCount + operator
-        double orth[3];    // orthogonal position in cell 0
+        uint64_t key;    // source × opCount + operator
+        double orth[3];  // orthogonal position in cell 0
     };
     std::vector<Image> images;
     std::vector<std::pair<uint64_t, uint32_t>> cubes;  // cube key, image; sorted
@@ -149,7 +149,7 @@ bool reachableCells(const ProgramState& ps, const Lattice& l, const GrowScan& sc
 
 // Images beyond this many (sources × operators) are not indexed: the plain scan runs.
 constexpr size_t kMostImages = 4000000;
-constexpr double kSmallestCube = 0.5;   // Å
+constexpr double kSmallestCube = 0.5;    // Å
 constexpr int64_t kCubeRange = 1 << 19;  // cube coordinates of an indexable image
 
 int64_t cubeCoordinate(double v, double cube) {
@@ -211,8 +211,7 @@ void buildImageIndex(ProgramState& ps, GrowContext& ctx) {
     ImageIndex& ix = ctx.images;
     ix = ImageIndex{};
     ix.opCount = ps.symOps.size();
-    if (!ctx.lattice.usable || ix.opCount == 0 || !collectSources(ps, ix) ||
-        !placeImages(ps, ctx))
+    if (!ctx.lattice.usable || ix.opCount == 0 || !collectSources(ps, ix) || !placeImages(ps, ctx))
         return;
     // wide enough for a grown target, whose radius is a source's
     const double limit = 2 * std::max(std::fabs(ix.minRadius), std::fabs(ix.maxRadius)) *
@@ -266,8 +265,7 @@ bool collectHits(const ProgramState& ps, const GrowContext& ctx, GrowScan& scan)
     const double rt = target.covalentRadius, tol = ps.bondTolerance;
     const double limit =
         std::max(std::fabs((ix.minRadius + rt) * tol), std::fabs((ix.maxRadius + rt) * tol));
-    const double u[3] = {target.orthX + ps.structureCentre[0],
-                         target.orthY + ps.structureCentre[1],
+    const double u[3] = {target.orthX + ps.structureCentre[0], target.orthY + ps.structureCentre[1],
                          target.orthZ + ps.structureCentre[2]};
     double magnitude = 0, cellSpan = 0;
     for (int a = 0; a < 3; ++a) {

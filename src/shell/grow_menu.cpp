@@ -115,7 +115,7 @@ void growFragmentShown(ProgramState& ps, Ui& ui, Atom& target) {
     ps.growOrigin.taken = false;
     showMessage(ui, kStatusLine, 3, " Growing fragment ...");
     GrowthView view{GrowthBonds(ps), nowMs(*ui.dev)};
-    growMolecule(ps, target, interactiveHooks(ps, ui, &view));
+    growFrom(ps, GrowKind::Fragment, target, interactiveHooks(ps, ui, &view));
     showFreeMemory(ui);
     showMessage(ui, kStatusLine, 3, "");
 }
