@@ -94,7 +94,14 @@ struct GraphicsDevice {
     // Stroked glyphs rasterised on first use, and scratch space for stroked text.
     std::vector<StrokeGlyphMask> strokeGlyphCache;
     // Short texts (labels) as whole pictures, keyed by font, size and text.
-    std::unordered_map<std::string, StrokeTextPicture> strokeTextCache;
+    struct TextKeyHash {
+        size_t operator()(const std::string& key) const noexcept {
+            uint64_t h = 14695981039346656037ull;  // FNV-1a: keys are a few bytes
+            for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+            return static_cast<size_t>(h);
+        }
+    };
+    std::unordered_map<std::string, StrokeTextPicture, TextKeyHash> strokeTextCache;
     std::string textKey;
     std::vector<uint8_t> textMask;
     std::vector<StrokeSegment> textSegments;
