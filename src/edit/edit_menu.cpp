@@ -1,5 +1,5 @@
 // The edit menu: labels, element types and records, rotation step, bond tolerance, displacement
-// kinds, hydrogen requests, peaks to carbon.
+// kinds, hydrogen requests, peaks to carbon, the width of exported figures.
 #include "edit/edit_menu.h"
 
 #include <algorithm>
@@ -34,9 +34,10 @@ enum Button {
     kIsoAniso = 8,
     kAddHydrogens = 9,
     kPeaksToCarbon = 10,
+    kFigureWidth = 22,  // past the slot list's buttons
 };
 
-// The slot list occupies buttons 10 and up; the record editor 11 to 13.
+// The slot list occupies buttons 10 to 20; the record editor 11 to 13.
 constexpr int kFirstSlotButton = 10;
 constexpr int kRadiusButton = 11;
 constexpr int kColourButton = 12;
@@ -45,6 +46,9 @@ constexpr int kRecordExitButton = 13;
 // Where the rotation step and the bond tolerance are shown, inside their buttons.
 constexpr int kRotationX = 930, kRotationY = 765;
 constexpr int kToleranceX = 930, kToleranceY = 735;
+// The figure width, in whole millimetres, inside its button.
+constexpr int kWidthX = 930, kWidthY = 585;
+constexpr int kMinWidthMm = 20, kMaxWidthMm = 999;
 // Where the record editor shows the radius and the colour number.
 constexpr int kRecordValueX = 920, kRadiusY = 525, kColourY = 485;
 constexpr int kRecordColour = 10;
@@ -77,6 +81,7 @@ void drawEditValues(ProgramState& ps, Ui& ui) {
     setTextLayout(ui, 0, 0, 1);
     drawText(ui, kRotationX, kRotationY, rotationText(ps.rotationStep));
     drawText(ui, kToleranceX, kToleranceY, formatFixed(ps.bondTolerance, 2));
+    drawText(ui, kWidthX, kWidthY, formatFixed(ps.figureWidthMm, 0));
 }
 
 int slotCount(const ProgramState& ps) {
@@ -87,10 +92,16 @@ int listBottom(const ProgramState& ps) {
     return 590 - 30 * slotCount(ps);
 }
 
-// The SFAC slots as buttons in their own colours; the chosen slot, or -1 after Esc (or a
-// closed window). The list is cleared again either way.
-int chooseSlot(ProgramState& ps, Ui& ui) {
+// The top of status line 1: a list reaching below it leaves no room for a prompt.
+constexpr int kPromptTop = 300;
+constexpr int kPromptColour = kMenuText;
+
+// The SFAC slots as buttons in their own colours, the prompt under them while there is room;
+// the chosen slot, or -1 after Esc (or a closed window). The list is cleared again either way.
+int chooseSlot(ProgramState& ps, Ui& ui, const char* prompt) {
     int chosen = -1;
+    const int promptLines =
+        listBottom(ps) >= kPromptTop ? showPrompt(ui, 1, kPromptColour, prompt) : 0;
     Menu menu;
     useViewKeys(menu, ps, ui);
     menu.nested = true;
@@ -105,9 +116,10 @@ int chooseSlot(ProgramState& ps, Ui& ui) {
                              }});
     }
     menu.frame = menu.confine = {755, listBottom(ps), 1000, 640};
-    menu.takeDown = [&ps, &ui] {
+    menu.takeDown = [&ps, &ui, promptLines] {
         clearArea(ui, 755, listBottom(ps), 1000, 640);
         clearArea(ui, 755, 100, 1000, 640);
+        clearPrompt(ui, 1, promptLines);
         confineMouse(ui, 755, 650, 1000, 900);
     };
     runMenu(ui, menu);
@@ -115,8 +127,10 @@ int chooseSlot(ProgramState& ps, Ui& ui) {
 }
 
 void atomNameCommand(ProgramState& ps, Ui& ui) {
+    constexpr const char* kPrompt = "Pick the atoms to rename, Esc ends";
     ps.labelEditHighlight = true;
     redraw(ps, ui);
+    int promptLines = showPrompt(ui, 1, kPromptColour, kPrompt);
     Atom* atom = nullptr;
     while (pickAtom(ps, ui, atom)) {
         if (!atom) continue;
@@ -142,13 +156,15 @@ void atomNameCommand(ProgramState& ps, Ui& ui) {
         }
         redraw(ps, ui);
         for (int line = 1; line <= 5; ++line) showMessage(ui, line, 1, " ");
+        promptLines = showPrompt(ui, 1, kPromptColour, kPrompt);
     }
+    clearPrompt(ui, 1, promptLines);
     ps.labelEditHighlight = false;
     redraw(ps, ui);
 }
 
 void atomTypeCommand(ProgramState& ps, Ui& ui) {
-    const int slot = chooseSlot(ps, ui);
+    const int slot = chooseSlot(ps, ui, "Pick the new type, Esc ends");
     if (slot < 0) return;
     const SfacEntry& entry = ps.sfacTable[static_cast<size_t>(slot)];
     if (slot == 0) {
@@ -159,6 +175,9 @@ void atomTypeCommand(ProgramState& ps, Ui& ui) {
     }
     showMessage(ui, 1, 7, " Current element : ");
     showMessage(ui, 2, entry.colour, " " + entry.name);
+    // lines 1 and 2 name the type; line 4 holds a refusal
+    constexpr int kPickPromptLine = 3;
+    showPrompt(ui, kPickPromptLine, kPromptColour, "Pick atoms, Esc ends");
     ps.labelEditHighlight = true;
     redraw(ps, ui);
     Atom* atom = nullptr;
@@ -179,6 +198,7 @@ void atomTypeCommand(ProgramState& ps, Ui& ui) {
     }
     showMessage(ui, 1, 1, " ");
     showMessage(ui, 2, 1, " ");
+    clearPrompt(ui, kPickPromptLine, 1);
     ps.labelEditHighlight = false;
     redraw(ps, ui);
 }
@@ -253,7 +273,7 @@ void recordEditor(ProgramState& ps, Ui& ui, int slot) {
 }
 
 void elementRecordCommand(ProgramState& ps, Ui& ui) {
-    const int slot = chooseSlot(ps, ui);
+    const int slot = chooseSlot(ps, ui, "Pick the type to edit, Esc ends");
     if (slot >= 0) recordEditor(ps, ui, slot);
     clearArea(ui, 755, 100, 1000, 640);
     confineMouse(ui, 755, 650, 1000, 900);
@@ -286,9 +306,31 @@ void bondToleranceCommand(ProgramState& ps, Ui& ui) {
     redraw(ps, ui);
 }
 
+// The type lists unfold from y 640 down over the rows there; those rows give up their buttons
+// and their place until the menu is drawn again, so that a click on a list never reaches them.
+void releaseRowsUnderLists(Ui& ui, const Menu& menu) {
+    constexpr int kListsTop = 640;
+    for (const MenuRow& row : menu.rows)
+        if (row.rect.y2 <= kListsTop) removeButtons(ui, row.button, row.button);
+    if (menu.frame.y1 < kListsTop) clearArea(ui, 752, menu.frame.y1 - 2, 1000, kListsTop);
+}
+
+// A setting of the exported figures, not of the structure: no undo step.
+void figureWidthCommand(ProgramState& ps, Ui& ui) {
+    setPenColour(ui, 7);
+    setTextLayout(ui, 0, 0, 1);
+    ps.figureWidthMm = editInteger(ui, kWidthX, kWidthY, 3, kMinWidthMm, kMaxWidthMm);
+    setPenColour(ui, 0);
+    drawText(ui, kWidthX, kWidthY, blocks(4));
+    setPenColour(ui, 7);
+    drawText(ui, kWidthX, kWidthY, formatFixed(ps.figureWidthMm, 0));
+}
+
 void isoAnisoCommand(ProgramState& ps, Ui& ui) {
     ps.anisoHighlight = true;
     redraw(ps, ui);
+    const int promptLines =
+        showPrompt(ui, 1, kPromptColour, "Pick atoms to switch iso/aniso, Esc ends");
     Atom* atom = nullptr;
     while (pickAtom(ps, ui, atom)) {
         if (!atom || !takesKindChange(*atom)) continue;
@@ -298,6 +340,7 @@ void isoAnisoCommand(ProgramState& ps, Ui& ui) {
         redraw(ps, ui);
     }
     showMessage(ui, 1, 1, " ");
+    clearPrompt(ui, 2, promptLines - 1);
     ps.anisoHighlight = false;
     redraw(ps, ui);
 }
@@ -318,39 +361,50 @@ void storeSlotInElementTable(ProgramState& ps, int slot) {
 }
 
 void editMenu(ProgramState& ps, Ui& ui) {
+    Menu menu;
     const auto then = [&ps, &ui](void (*command)(ProgramState&, Ui&), MenuStep step) {
         return [&ps, &ui, command, step] {
             command(ps, ui);
             return step;
         };
     };
-    constexpr MenuStep stay = MenuStep::Stay, again = MenuStep::Redraw;
-    Menu menu;
+    // a command that shows a type list, then the whole menu again
+    const auto withList = [&ps, &ui, &menu](void (*command)(ProgramState&, Ui&)) {
+        return [&ps, &ui, &menu, command] {
+            releaseRowsUnderLists(ui, menu);
+            command(ps, ui);
+            return MenuStep::Redraw;
+        };
+    };
+    constexpr MenuStep stay = MenuStep::Stay;
     useViewKeys(menu, ps, ui);
+    menu.escapeLeaves = true;
     menu.title = {"EDIT MENU", 755, 910};
     menu.rows = {
         {kExit, padded("EXIT"), menuRow(900, 0), kMenuExit, 0, leaveMenu},
         {kAtomName, padded("Atom name"), menuRow(900, 1), kMenuText, 0,
          then(atomNameCommand, stay)},
-        {kAtomType, padded("Atom type"), menuRow(900, 2), kMenuText, 0,
-         then(atomTypeCommand, again)},
+        {kAtomType, padded("Atom type"), menuRow(900, 2), kMenuText, 0, withList(atomTypeCommand)},
         {kElementRecord, padded("Element record"), menuRow(900, 3), kMenuText, 0,
-         then(elementRecordCommand, again)},
+         withList(elementRecordCommand)},
         {kRotationAngle, padded("Rotn. angle"), menuRow(900, 4), kMenuText, 0,
          then(rotationAngleCommand, stay)},
-        {kBondTolerance, padded(std::string(1, kSigma) + "(Cov. R) x"), menuRow(900, 5),
-         kMenuText, 0, then(bondToleranceCommand, stay)},
+        {kBondTolerance, padded(std::string(1, kSigma) + "(Cov. R) x"), menuRow(900, 5), kMenuText,
+         0, then(bondToleranceCommand, stay)},
         {kIsoAniso, padded("Isotropic/Aniso."), menuRow(900, 6), kMenuText, 0,
          then(isoAnisoCommand, stay)},
         {kAddHydrogens, padded("Add hydrogens"), menuRow(900, 7), kMenuText, 0,
-         then(addHydrogensCommand, again)},
+         withList(addHydrogensCommand)},
         {kPeaksToCarbon, padded("Change Q's to C's"), menuRow(900, 8), kMenuText, 0,
          then(peaksToCarbonCommand, stay)},
+        {kFigureWidth, padded("Figure width"), menuRow(900, 10), kMenuText, 0,
+         then(figureWidthCommand, stay)},
     };
-    menu.frame = menu.confine = {755, 620, 1000, 900};
+    menu.frame = menu.confine = {755, 560, 1000, 900};
     menu.decorate = [&ps, &ui] { drawEditValues(ps, ui); };
-    menu.takeDown = [&ui] {
+    menu.takeDown = [&ui, &menu] {
         for (int line = 1; line <= 3; ++line) showMessage(ui, line, 1, " ");
+        clearBelowMenuArea(ui, menu.frame);
     };
     runMenu(ui, menu);
 }

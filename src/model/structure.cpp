@@ -109,6 +109,7 @@ void releaseBonds(ProgramState& ps) {
 void releaseAtoms(ProgramState& ps) {
     ps.atoms.clear();
     ps.atomCount = 0;
+    ps.interactionLines.clear();
     ps.neighbourLimitShown = false;
 }
 

@@ -213,6 +213,9 @@ struct ProgramState {
 
     // interactions
     InteractionLimits interactionLimits;
+    // Drawn dashed from H to A (or between a contact's pair) until the grown atoms go; part of
+    // the structure for undo, emptied with the atoms.
+    std::vector<InteractionLine> interactionLines;
 };
 
 // Store the cell, derive its terms, set and orthogonalise the eight corners.

@@ -1,13 +1,16 @@
 // The main screen, the command loop, the File command and the mono/stereo switch.
 #include "shell/main_screen.h"
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "files/ins_reader.h"
 #include "model/connectivity.h"
 #include "platform/device.h"
 #include "platform/host_files.h"
 #include "render/structure_drawing.h"
+#include "render/view_fit.h"
 #include "render/view_keys.h"
 #include "render/undo_keys.h"
 #include "shell/unsaved_guard.h"
@@ -19,6 +22,7 @@
 #include "edit/show_hide_menu.h"
 #include "shell/centroids_command.h"
 #include "shell/grow_menu.h"
+#include "shell/interactions_menu.h"
 #include "shell/measure_command.h"
 #include "ui/buttons.h"
 #include "ui/file_dialog.h"
@@ -64,13 +68,36 @@ void resetView(ProgramState& ps) {
     ps.stereo = false;
 }
 
+// Which block of a CIF file with several blocks of atoms, as "1 of 3"; else empty.
+std::string blockOfCount(const ProgramState& ps) {
+    const CifBlockChoice& block = ps.cifBlock;
+    if (block.count < 2 || block.path != ps.structureFileName) return "";
+    return std::to_string(block.index + 1) + " of " + std::to_string(block.count);
+}
+
 void setWindowTitle(Ui& ui, const ProgramState& ps) {
     std::string title = "resview";
-    if (ps.structureLoaded) title += " - " + fileNamePart(ps.structureFileName);
+    if (ps.structureLoaded) {
+        const std::string block = blockOfCount(ps);
+        title +=
+            " - " + fileNamePart(ps.structureFileName) + (block.empty() ? "" : " [" + block + "]");
+    }
     setDeviceTitle(*ui.dev, title);
 }
 
 }  // namespace
+
+std::string fileCaption(const ProgramState& ps) {
+    // what fits between "File :" and the panel's edge
+    constexpr size_t kCaptionChars = 17, kShownChars = 11;
+    if (!ps.structureLoaded) return "None";
+    const std::string name = namePart(ps.structureFileName);
+    std::string block = blockOfCount(ps);
+    if (block.empty()) return name.substr(0, kCaptionChars);
+    // the block always shows, the name as far as it still can
+    block = " [" + block.replace(block.find(" of "), 4, "/") + "]";
+    return name.substr(0, kShownChars - std::min(block.size(), kShownChars - 1)) + block;
+}
 
 std::string stereoCaption(bool stereo) {
     return stereo ? "Mono               " : "Stereo             ";
@@ -78,7 +105,7 @@ std::string stereoCaption(bool stereo) {
 
 void drawMainScreen(ProgramState& ps, Ui& ui) {
     clearArea(ui, 755, 570, 1000, 1000);
-    std::string caption = ps.structureLoaded ? namePart(ps.structureFileName) : "None";
+    const std::string caption = fileCaption(ps);
     for (const MainButton& b : kMainButtons) {
         if (b.caption)
             defineButton(ui, b.number, b.caption, b.x1, b.y1, b.x2, b.y2, b.textColour,
@@ -91,7 +118,7 @@ void drawMainScreen(ProgramState& ps, Ui& ui) {
     setTextLayout(ui, 0, 0, 1);
     setPenColour(ui, 7);
     // the name sits right of the "File :" caption, inside the button; longer ones are cut
-    drawText(ui, 855, 935, caption.substr(0, 17));
+    drawText(ui, 855, 935, caption);
     drawBox(ui, 0, 0, 750, 1000);
     drawBox(ui, 755, 570, 1000, 1000);
     showFreeMemory(ui);
@@ -126,6 +153,8 @@ bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std:
     rebuildConnectivity(ps);
     showListingError(ui, ps);
     centreStructure(ps);
+    // a structure too large for the default scale opens fitted, so that none of it spills out
+    if (!shownAtomsInView(ps)) fitViewToAtoms(ps);
     setWindowTitle(ui, ps);
     return true;
 }
@@ -136,9 +165,29 @@ void fileCommand(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
     clearArea(ui, 755, 200, 1000, 1000);
     ps.structureLoaded = false;
     int dirTop = ps.directoryListTop, fileTop = ps.fileListTop;
-    std::string chosen = fileDialog(ui, ps.dialogDirectory, ".RES", dirTop, fileTop);
+    std::string chosen =
+        fileDialog(ui, ps.dialogDirectory, kStructureFileExtensions, dirTop, fileTop);
     ps.directoryListTop = static_cast<int16_t>(dirTop);
     ps.fileListTop = static_cast<int16_t>(fileTop);
+    openChosenFile(ps, ui, paths, chosen);
+}
+
+namespace {
+
+// Dropped files are taken by the name's ending, as the dialog lists them.
+bool opensAsStructure(const std::string& path) {
+    std::string name = fileNamePart(path);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& ending : kStructureFileExtensions)
+        if (name.size() > ending.size() &&
+            name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void openChosenFile(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std::string& chosen) {
     ps.structureFileName = chosen;
     setViewport(ui, 0, 0, 1000, 1000);
     clearViewport(ui);
@@ -146,6 +195,26 @@ void fileCommand(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
     setWindowTitle(ui, ps);
     drawMainScreen(ps, ui);
     if (ps.structureLoaded) drawStructure(ps, ui, ps.drawColour);
+}
+
+void openDroppedFile(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
+    const std::optional<std::string> dropped = takeDrop(*ui.dev);
+    if (!dropped) return;
+    std::string path = *dropped;
+    if (!path.empty() && path[0] != '/') path = joinPath(ps.startDirectory, path);
+    if (!opensAsStructure(path)) {
+        refuseGesture(ui);
+        showFileMessage(ui, 1, 3, false, "Not a .res, .ins or .cif file: " + path, path);
+        return;
+    }
+    if (!confirmDiscard(ps, ui)) return;
+    // the next File dialog opens where this file lies, as after a choice there
+    const std::string directory = parentDirectory(path);
+    if (directory != ps.dialogDirectory) {
+        ps.dialogDirectory = directory;
+        ps.directoryListTop = ps.fileListTop = 1;
+    }
+    openChosenFile(ps, ui, paths, path);
 }
 
 namespace {
@@ -197,7 +266,8 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
                 return MenuStep::Stay;
             };
         case 13: return onStructure(ps, ui, measureCommand);
-        default: return {};  // Interactions and the drawing area do nothing here
+        case 14: return subMenu(ps, ui, interactionsMenu, true);
+        default: return {};  // the drawing area does nothing here
     }
 }
 
@@ -213,6 +283,10 @@ void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
                                  static_cast<uint8_t>(b.textColour),
                                  static_cast<uint8_t>(b.frameColour),
                                  mainAction(ps, ui, paths, b.number)});
+    menu.keys.push_back({kKeyDrop, [&ps, &ui, &paths] {
+                             openDroppedFile(ps, ui, paths);
+                             return MenuStep::Stay;
+                         }});
     menu.confine = kMenuArea;
     menu.beforeChoice = [&ps] { ps.mainMenuShown = true; };
     // QUIT asks itself; a closed window asks here and may stay

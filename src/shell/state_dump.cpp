@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "platform/device.h"
+#include "shell/main_screen.h"
 #include "shell/report.h"
 
 using nlohmann::json;
@@ -55,6 +56,8 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                     {"pendingAxis", ps.pendingAxis},
                     {"centroidCounter", ps.centroidCounter},
                     {"structureFileName", ps.structureFileName},
+                    {"fileCaption", utf8(fileCaption(ps))},
+                    {"windowTitle", ui.dev->title},
                     {"dialogDirectory", ps.dialogDirectory},
                     {"startDirectory", ps.startDirectory},
                     {"mainMenuShown", ps.mainMenuShown},
@@ -74,6 +77,13 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                     {"interactionMinAngle", ps.interactionLimits.minAngle},
                     {"interactionChDonors", ps.interactionLimits.chDonors},
                     {"addedInstructions", ps.source.addedInstructions}};
+    json lines = json::array();
+    for (const InteractionLine& line : ps.interactionLines)
+        lines.push_back({{"from", line.fromLabel},
+                         {"to", line.toLabel},
+                         {"op", line.op},
+                         {"hydrogenBond", line.hydrogenBond}});
+    doc["interactionLines"] = lines;
     // the view positions the drawing used, beside the report's fields
     size_t n = 0;
     for (const Atom& atom : ps.atoms) {

@@ -24,16 +24,16 @@ const MenuKey* keyOf(const Menu& menu, uint8_t key) {
     return nullptr;
 }
 
-// The action a choice leads to: a menu key, a shared key (handled here), Esc, or a row.
+// The action a choice leads to: Esc, a menu key, a shared key (handled here), or a row.
 // Returns nothing when the loop just waits again.
 const MenuAction* actionFor(const Menu& menu, int button, uint8_t key, bool& leave) {
+    if (key == kEscape && menu.escapeLeaves) {
+        leave = true;
+        return nullptr;
+    }
     if (!menu.anyKeyChooses) {
         if (const MenuKey* k = keyOf(menu, key)) return &k->action;
         if (menu.sharedKeys && menu.sharedKeys(key)) return nullptr;
-        if (key == kEscape && menu.escapeLeaves) {
-            leave = true;
-            return nullptr;
-        }
         if (key != kMouseChoice) return nullptr;
     }
     const MenuRow* row = rowOf(menu, button);
@@ -102,6 +102,11 @@ void runShownMenu(Ui& ui, Menu& menu) {
     if (!menu.nested) removeButtons(ui, 1, 1);
     confineMouse(ui, 0, 0, 1000, 1000);
     if (menu.takeDown) menu.takeDown();
+}
+
+void clearBelowMenuArea(Ui& ui, const Region& frame) {
+    if (frame.empty() || frame.y1 >= kMenuArea.y1) return;
+    clearArea(ui, frame.x1, frame.y1 - 2, frame.x2, kMenuArea.y1 - 1);
 }
 
 void defineStructureButton(Ui& ui) {

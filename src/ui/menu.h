@@ -83,7 +83,7 @@ struct Menu {
     Region clear = kMenuArea;   // cleared before the menu is drawn; empty() for none
     Region frame;               // the box round the rows (colour 7); empty() for none
     Region confine;             // where the pointer stays while the menu waits
-    bool escapeLeaves = false;  // Esc (or the right button) acts as EXIT
+    bool escapeLeaves = false;  // Esc (or the right button) acts as EXIT; before anyKeyChooses
     bool anyKeyChooses = false; // a key acts on the button under the pointer (no view keys)
     // Drawn over the menu that opened it: that menu's buttons stay defined. A menu that is
     // not nested replaces every button but the structure area's, and removes that one too
@@ -117,5 +117,8 @@ void showMenuRow(Ui& ui, const MenuRow& row);
 void runMenu(Ui& ui, Menu& menu);
 // The same loop for a menu already on the screen.
 void runShownMenu(Ui& ui, Menu& menu);
+// Clears what a frame reaching below the menu area leaves there when the menu is taken
+// down: the main screen draws only the menu area again.
+void clearBelowMenuArea(Ui& ui, const Region& frame);
 // Button 1: the structure area, as the main screen defines it.
 void defineStructureButton(Ui& ui);
