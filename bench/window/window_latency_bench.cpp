@@ -1,7 +1,7 @@
 // Key event to presented picture in the real window: a view key pushed into SDL's queue, taken
 // by the device, handled as the menus handle it (erase, turn, redraw) and presented through
 // the SDL backend, on a made-up structure of 100 000 atoms. Needs an X server (run.sh starts
-// Xvfb); prints the median and the worst of each case.
+// Xvfb); prints the median and the worst of each case, timed to the end of the present.
 #include <SDL.h>
 
 #include <algorithm>
@@ -37,14 +37,33 @@ void pushKey(SDL_Scancode scancode) {
     SDL_PushEvent(&e);
 }
 
+// The SDL backend, noting when each present has reached the server (the present ends with
+// the picture sent and synced; what the program does after it no longer delays the picture).
+struct TimedBackend : Backend {
+    SdlBackend& sdl;
+    Clock::time_point presentedAt{};
+    uint64_t presents = 0;
+    explicit TimedBackend(SdlBackend& s) : sdl(s) {}
+    void pollEvents(Device& dev) override { sdl.pollEvents(dev); }
+    void idle(Device& dev) override { sdl.idle(dev); }
+    uint64_t nowMs() override { return sdl.nowMs(); }
+    void tone(int hertz, int ms) override { sdl.tone(hertz, ms); }
+    bool showsPictures() const override { return true; }
+    void present(const Picture& picture) override {
+        sdl.present(picture);
+        presentedAt = Clock::now();
+        ++presents;
+    }
+};
+
 struct KeyTimes {
-    double total = 0;  // key event to presented picture
+    double total = 0;   // key event to presented picture
     double redraw = 0;  // of which erase, turn and redraw
 };
 
 // One key as a waiting menu takes it: the wait ends on the key, the view key is handled, and
 // the next wait presents the picture.
-KeyTimes oneKey(ProgramState& ps, Ui& ui, SDL_Scancode scancode) {
+KeyTimes oneKey(ProgramState& ps, Ui& ui, TimedBackend& backend, SDL_Scancode scancode) {
     const Clock::time_point t0 = Clock::now();
     pushKey(scancode);
     while (!keyWaiting(ui)) idle(*ui.dev);
@@ -53,9 +72,9 @@ KeyTimes oneKey(ProgramState& ps, Ui& ui, SDL_Scancode scancode) {
     handleViewKey(ps, ui, key);
     KeyTimes t;
     t.redraw = msSince(t1);
-    const uint64_t presented = ui.dev->lastPresentMs;
-    while (ui.dev->lastPresentMs == presented) idle(*ui.dev);
-    t.total = msSince(t0);
+    const uint64_t presented = backend.presents;
+    while (backend.presents == presented) idle(*ui.dev);
+    t.total = std::chrono::duration<double, std::milli>(backend.presentedAt - t0).count();
     return t;
 }
 
@@ -94,7 +113,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     attachScreen(*ui->dev, &ui->gfx.fb);
-    attachBackend(*ui->dev, sdl.get());
+    TimedBackend timed(*sdl);
+    attachBackend(*ui->dev, &timed);
     resetMouse(*ui);
     int w = 0, h = 0;
     sdl->windowSize(w, h);
@@ -123,7 +143,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 5; ++i) idle(*ui->dev);
         std::vector<double> totals, redraws, rests;
         for (int i = 0; i < repeats; ++i) {
-            const KeyTimes t = oneKey(*ps, *ui, i % 2 ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_UP);
+            const KeyTimes t =
+                oneKey(*ps, *ui, timed, i % 2 ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_UP);
             totals.push_back(t.total);
             redraws.push_back(t.redraw);
             rests.push_back(t.total - t.redraw);

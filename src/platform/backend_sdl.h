@@ -43,7 +43,8 @@ struct SdlBackend : Backend {
     int displayW = 640, displayH = 480;
     uint64_t lastPumpMs = 0;
     unsigned spinPolls = 0;
-    int skipText = -1;  // the text a keypad key would also send, swallowed once
+    int skipText = -1;      // the text a keypad key would also send, swallowed once
+    bool fedInput = false;  // the last poll gave the device input: no sleeping before it runs
     // The real pointer: where it is held (none while the window has no focus or during a
     // middle drag), the device pixel last fed, the window position a drag last reached.
     bool focused = false;
