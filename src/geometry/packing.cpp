@@ -313,11 +313,12 @@ void packMolecules(Packer& packer) {
 
 }  // namespace
 
-size_t packCell(ProgramState& ps, PackKind kind) {
+size_t packCell(ProgramState& ps, PackKind kind, bool* atLimit) {
     Packer packer{ps, packSources(ps), {}, 0, false};
     if (kind == PackKind::Atoms)
         packAtoms(packer);
     else
         packMolecules(packer);
+    if (atLimit) *atLimit = packer.full;
     return packer.added;
 }

@@ -20,6 +20,6 @@ constexpr double kPackSlack = 0.0001;
 // atoms that are neither peaks, centroids, grown nor marked for deletion. A molecule is the
 // connected set of an atom under all operators and translations (distance below the bond
 // limit), cut for a chain or network at growRange cells around its first atom's cell.
-// Stops at kGrowAtomLimit atoms in the list. Returns the number of atoms added; the caller
-// rebuilds the connectivity and re-centres.
-size_t packCell(ProgramState& ps, PackKind kind);
+// Stops at kGrowAtomLimit atoms in the list (atLimit, when given, says whether it did).
+// Returns the number of atoms added; the caller rebuilds the connectivity and re-centres.
+size_t packCell(ProgramState& ps, PackKind kind, bool* atLimit = nullptr);

@@ -129,13 +129,17 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
 // Images of the cell's contents as grown atoms, one undo step; the cell is shown with them.
 void packCommand(ProgramState& ps, Ui& ui, PackKind kind) {
     StructureSnapshot before = takeSnapshot(ps);
-    const size_t added = packCell(ps, kind);
+    bool atLimit = false;
+    const size_t added = packCell(ps, kind, &atLimit);
     rebuildConnectivity(ps);
     centreStructure(ps);
     ps.showCell = true;
     recordChange(ps, std::move(before), "pack of " + std::to_string(added) + " atoms");
     ps.pendingAxis = 0;
     redraw(ps, ui);
+    // the cell is only partly packed: say so, or the picture passes for the whole cell
+    if (atLimit)
+        showMessage(ui, kStatusLine, 4, " Limit " + std::to_string(kGrowAtomLimit) + " atoms");
 }
 
 }  // namespace
@@ -172,8 +176,8 @@ void growMenu(ProgramState& ps, Ui& ui) {
     };
     menu.rows.push_back(
         {6, padded("Pack cell: atoms"), menuRow(690, 0), kMenuText, 0, pack(PackKind::Atoms)});
-    menu.rows.push_back(
-        {7, padded("Pack cell:molecules"), menuRow(690, 1), kMenuText, 0, pack(PackKind::Molecules)});
+    menu.rows.push_back({7, padded("Pack cell:molecules"), menuRow(690, 1), kMenuText, 0,
+                         pack(PackKind::Molecules)});
     menu.frame = menu.confine = {755, 620, 1000, 810};
     menu.decorate = [&ui] { setTextLayout(ui, 0, 0, 1); };
     runMenu(ui, menu);

@@ -282,6 +282,30 @@ TEST(GrowMenuPack, AddsTheImagesAsOneUndoStepWithTheCellShown) {
     }
 }
 
+TEST(GrowMenuPack, SaysSoWhenItStopsAtTheAtomLimit) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "at the limit" : "with room");
+        GrowRig rig;
+        rig.load("pack_p21c.res");
+        if (full) {
+            // peaks a cell apart, far off, fill the list up to a few atoms below the limit
+            for (int i = 0; rig.ps.atoms.size() < kGrowAtomLimit - 3; ++i) {
+                Atom& peak = appendAtom(rig.ps);
+                peak.label = "Q1";
+                peak.element = "Q ";
+                peak.x = 10.0f + static_cast<float>(i % 64);
+                peak.y = 10.0f + static_cast<float>(i / 64 % 64);
+                peak.z = 10.0f + static_cast<float>(i / 4096);
+            }
+            rig.show();
+        }
+        ASSERT_TRUE(rig.run(std::string(kPackAtoms) + kSnap + kExit));
+        EXPECT_EQ(rig.ps.atoms.size() == kGrowAtomLimit, full);
+        ASSERT_EQ(rig.snaps.size(), 1u);
+        EXPECT_EQ(rig.snaps[0].line2, full ? " Limit 200000 atoms" : "");
+    }
+}
+
 // The menu adds each new atom's bonds and redraws at most every 30 ms; the old way re-centred
 // and rebuilt after every atom. Both give the same atoms in the same order, and the picture
 // after the growth is the one a plain redraw of the result gives.
