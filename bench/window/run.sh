@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the window latency benchmark in its own Xvfb (1920 x 1080 unless SCREEN says).
-# Usage: bench/window/run.sh BUILD_DIR [ATOMS [REPEATS]]; SCREEN=2560x1440x24 for another size
+# Usage: bench/window/run.sh BUILD_DIR [ATOMS [REPEATS [CASE]]]; CASE, a part of the case names,
+# runs only those; SCREEN=2560x1440x24 for another size
 set -eu
 build=${1:?usage: run.sh BUILD_DIR [ATOMS [REPEATS]]}
 shift

@@ -93,6 +93,7 @@ struct Case {
 int main(int argc, char** argv) {
     const int atoms = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 30;
+    const std::string only = argc > 3 ? argv[3] : "";  // run only the cases whose name has this
     auto ps = std::make_unique<ProgramState>();
     buildElementTable(ps->elements);
     readStructureText(*ps, largeStructureText(atoms), nullptr);
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
         {"stereo, labels, whole in view", true, true, true},
     };
     for (const Case& c : cases) {
+        if (std::string(c.name).find(only) == std::string::npos) continue;
         ps->stereo = c.stereo;
         ps->showLabels = c.labels;
         ps->scale = 28;

@@ -166,11 +166,16 @@ void monoPass(Pass& p) {
             const Atom& b = *partner;
             if (!bondVisible(ps, a, b)) continue;
             if (!isDeleted(a) && !isDeleted(b)) {
+                p.pen(colourA);
+                if (!p.visible.line(a.viewX, a.viewY, b.viewX, b.viewY)) {
+                    // both halves lie beyond the same edge: only the pen is left to set
+                    if (p.drawing) p.pen(atomColour(ps, b));
+                    continue;
+                }
                 const int32_t mx =
                     splitCoordinate(a.viewX, b.viewX, a.covalentRadius, b.covalentRadius);
                 const int32_t my =
                     splitCoordinate(a.viewY, b.viewY, a.covalentRadius, b.covalentRadius);
-                p.pen(colourA);
                 p.line(a.viewX, a.viewY, mx, my);
                 if (p.drawing) p.pen(atomColour(ps, b));
                 p.line(mx, my, b.viewX, b.viewY);
@@ -280,7 +285,9 @@ void drawStructure(ProgramState& ps, Ui& ui, int colour) {
     setViewport(ui, 0, 0, 1000, 1000);
 }
 
-void clearStructureArea(Ui& ui) { clearArea(ui, 2, 2, 748, 996); }
+void clearStructureArea(Ui& ui) {
+    clearArea(ui, 2, 2, 748, 996);
+}
 
 bool PictureRules::atomShown(const ProgramState& ps, const Atom& atom) {
     return atomVisible(ps, atom);
@@ -307,4 +314,6 @@ double PictureRules::splitFraction(const Atom& a, const Atom& b) {
     return sum <= 0 ? 0.5 : a.covalentRadius / sum;
 }
 
-const std::array<std::array<int, 2>, 12>& PictureRules::cellEdges() { return kCellEdges; }
+const std::array<std::array<int, 2>, 12>& PictureRules::cellEdges() {
+    return kCellEdges;
+}
