@@ -54,8 +54,7 @@ Target screenTarget(GraphicsDevice& g, int colour) {
     if (!empty(clip))
         markChanged(g.fb, {static_cast<int>(clip.x0), static_cast<int>(clip.y0),
                            static_cast<int>(clip.x1), static_cast<int>(clip.y1)});
-    return {g.fb.pixels.data(), g.fb.width, clip, inkOf(g, colour),
-            g.writeMode == WriteMode::Xor};
+    return {g.fb.pixels.data(), g.fb.width, clip, inkOf(g, colour), g.writeMode == WriteMode::Xor};
 }
 
 bool requireOpen(GraphicsDevice& g) {
@@ -348,6 +347,67 @@ const StrokeTextPicture& textPicture(GraphicsDevice& g, int fontIndex, int size,
     return g.strokeTextCache.emplace(g.textKey, std::move(pic)).first->second;
 }
 
+constexpr size_t kMostShortText = 5;  // bytes of text in a packed key
+
+// Font, size, length and the bytes of the text; never 0, the length being at least 1.
+uint64_t packedTextKey(int fontIndex, int size, std::string_view text) {
+    uint64_t key = uint64_t{static_cast<uint8_t>(fontIndex)} << 56 |
+                   uint64_t{static_cast<uint8_t>(size)} << 48 | uint64_t{text.size()} << 40;
+    for (size_t i = 0; i < text.size(); ++i)
+        key |= uint64_t{static_cast<uint8_t>(text[i])} << (8 * i);
+    return key;
+}
+
+size_t shortTextHome(uint64_t key, size_t tableSize) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (tableSize - 1);
+}
+
+// Where key is in the table, or the free place where it would go.
+size_t findShortText(const GraphicsDevice& g, uint64_t key) {
+    const size_t mask = g.shortTextKeys.size() - 1;
+    size_t at = shortTextHome(key, g.shortTextKeys.size());
+    while (g.shortTextKeys[at] != 0 && g.shortTextKeys[at] != key) at = (at + 1) & mask;
+    return at;
+}
+
+void resizeShortTexts(GraphicsDevice& g, size_t tableSize) {
+    std::vector<uint64_t> keys(tableSize, 0);
+    std::vector<uint32_t> slots(tableSize, 0);
+    for (size_t i = 0; i < g.shortTextKeys.size(); ++i) {
+        if (g.shortTextKeys[i] == 0) continue;
+        size_t at = shortTextHome(g.shortTextKeys[i], tableSize);
+        while (keys[at] != 0) at = (at + 1) & (tableSize - 1);
+        keys[at] = g.shortTextKeys[i];
+        slots[at] = g.shortTextSlots[i];
+    }
+    g.shortTextKeys = std::move(keys);
+    g.shortTextSlots = std::move(slots);
+}
+
+// The picture of a text of at most kMostShortText bytes (valid until the next call), or
+// nullptr for other texts.
+const StrokeTextPicture* shortTextPicture(GraphicsDevice& g, int fontIndex, int size,
+                                          std::string_view text) {
+    if (text.empty() || text.size() > kMostShortText || fontIndex < 0 || fontIndex > 255 ||
+        size < 0 || size > 255)
+        return nullptr;
+    const uint64_t key = packedTextKey(fontIndex, size, text);
+    if (g.shortTextKeys.empty()) resizeShortTexts(g, 1024);
+    size_t at = findShortText(g, key);
+    if (g.shortTextKeys[at] == key) return &g.shortTextPictures[g.shortTextSlots[at]];
+    if (g.shortTextPictures.size() >= kMostTextPictures) {
+        g.shortTextPictures.clear();
+        std::fill(g.shortTextKeys.begin(), g.shortTextKeys.end(), 0);
+    } else if ((g.shortTextPictures.size() + 1) * 2 > g.shortTextKeys.size()) {
+        resizeShortTexts(g, g.shortTextKeys.size() * 2);
+    }
+    at = findShortText(g, key);
+    g.shortTextKeys[at] = key;
+    g.shortTextSlots[at] = static_cast<uint32_t>(g.shortTextPictures.size());
+    g.shortTextPictures.push_back(makeTextPicture(g, fontIndex, size, text));
+    return &g.shortTextPictures.back();
+}
+
 // Labels all over a large picture: the text's picture clipped once, then copied row by row.
 void copyTextPicture(const GraphicsDevice& g, const Target& screen, int x, int y,
                      const StrokeTextPicture& pic, int64_t across) {
@@ -375,8 +435,9 @@ void strokeText(GraphicsDevice& g, int x, int y, std::string_view text) {
     const int64_t across = strokeTextHeight(size);
     const bool vertical = g.text.direction == TextDirection::Vertical;
     if (g.writeMode == WriteMode::Copy && !vertical && text.size() <= kMostPictureText) {
-        const StrokeTextPicture& pic = textPicture(g, fontIndex, size, text);
-        copyTextPicture(g, screenTarget(g, g.colour), x, y, pic, across);
+        const StrokeTextPicture* pic = shortTextPicture(g, fontIndex, size, text);
+        if (!pic) pic = &textPicture(g, fontIndex, size, text);
+        copyTextPicture(g, screenTarget(g, g.colour), x, y, *pic, across);
         return;
     }
     const StrokeFont& font = strokeFont(static_cast<StrokeFontId>(fontIndex));

@@ -103,6 +103,11 @@ struct GraphicsDevice {
     };
     std::unordered_map<std::string, StrokeTextPicture, TextKeyHash> strokeTextCache;
     std::string textKey;
+    // Texts of a few bytes (atom labels), looked up for every label of every redraw: the key
+    // packed into 64 bits, in an open-addressed table (0 = free) of indices into the pictures.
+    std::vector<uint64_t> shortTextKeys;
+    std::vector<uint32_t> shortTextSlots;
+    std::vector<StrokeTextPicture> shortTextPictures;
     std::vector<uint8_t> textMask;
     std::vector<StrokeSegment> textSegments;
     std::vector<int> glyphStarts;

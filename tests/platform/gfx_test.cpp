@@ -514,6 +514,32 @@ TEST(GfxText, CachedTextPicturesGiveTheGlyphPixels) {
     }
 }
 
+// Labels by the thousand: the kept pictures of short texts grow past their table and start
+// again once they are too many, and every text keeps its own picture (font, size and text).
+TEST(GfxText, ManyShortTextsKeepTheirOwnPictures) {
+    GraphicsDevice many = openDevice();
+    const int fonts[] = {gfxRegisterFont(many, StrokeFontId::Small),
+                         gfxRegisterFont(many, StrokeFontId::SansSerif)};
+    const auto label = [](int n) { return "C" + std::to_string(n % 20000); };
+    const auto draw = [&](GraphicsDevice& g, int n) {
+        gfxClearViewport(g);
+        gfxSetColour(g, 14);
+        gfxSetTextStyle(g, fonts[n % 2], TextDirection::Horizontal, 1 + n % 3);
+        gfxOutTextXY(g, 40, 40, label(n));
+        return g.fb.pixels;
+    };
+    for (int n = 0; n < 24000; ++n) draw(many, n);  // more than the pictures kept
+    for (int n = 0; n < 24000; n += 997) {
+        SCOPED_TRACE(label(n));
+        GraphicsDevice fresh = openDevice();
+        gfxRegisterFont(fresh, StrokeFontId::Small);
+        gfxRegisterFont(fresh, StrokeFontId::SansSerif);
+        const std::vector<uint8_t> want = draw(fresh, n);
+        ASSERT_EQ(draw(many, n), want);
+        ASSERT_EQ(draw(many, n), want);  // now from what was kept
+    }
+}
+
 TEST(GfxResultCodes, ErrorsAreRecordedAndNamed) {
     GraphicsDevice g;
     gfxLine(g, 0, 0, 10, 10);  // not open yet
