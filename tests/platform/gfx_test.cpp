@@ -520,15 +520,18 @@ TEST(GfxText, ManyShortTextsKeepTheirOwnPictures) {
     GraphicsDevice many = openDevice();
     const int fonts[] = {gfxRegisterFont(many, StrokeFontId::Small),
                          gfxRegisterFont(many, StrokeFontId::SansSerif)};
-    const auto label = [](int n) { return "C" + std::to_string(n % 20000); };
-    const auto draw = [&](GraphicsDevice& g, int n) {
-        gfxClearViewport(g);
+    const auto label = [](int n) { return std::to_string(n); };  // at most five bytes
+    const auto write = [&](GraphicsDevice& g, int n) {
         gfxSetColour(g, 14);
         gfxSetTextStyle(g, fonts[n % 2], TextDirection::Horizontal, 1 + n % 3);
         gfxOutTextXY(g, 40, 40, label(n));
+    };
+    const auto draw = [&](GraphicsDevice& g, int n) {
+        gfxClearViewport(g);
+        write(g, n);
         return g.fb.pixels;
     };
-    for (int n = 0; n < 24000; ++n) draw(many, n);  // more than the pictures kept
+    for (int n = 0; n < 24000; ++n) write(many, n);  // more than the pictures kept
     for (int n = 0; n < 24000; n += 997) {
         SCOPED_TRACE(label(n));
         GraphicsDevice fresh = openDevice();
