@@ -54,10 +54,11 @@ void readElementFileCommand(ProgramState& ps, Ui& ui) {
 
 void inputOutputMenu(ProgramState& ps, Ui& ui) {
     Menu menu;
-    const auto write = [&ps, &ui](std::string (*writer)(const ProgramState&, std::string&)) {
+    using Writer = std::string (*)(const Structure&, const std::string&, std::string&);
+    const auto write = [&ps, &ui](Writer writer) {
         return [&ps, &ui, writer] {
             std::string message;
-            const std::string written = writer(ps, message);
+            const std::string written = writer(ps, ps.startDirectory, message);
             showOnTwoLines(ui, written.empty() ? 4 : 3, message);
             return MenuStep::Stay;
         };

@@ -94,7 +94,7 @@ std::string labelProblem(std::string_view label) {
     return "";
 }
 
-std::string labelClash(const ProgramState& ps, const Atom& self, std::string_view label) {
+std::string labelClash(const Structure& ps, const Atom& self, std::string_view label) {
     const std::vector<int> residueAt = residueAtLines(ps.source);
     const int residue = residueOfAtom(residueAt, self);
     const std::string wanted = upperName(label);

@@ -353,7 +353,7 @@ bool isOtherShelxInstruction(std::string_view word) {
 
 // One read in progress.
 struct Reader {
-    ProgramState& ps;
+    Structure& ps;
     std::string* display;
     Atom* lastParent = nullptr;
     int16_t afixNumber = 0;
@@ -361,7 +361,7 @@ struct Reader {
     bool sfacOverflowReported = false;
     std::string buffer, nextBuffer;
 
-    Reader(ProgramState& state, std::string* displayText) : ps(state), display(displayText) {}
+    Reader(Structure& state, std::string* displayText) : ps(state), display(displayText) {}
 
     void error(int number, int line, std::string message) {
         ps.readerErrors.push_back({number, line, std::move(message)});
@@ -641,7 +641,7 @@ bool isInstructionLine(std::string_view prefix) {
     return findKey(skipped, prefix, 3) < 0;
 }
 
-int parseSfacLine(ProgramState& ps, std::string_view text) {
+int parseSfacLine(Structure& ps, std::string_view text) {
     std::string upper(text);
     for (char& c : upper) c = isBlank(c) ? ' ' : toUpper(c);
     std::string_view names = upper;
@@ -674,7 +674,7 @@ std::string cellTextOf(const UnitCell& cell) {
            formatFixed(cell.cellBeta, 3) + " " + formatFixed(cell.cellGamma, 3);
 }
 
-void readStructureText(ProgramState& ps, std::string_view text, std::string* displayTmp) {
+void readStructureText(Structure& ps, std::string_view text, std::string* displayTmp) {
     if (displayTmp) displayTmp->clear();
     ParameterTexts& texts = ps.texts;
     for (std::string* kept :
@@ -719,7 +719,7 @@ void readStructureText(ProgramState& ps, std::string_view text, std::string* dis
 namespace {
 
 // A CIF block as the text of its instruction file; the same file again gives the next block.
-void readCifText(ProgramState& ps, std::string_view bytes, const std::string& path,
+void readCifText(Structure& ps, std::string_view bytes, const std::string& path,
                  std::string& display, ReadOutcome& outcome) {
     const CifBlockChoice& last = ps.cifBlock;
     int wanted = last.path == path && last.count > 0 ? last.index + 1 : 0;
@@ -735,7 +735,7 @@ void readCifText(ProgramState& ps, std::string_view bytes, const std::string& pa
 
 }  // namespace
 
-ReadOutcome readStructureFile(ProgramState& ps, const std::string& path,
+ReadOutcome readStructureFile(Structure& ps, const std::string& path,
                               const std::string& displayTmpPath) {
     resetHistory(ps);  // whatever is read, the changes of the old structure are gone
     ReadOutcome outcome;

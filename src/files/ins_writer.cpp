@@ -177,7 +177,7 @@ enum InsertionOrder : int {
 
 class Writer {
 public:
-    Writer(const ProgramState& state, std::vector<std::string>& warningList)
+    Writer(const Structure& state, std::vector<std::string>& warningList)
         : ps(state), lines(state.source.lines), warnings(warningList) {}
 
     std::string run() {
@@ -196,7 +196,7 @@ public:
     }
 
 private:
-    const ProgramState& ps;
+    const Structure& ps;
     const std::vector<SourceLine>& lines;
     std::vector<std::string>& warnings;
 
@@ -208,7 +208,7 @@ private:
     size_t extrasAnchor = 0;        // where atoms without a line of their own go
     std::string defaultEnd = kDefaultLineEnd;
 
-    ProgramState baseline;
+    Structure baseline;
     std::vector<const Atom*> baselineAt;  // the atom as read, by source line
 
     std::vector<bool> consumed;                           // not written as it stood
@@ -798,12 +798,12 @@ float equivalentU(const UnitCell& cell, const Atom& atom) {
     return std::isfinite(ueq) ? static_cast<float>(ueq) : static_cast<float>(trace);
 }
 
-std::string insText(const ProgramState& ps, std::vector<std::string>& warnings) {
+std::string insText(const Structure& ps, std::vector<std::string>& warnings) {
     Writer writer(ps, warnings);
     return writer.run();
 }
 
-std::string writeInsFile(const ProgramState& ps, std::string& message,
+std::string writeInsFile(const Structure& ps, std::string& message,
                          std::vector<std::string>& warnings) {
     if (!ps.structureLoaded || ps.structureFileName.empty()) {
         message = "No structure loaded";

@@ -62,7 +62,7 @@ struct AtomIndex {
     std::map<std::pair<int, std::string>, std::vector<int32_t>> byName;  // residue, label
     std::vector<int> residueAt;
 
-    explicit AtomIndex(const ProgramState& ps) : residueAt(residueAtLines(ps.source)) {
+    explicit AtomIndex(const Structure& ps) : residueAt(residueAtLines(ps.source)) {
         for (const Atom& atom : ps.atoms)
             if (atom.sourceLine >= 0 && atom.grownMark != 'S' &&
                 static_cast<size_t>(atom.sourceLine) < ps.source.lines.size() &&
@@ -141,7 +141,7 @@ std::vector<int32_t> namedAtoms(const AtomIndex& index, const std::vector<std::s
 
 }  // namespace
 
-std::vector<RequestLine> requestLines(const ProgramState& ps) {
+std::vector<RequestLine> requestLines(const Structure& ps) {
     const std::vector<SourceLine>& lines = ps.source.lines;
     std::vector<RequestLine> found;
     AtomIndex index(ps);
@@ -183,7 +183,7 @@ std::vector<RequestLine> requestLines(const ProgramState& ps) {
     return found;
 }
 
-void applyRequestLines(ProgramState& ps) {
+void applyRequestLines(Structure& ps) {
     std::map<int32_t, Atom*> atAtomLine;
     for (Atom& atom : ps.atoms)
         if (atom.sourceLine >= 0) atAtomLine.emplace(atom.sourceLine, &atom);

@@ -80,7 +80,7 @@ Lattice latticeOf(const UnitCell& cell) {
 // The cells (within the 27) whose candidate can lie within `limit` of the target, for the
 // transformed fractional position t; false when there is none. A cheap over-estimate in
 // double arithmetic with slack for the rounding of the exact test, which still decides.
-bool reachableCells(const ProgramState& ps, const Lattice& l, const GrowScan& scan,
+bool reachableCells(const Structure& ps, const Lattice& l, const GrowScan& scan,
                     const std::array<float, 3>& t, double limit, std::array<int, 3>& lo,
                     std::array<int, 3>& hi) {
     for (int a = 0; a < 3; ++a) {
@@ -123,7 +123,7 @@ int16_t toCellIndex(int value) {
                                                 std::numeric_limits<int16_t>::max()));
 }
 
-GrowScan startScan(ProgramState& ps, GrowKind kind, Atom& target) {
+GrowScan startScan(Structure& ps, GrowKind kind, Atom& target) {
     GrowScan scan;
     scan.target = &target;
     scan.cell = {clampedFloor(target.x), clampedFloor(target.y), clampedFloor(target.z)};
@@ -146,7 +146,7 @@ GrowScan startScan(ProgramState& ps, GrowKind kind, Atom& target) {
     return scan;
 }
 
-bool qualifies(const ProgramState& ps, GrowContext& ctx, const Atom& candidate,
+bool qualifies(const Structure& ps, GrowContext& ctx, const Atom& candidate,
                const Atom& target) {
     // Inclusive, unlike the bond test of the connectivity; the cheap test goes first.
     if (!(atomDistance(candidate, target) <= bondLimit(candidate, target, ps.bondTolerance)))
@@ -159,7 +159,7 @@ bool qualifies(const ProgramState& ps, GrowContext& ctx, const Atom& candidate,
 // scan.source at its source. The list may have grown (or a source moved) since the last
 // call; the scan meets the changes where a loop over the live list would. Cells that cannot
 // reach the target are passed over: they would fail the distance test, which has no effects.
-bool nextCandidate(const ProgramState& ps, GrowContext& ctx, GrowScan& scan) {
+bool nextCandidate(const Structure& ps, GrowContext& ctx, GrowScan& scan) {
     const size_t opCount = ps.symOps.size();
     std::array<int, 3> lo{}, hi{};
     while (scan.source != ps.atoms.end()) {
@@ -212,7 +212,7 @@ bool nextCandidate(const ProgramState& ps, GrowContext& ctx, GrowScan& scan) {
     return false;
 }
 
-Atom& insertGrownAtom(ProgramState& ps, const GrowScan& scan) {
+Atom& insertGrownAtom(Structure& ps, const GrowScan& scan) {
     Atom grown;
     copyAtom(scan.candidate, grown);
     grown.bondList.clear();
@@ -240,7 +240,7 @@ using TargetSet = std::unordered_set<const Atom*>;
 
 // One growth with the context it shares; every atom that becomes a target goes into
 // `targets` when given.
-GrowStop runGrowth(ProgramState& ps, GrowKind kind, Atom& target, const GrowHooks& hooks,
+GrowStop runGrowth(Structure& ps, GrowKind kind, Atom& target, const GrowHooks& hooks,
                    GrowContext& ctx, TargetSet* targets) {
     // The step's first moves: look at the keys, give up when stopped, else start the scan.
     std::vector<GrowScan> stack;
@@ -290,7 +290,7 @@ int32_t cellCoordinate(double v) {
     return static_cast<int32_t>(std::clamp(std::floor(v), -1.0e6, 1.0e6));
 }
 
-double largestLimit(const ProgramState& ps) {
+double largestLimit(const Structure& ps) {
     double radius = 0;
     for (const Atom& atom : ps.atoms)
         if (std::isfinite(atom.covalentRadius))
@@ -299,7 +299,7 @@ double largestLimit(const ProgramState& ps) {
     return std::isfinite(limit) && limit > 0.01 ? limit : 0.01;
 }
 
-bool inContact(const ProgramState& ps, const Atom& a, const Atom& b) {
+bool inContact(const Structure& ps, const Atom& a, const Atom& b) {
     return atomDistance(a, b) < bondLimit(a, b, ps.bondTolerance);
 }
 
@@ -323,13 +323,13 @@ void ContactCells::forNeighbours(const Atom& a, Visit&& visit) const {
             }
 }
 
-GrowStop growFrom(ProgramState& ps, GrowKind kind, Atom& target, const GrowHooks& hooks) {
+GrowStop growFrom(Structure& ps, GrowKind kind, Atom& target, const GrowHooks& hooks) {
     GrowContext ctx;
     ctx.lattice = latticeOf(ps.cell);
     return runGrowth(ps, kind, target, hooks, ctx, nullptr);
 }
 
-std::vector<Atom*> moleculeOf(ProgramState& ps, Atom& from) {
+std::vector<Atom*> moleculeOf(Structure& ps, Atom& from) {
     ContactCells grid;
     grid.size = largestLimit(ps);
     for (Atom& atom : ps.atoms)
@@ -352,7 +352,7 @@ std::vector<Atom*> moleculeOf(ProgramState& ps, Atom& from) {
     return members;
 }
 
-GrowStop growMolecule(ProgramState& ps, Atom& target, const GrowHooks& hooks) {
+GrowStop growMolecule(Structure& ps, Atom& target, const GrowHooks& hooks) {
     GrowContext ctx;
     ctx.lattice = latticeOf(ps.cell);
     TargetSet targets;
@@ -374,7 +374,7 @@ GrowStop growMolecule(ProgramState& ps, Atom& target, const GrowHooks& hooks) {
     return stop;
 }
 
-GrowthBonds::GrowthBonds(ProgramState& ps) : ps_(ps) {
+GrowthBonds::GrowthBonds(Structure& ps) : ps_(ps) {
     rebuild();
 }
 

@@ -260,7 +260,7 @@ void forEachMeeting(const Frame& frame, const SymOpList& ops, const std::vector<
 }
 
 // All participating atoms of the list, with their positions in list order.
-std::vector<Site> participants(const ProgramState& ps) {
+std::vector<Site> participants(const Structure& ps) {
     std::vector<Site> sites;
     uint32_t index = 0;
     for (const Atom& atom : ps.atoms) {
@@ -278,7 +278,7 @@ struct Neighbour {
 
 // The covalently bonded images around each target: the bond rule of the connectivity
 // (distance below the sum of the covalent radii times the tolerance) through symmetry.
-std::vector<std::vector<Neighbour>> bondedImages(const ProgramState& ps, const Frame& frame,
+std::vector<std::vector<Neighbour>> bondedImages(const Structure& ps, const Frame& frame,
                                                  std::vector<Site> targets,
                                                  std::vector<Site> sources) {
     double maxRadius = 0;
@@ -308,7 +308,7 @@ bool bondedTo(const std::vector<Neighbour>& neighbours, const Atom* atom, const 
 }
 
 // Bonded, or both bonded to one atom: the 1-2 and 1-3 pairs, through symmetry.
-bool closelyBonded(const ProgramState& ps, const std::vector<Neighbour>& neighbours,
+bool closelyBonded(const Structure& ps, const std::vector<Neighbour>& neighbours,
                    const Atom* atom, const Vec3& offset) {
     if (bondedTo(neighbours, atom, offset)) return true;
     for (const Neighbour& n : neighbours) {
@@ -377,7 +377,7 @@ std::string eqivText(const SymOp& op, const std::array<int, 3>& shift) {
     return text;
 }
 
-std::string codeText(const ProgramState& ps, const SymmetryCode& code) {
+std::string codeText(const Structure& ps, const SymmetryCode& code) {
     if (code.op < 0 || static_cast<size_t>(code.op) >= ps.symOps.size()) return "";
     const SymOp& op = ps.symOps[static_cast<size_t>(code.op)];
     return isIdentity(op, code.shift) ? "" : eqivText(op, code.shift);
@@ -447,7 +447,7 @@ void sortAndMerge(std::vector<FoundBond>& found) {
 
 }  // namespace
 
-std::vector<HydrogenBond> findHydrogenBonds(const ProgramState& ps,
+std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps,
                                             const InteractionLimits& limits) {
     const Frame frame = frameOf(ps.cell);
     const std::vector<Site> sites = participants(ps);
@@ -523,7 +523,7 @@ void sortAndMerge(std::vector<FoundContact>& found) {
 
 }  // namespace
 
-std::vector<ShortContact> findShortContacts(const ProgramState& ps,
+std::vector<ShortContact> findShortContacts(const Structure& ps,
                                             const InteractionLimits& limits) {
     const Frame frame = frameOf(ps.cell);
     const std::vector<Site> all = participants(ps);
@@ -582,7 +582,7 @@ bool parseEqiv(const std::string& normalised, int& number, SymOp& op) {
     while (end < normalised.size() && std::isdigit(static_cast<unsigned char>(normalised[end])))
         number = number * 10 + (normalised[end++] - '0');
     if (end == 6 || number > 9999) return false;
-    ProgramState scratch;
+    Structure scratch;
     if (!parseSymmCard(scratch, std::string_view(normalised).substr(end))) return false;
     op = scratch.symOps.back();
     return true;
@@ -656,7 +656,7 @@ struct ImageRequest {
     std::array<double, 3> position;
 };
 
-int addImages(ProgramState& ps, const std::vector<ImageRequest>& requests) {
+int addImages(Structure& ps, const std::vector<ImageRequest>& requests) {
     if (requests.empty()) return 0;
     std::unordered_map<const Atom*, AtomList::iterator> place;
     for (auto it = ps.atoms.begin(); it != ps.atoms.end(); ++it) place.emplace(&*it, it);
@@ -686,21 +686,21 @@ int addImages(ProgramState& ps, const std::vector<ImageRequest>& requests) {
 
 }  // namespace
 
-int addAcceptorImages(ProgramState& ps, const std::vector<HydrogenBond>& bonds) {
+int addAcceptorImages(Structure& ps, const std::vector<HydrogenBond>& bonds) {
     std::vector<ImageRequest> requests;
     for (const HydrogenBond& b : bonds)
         if (!b.op.empty()) requests.push_back({b.acceptor, b.position});
     return addImages(ps, requests);
 }
 
-int addPartnerImages(ProgramState& ps, const std::vector<ShortContact>& contacts) {
+int addPartnerImages(Structure& ps, const std::vector<ShortContact>& contacts) {
     std::vector<ImageRequest> requests;
     for (const ShortContact& c : contacts)
         if (!c.op.empty()) requests.push_back({c.atom2, c.position});
     return addImages(ps, requests);
 }
 
-size_t queueHtabLines(ProgramState& ps) {
+size_t queueHtabLines(Structure& ps) {
     std::vector<std::string> existing = fileHtabLines(ps.source);
     std::vector<std::string>& queued = ps.source.addedInstructions;
     existing.insert(existing.end(), queued.begin(), queued.end());

@@ -22,4 +22,4 @@ constexpr double kPackSlack = 0.0001;
 // limit), cut for a chain or network at growRange cells around its first atom's cell.
 // Stops at kGrowAtomLimit atoms in the list. Returns the number of atoms added; the caller
 // rebuilds the connectivity and re-centres.
-size_t packCell(ProgramState& ps, PackKind kind);
+size_t packCell(Structure& ps, PackKind kind);

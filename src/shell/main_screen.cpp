@@ -122,6 +122,7 @@ bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std:
     }
     showReaderErrors(ui, ps);
     ps.structureLoaded = true;
+    ps.neighbourLimitShown = false;
     resetView(ps);
     rebuildConnectivity(ps);
     showListingError(ui, ps);

@@ -82,6 +82,7 @@ void runMenu(Ui& ui, Menu& menu) {
 
 void runShownMenu(Ui& ui, Menu& menu) {
     for (;;) {
+        if (ui.betweenChoices) ui.betweenChoices();
         if (menu.beforeChoice) menu.beforeChoice();
         confineMouse(ui, menu.confine.x1, menu.confine.y1, menu.confine.x2, menu.confine.y2);
         uint8_t key = 0;
@@ -101,6 +102,7 @@ void runShownMenu(Ui& ui, Menu& menu) {
     for (const MenuRow& row : menu.rows) removeButtons(ui, row.button, row.button);
     if (!menu.nested) removeButtons(ui, 1, 1);
     confineMouse(ui, 0, 0, 1000, 1000);
+    if (ui.betweenChoices) ui.betweenChoices();
     if (menu.takeDown) menu.takeDown();
 }
 
