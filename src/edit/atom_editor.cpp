@@ -32,13 +32,6 @@ bool suffixAcceptable(std::string_view entry) {
     return entry.empty() || (entry[0] >= '0' && entry[0] <= '9');
 }
 
-std::string upperCased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 void renameAtom(Atom& atom, std::string_view entry) {
     if (entry.empty()) return;
     atom.label = cutText(symbolStem(atom.element) + upperCased(entry), kLabelCapacity);
@@ -79,15 +72,14 @@ void retypeAtom(Atom& atom, std::string_view symbol) {
 
 void peaksToCarbon(AtomList& atoms) {
     for (Atom& atom : atoms) {
-        if (atom.element != "Q ") continue;
+        if (!isPeak(atom)) continue;
         atom.element = "C ";
         atom.label = cutText("C" + labelSuffix(atom.label), kLabelCapacity);
     }
 }
 
 bool takesKindChange(const Atom& atom) {
-    return atom.element != "Q " && atom.element != "H " && atom.element != "CC" &&
-           atom.grownMark != 'S';
+    return !isPeak(atom) && atom.element != "H " && !isCentroid(atom) && atom.grownMark != 'S';
 }
 
 void toggleTargetKind(Atom& atom) {

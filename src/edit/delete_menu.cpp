@@ -34,7 +34,7 @@ bool matches(const Atom& atom, DeleteTarget target) {
         case DeleteTarget::Marked:
             return atom.deleteMark == 'D';
         case DeleteTarget::Peaks:
-            return atom.element == "Q ";
+            return isPeak(atom);
         case DeleteTarget::Hydrogens:
             return atom.element == "H ";
         case DeleteTarget::Grown:

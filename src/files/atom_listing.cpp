@@ -41,7 +41,7 @@ int sfacSlotOf(const Structure& ps, const Atom& atom) {
 }
 
 bool belongsToFragmentFile(const Atom& atom) {
-    return atom.element != "Q " && atom.element != "CC";
+    return !isPeak(atom) && !isCentroid(atom);
 }
 
 }  // namespace

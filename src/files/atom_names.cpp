@@ -1,15 +1,12 @@
 // Atom names as SHELX instructions use them; see atom_names.h.
 #include "files/atom_names.h"
+#include "model/text_format.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -99,7 +96,7 @@ std::string labelClash(const Structure& ps, const Atom& self, std::string_view l
     const int residue = residueOfAtom(residueAt, self);
     const std::string wanted = upperName(label);
     for (const Atom& atom : ps.atoms) {
-        if (&atom == &self || atom.grownMark == 'S' || atom.element == "CC") continue;
+        if (&atom == &self || atom.grownMark == 'S' || isCentroid(atom)) continue;
         if (upperName(atom.label) == wanted && residueOfAtom(residueAt, atom) == residue)
             return "Label " + std::string(label) + " is taken";
     }

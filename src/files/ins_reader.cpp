@@ -109,14 +109,6 @@ const char* const kOtherShelxKeywords[] = {
     "MIND", "NCSY", "NEUT", "NTRY", "PATS", "PRIG", "RIGU", "SEED", "STIR", "TANG",
     "TWST", "VECT", "WIGL", "XNPD", "EGEN", "FMOL", "DSUL", "WEED", "SKIP", "NTPR"};
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-char toUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }

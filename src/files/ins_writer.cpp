@@ -17,6 +17,7 @@
 #include "files/ins_reader.h"
 #include "files/request_lines.h"
 #include "files/safe_output.h"
+#include "model/text_format.h"
 
 namespace {
 
@@ -31,20 +32,6 @@ struct OutLine {
     std::string end;
 };
 using OutLines = std::vector<OutLine>;
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-char toUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string upperCased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = toUpper(c);
-    return out;
-}
 
 bool allBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), isBlank);
@@ -133,14 +120,14 @@ std::string normalisedInstruction(std::string_view text) {
     return joined;
 }
 
-bool isPeak(const Atom& atom) {
-    return atom.element == "Q " && !atom.label.empty() && toUpper(atom.label[0]) == 'Q';
+bool isPeakLine(const Atom& atom) {
+    return isPeak(atom) && !atom.label.empty() && toUpper(atom.label[0]) == 'Q';
 }
 
 // A peak is an atom whose label starts with Q; an atom line with SFAC number 0 and another
 // label is the user's atom and is written.
 bool isWritten(const Atom& atom) {
-    return atom.grownMark != 'S' && !isPeak(atom) && atom.element != "CC";
+    return atom.grownMark != 'S' && !isPeakLine(atom) && !isCentroid(atom);
 }
 
 // "%*.*f" with at least one blank before the number, however wide it is.
@@ -470,7 +457,7 @@ private:
     // The SFAC number to write: the one the line had while it still names the element, else
     // the first slot that does.
     int sfacNumber(const Atom& atom) {
-        if (atom.element == "Q ") return 0;  // an atom line read with SFAC number 0
+        if (isPeak(atom)) return 0;  // an atom line read with SFAC number 0
         const int slots = std::clamp<int>(ps.sfacCount, 0, kSfacSlots - 1);
         int original = 0;
         if (atom.sourceLine >= 0 && static_cast<size_t>(atom.sourceLine) < lines.size()) {

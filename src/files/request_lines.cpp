@@ -7,12 +7,9 @@
 #include <string_view>
 
 #include "files/atom_names.h"
+#include "model/text_format.h"
 
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 std::vector<std::string_view> wordsOf(std::string_view text) {
     std::vector<std::string_view> words;
@@ -110,7 +107,7 @@ struct AtomIndex {
         for (const Atom* atom : inFileOrder) {
             if (count >= 0 && static_cast<long>(found.size()) >= count) break;
             if (static_cast<size_t>(atom->sourceLine) > line && atom->element != "H " &&
-                atom->element != "Q ")
+                !isPeak(*atom))
                 found.push_back(atom->sourceLine);
         }
         return found;

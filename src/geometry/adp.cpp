@@ -164,6 +164,6 @@ AtomAdp atomAdp(const UnitCell& cell, const Atom& atom, double uIso, double scal
 AtomAdp AdpWalk::next(const Atom& atom) {
     const double uIso = atom.kind == 2 ? 0 : isotropicU(atom, previousUeq_);
     AtomAdp adp = atomAdp(cell_, atom, uIso, scale_);
-    if (!isHydrogen(atom) && atom.element != "Q ") previousUeq_ = adp.ueq;
+    if (!isHydrogen(atom) && !isPeak(atom)) previousUeq_ = adp.ueq;
     return adp;
 }

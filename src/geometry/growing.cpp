@@ -231,7 +231,7 @@ Atom& insertGrownAtom(Structure& ps, const GrowScan& scan) {
 }  // namespace
 
 bool isGrowthSource(const Atom& atom) {
-    return atom.element != "Q " && atom.grownMark != 'S';
+    return !isPeak(atom) && atom.grownMark != 'S';
 }
 
 namespace {
@@ -282,7 +282,7 @@ GrowStop runGrowth(Structure& ps, GrowKind kind, Atom& target, const GrowHooks& 
 }
 
 bool inMolecule(const Atom& atom) {
-    return atom.element != "Q " && atom.element != "CC" && atom.deleteMark == ' ';
+    return !isPeak(atom) && !isCentroid(atom) && atom.deleteMark == ' ';
 }
 
 int32_t cellCoordinate(double v) {
@@ -383,7 +383,7 @@ void GrowthBonds::rebuild() {
     grid_ = ContactCells{};
     grid_.size = largestLimit(ps_);
     for (Atom& atom : ps_.atoms)
-        if (atom.deleteMark == ' ' && atom.element != "CC") grid_.insert(atom);
+        if (atom.deleteMark == ' ' && !isCentroid(atom)) grid_.insert(atom);
 }
 
 void GrowthBonds::add(Atom& grown) {
@@ -395,8 +395,8 @@ void GrowthBonds::add(Atom& grown) {
         if (&b == &grown || !inContact(ps_, grown, b)) return;
         grown.bondList.insert(grown.bondList.begin(), &b);
         grown.bonded = b.bonded = 1;
-        if (b.element != "Q ") ++grown.nonPeakBonds;
-        if (grown.element != "Q ") ++b.nonPeakBonds;
+        if (!isPeak(b)) ++grown.nonPeakBonds;
+        if (!isPeak(grown)) ++b.nonPeakBonds;
     });
     if (!rebuilt) grid_.insert(grown);
 }

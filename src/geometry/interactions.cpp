@@ -67,7 +67,7 @@ bool isDonorAcceptor(const std::string& symbol) {
 
 // Peaks, centroids, deleted and grown atoms take no part; the images of the others do.
 bool takesPart(const Atom& atom) {
-    return atom.element != "Q " && atom.element != "CC" && atom.deleteMark == ' ' &&
+    return !isPeak(atom) && !isCentroid(atom) && atom.deleteMark == ' ' &&
            atom.grownMark == ' ' && std::isfinite(atom.x) && std::isfinite(atom.y) &&
            std::isfinite(atom.z);
 }

@@ -155,7 +155,7 @@ struct Packer {
 std::vector<Source> packSources(Structure& ps) {
     std::vector<Source> sources;
     for (auto it = ps.atoms.begin(); it != ps.atoms.end(); ++it)
-        if (isGrowthSource(*it) && it->element != "CC" && it->deleteMark == ' ')
+        if (isGrowthSource(*it) && !isCentroid(*it) && it->deleteMark == ' ')
             sources.push_back({it, it, fractional(*it)});
     return sources;
 }

@@ -49,13 +49,6 @@ double bondLimit(const Atom& a, const Atom& b, float bondTolerance) {
 
 namespace {
 
-bool isPeak(const Atom& atom) {
-    return atom.element == "Q ";
-}
-bool isCentroid(const Atom& atom) {
-    return atom.element == "CC";
-}
-
 // What the contact test needs of one atom, packed for the scans.
 struct Point {
     float x, y, z, radius;

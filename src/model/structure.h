@@ -49,6 +49,14 @@ struct Atom {
     int32_t sourceLine = -1;
 };
 
+// A difference-map peak (element slot "Q ") and a centroid pseudo-atom ("CC").
+inline bool isPeak(const Atom& atom) {
+    return atom.element.size() == 2 && atom.element[0] == 'Q' && atom.element[1] == ' ';
+}
+inline bool isCentroid(const Atom& atom) {
+    return atom.element.size() == 2 && atom.element[0] == 'C' && atom.element[1] == 'C';
+}
+
 // The atoms in file order, then in order of creation. A list keeps every atom at a stable
 // address, so bond partners stay valid across insertions and removals.
 using AtomList = std::list<Atom>;

@@ -34,3 +34,9 @@ float toSingle(long double value) {
     if (value < -kLimit) return static_cast<float>(-kLimit);
     return static_cast<float>(value);
 }
+
+std::string upperCased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = toUpper(c);
+    return out;
+}

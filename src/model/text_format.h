@@ -1,4 +1,5 @@
-// Number formatting and rounding shared by the readers, the status lines and the pixel code.
+// Number formatting, rounding and small character tests shared by the readers, the status
+// lines and the pixel code.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,17 @@ float toSingle(long double value);
 inline std::string cutText(std::string_view text, size_t capacity) {
     return std::string(text.substr(0, capacity));
 }
+
+// A blank or a tab: what separates the words of an instruction line.
+constexpr bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+// a..z to capitals, every other character as it is (no locale).
+constexpr char toUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+// The text with toUpper applied to each character.
+std::string upperCased(std::string_view text);
 
 // The text without its leading blanks.
 std::string trimLeading(std::string_view text);

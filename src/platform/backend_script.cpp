@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/host_files.h"
 #include "platform/png_writer.h"
 
 namespace {
@@ -60,12 +61,6 @@ bool parseButton(std::string_view word, int& bit, bool extra = false) {
     else
         return false;
     return true;
-}
-
-std::string joinPath(const std::string& folder, std::string_view path) {
-    const std::filesystem::path p{std::string(path)};
-    if (p.is_absolute() || folder.empty()) return p.string();
-    return (std::filesystem::path(folder) / p).string();
 }
 
 // World coordinates to the pixel the graphics layer would use, ties to even.
@@ -203,7 +198,7 @@ bool parseScript(std::string_view text, const std::string& folder, Script& scrip
         } else if (name == "drop") {
             if (!wantArgs(1)) return fail("drop needs one file name");
             cmd.op = ScriptOp::Drop;
-            cmd.path = joinPath(folder, words[1]);
+            cmd.path = joinPath(folder, std::string(words[1]));
             push(cmd);
         } else if (name == "key") {
             if (!wantArgs(1)) return fail("key needs one key");
@@ -226,7 +221,7 @@ bool parseScript(std::string_view text, const std::string& folder, Script& scrip
         } else if (name == "snap" || name == "state") {
             if (!wantArgs(1)) return fail(cmdName + " needs one file name");
             cmd.op = name == "snap" ? ScriptOp::Snap : ScriptOp::State;
-            cmd.path = joinPath(folder, words[1]);
+            cmd.path = joinPath(folder, std::string(words[1]));
             push(cmd);
         } else {
             return fail("unknown command \"" + cmdName + "\"");

@@ -50,10 +50,6 @@ constexpr MainButton kMainButtons[] = {
     {14, "Interactions       ", 760, 570, 998, 600, 3, 0},
 };
 
-void defineStereoButton(Ui& ui, bool stereo) {
-    defineButton(ui, 12, stereoCaption(stereo), 760, 630, 998, 660, 3, 0);
-}
-
 void resetView(ProgramState& ps) {
     ps.stepAngleX = ps.stepAngleY = ps.stepAngleZ = 0;
     ps.pendingAxis = 0;
@@ -71,10 +67,6 @@ void setWindowTitle(Ui& ui, const ProgramState& ps) {
 }
 
 }  // namespace
-
-std::string stereoCaption(bool stereo) {
-    return stereo ? "Mono               " : "Stereo             ";
-}
 
 void drawMainScreen(ProgramState& ps, Ui& ui) {
     clearArea(ui, 755, 570, 1000, 1000);
@@ -100,7 +92,7 @@ void drawMainScreen(ProgramState& ps, Ui& ui) {
 void switchStereo(ProgramState& ps, Ui& ui) {
     ps.stereo = !ps.stereo;
     defineStereoButton(ui, ps.stereo);
-    drawButton(ui, 12);
+    drawButton(ui, kStereoButton);
     ps.drawColour = ps.stereo ? 3 : 7;
     clearStructureArea(ui);
     drawStructure(ps, ui, ps.drawColour);

@@ -22,5 +22,3 @@ void fileCommand(ProgramState& ps, Ui& ui, const ShellPaths& paths);
 // Does not draw. Returns whether a structure is loaded.
 bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std::string& path);
 void switchStereo(ProgramState& ps, Ui& ui);
-// "Mono" or "Stereo", padded to 19: the mode a click on button 12 switches to.
-std::string stereoCaption(bool stereo);
