@@ -541,86 +541,82 @@ struct Reader {
             lineNotUnderstood(index);
     }
 
+    // Lines read without a keyword: continuations, blank lines, comments, include files.
+    // False for a line that starts with a word.
+    bool readPlainLine(SourceLine& source, std::string_view line, bool& continuing) {
+        if (continuing) {
+            source.kind = SourceLineKind::Continuation;
+            std::string_view content = withoutComment(line);
+            continuing = takeContinuationMark(content);
+        } else if (trimBlanks(line).empty() || line[0] == '!') {
+            source.kind = SourceLineKind::Comment;
+        } else if (isBlank(line[0])) {
+            source.kind = SourceLineKind::Continuation;
+        } else if (line[0] == '+') {  // a SHELXL include file
+            source.kind = SourceLineKind::Instruction;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // An instruction line or an atom line.
+    void readWordLine(size_t index, std::string_view line, bool& afterEnd, bool& continuing) {
+        SourceLine& source = ps.source.lines[index];
+        std::string_view prefix = line.substr(0, 3);
+        // A digit after three letters makes a label (CON1), never an instruction.
+        const bool keywordLike = !(line.size() > 3 && isDigit(line[3]));
+        if (keywordLike && !isInstructionLine(prefix)) {
+            const bool remark = equalsIgnoringCase(prefix, "REM");
+            source.kind = remark ? SourceLineKind::Comment : SourceLineKind::Instruction;
+            if (equalsIgnoringCase(prefix, "END")) afterEnd = true;
+            if (!remark) {
+                std::string_view argument = withoutComment(line);
+                continuing = takeContinuationMark(argument);
+            }
+            return;
+        }
+        const Instruction* instruction = keywordLike ? findInstruction(prefix) : nullptr;
+        if (instruction) {
+            source.kind = SourceLineKind::Instruction;
+            std::string_view argument = restAfter(line, 4);
+            const bool title = instruction->action == Action::Text &&
+                               instruction->text == &ParameterTexts::titlText;
+            if (!title) {
+                argument = withoutComment(argument);
+                continuing = takeContinuationMark(argument);
+            }
+            if (!runInstruction(*instruction, restAfter(source.text, 4), argument, index,
+                                continuing)) {
+                source.kind = SourceLineKind::Unknown;
+                lineNotUnderstood(index);
+            }
+            return;
+        }
+        size_t pos = 0;
+        std::string_view firstWord = nextWord(line, pos);
+        std::string_view content = withoutComment(line);
+        continuing = takeContinuationMark(content);
+        if (keywordLike && isOtherShelxInstruction(firstWord)) {
+            source.kind = SourceLineKind::Instruction;
+        } else if (readAtom(content, index, continuing)) {
+            source.kind = SourceLineKind::Atom;
+        } else {
+            source.kind = SourceLineKind::Unknown;
+            lineNotUnderstood(index);
+        }
+    }
+
     void run() {
         std::vector<SourceLine>& lines = ps.source.lines;
         bool afterEnd = false;
         bool continuing = false;  // the line before ended with "="
         for (size_t index = 0; index < lines.size(); ++index) {
-            SourceLine& source = lines[index];
-            auto setKind = [&](SourceLineKind kind) {
-                source.kind = afterEnd ? SourceLineKind::AfterEnd : kind;
-            };
-            std::string_view line = blanksForTabs(source.text, buffer);
-            if (afterEnd) {
+            std::string_view line = blanksForTabs(lines[index].text, buffer);
+            if (afterEnd)
                 readAfterEnd(index, line, continuing);
-                continue;
-            }
-            if (continuing) {
-                setKind(SourceLineKind::Continuation);
-                std::string_view content = withoutComment(line);
-                continuing = takeContinuationMark(content);
-                continue;
-            }
-            if (trimBlanks(line).empty()) {
-                setKind(SourceLineKind::Comment);
-                continue;
-            }
-            if (isBlank(line[0])) {
-                setKind(SourceLineKind::Continuation);
-                continue;
-            }
-            if (line[0] == '!') {
-                setKind(SourceLineKind::Comment);
-                continue;
-            }
-            if (line[0] == '+') {  // a SHELXL include file
-                setKind(SourceLineKind::Instruction);
-                continue;
-            }
-            std::string_view prefix = line.substr(0, 3);
-            // A digit after three letters makes a label (CON1), never an instruction.
-            const bool keywordLike = !(line.size() > 3 && isDigit(line[3]));
-            if (keywordLike && !isInstructionLine(prefix)) {
-                const bool remark = equalsIgnoringCase(prefix, "REM");
-                setKind(remark ? SourceLineKind::Comment : SourceLineKind::Instruction);
-                if (equalsIgnoringCase(prefix, "END")) afterEnd = true;
-                if (!remark) {
-                    std::string_view argument = withoutComment(line);
-                    continuing = takeContinuationMark(argument);
-                }
-                continue;
-            }
-            const Instruction* instruction = keywordLike ? findInstruction(prefix) : nullptr;
-            if (instruction) {
-                setKind(SourceLineKind::Instruction);
-                std::string_view argument = restAfter(line, 4);
-                const bool title = instruction->action == Action::Text &&
-                                   instruction->text == &ParameterTexts::titlText;
-                if (!title) {
-                    argument = withoutComment(argument);
-                    continuing = takeContinuationMark(argument);
-                }
-                if (!runInstruction(*instruction, restAfter(source.text, 4), argument, index,
-                                    continuing)) {
-                    setKind(SourceLineKind::Unknown);
-                    lineNotUnderstood(index);
-                }
-                continue;
-            }
-            size_t pos = 0;
-            std::string_view firstWord = nextWord(line, pos);
-            std::string_view content = withoutComment(line);
-            continuing = takeContinuationMark(content);
-            if (keywordLike && isOtherShelxInstruction(firstWord)) {
-                setKind(SourceLineKind::Instruction);
-                continue;
-            }
-            if (readAtom(content, index, continuing)) {
-                setKind(SourceLineKind::Atom);
-            } else {
-                setKind(SourceLineKind::Unknown);
-                lineNotUnderstood(index);
-            }
+            else if (!readPlainLine(lines[index], line, continuing))
+                readWordLine(index, line, afterEnd, continuing);
         }
     }
 };
