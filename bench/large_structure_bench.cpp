@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "connectivity_all_pairs.h"
-#include "edit/sort_atoms.h"
+#include "model/sort_atoms.h"
 #include "files/atom_listing.h"
 #include "files/ins_reader.h"
 #include "files/safe_output.h"

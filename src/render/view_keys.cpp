@@ -10,7 +10,7 @@
 #include "render/view_fit.h"
 #include "ui/buttons.h"
 #include "render/undo_keys.h"
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 #include "ui/input.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "model/text_format.h"
 #include "platform/host_files.h"
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"

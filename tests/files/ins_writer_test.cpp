@@ -14,7 +14,7 @@
 #include <map>
 #include <sstream>
 
-#include "edit/sort_atoms.h"
+#include "model/sort_atoms.h"
 #include "files/ins_reader.h"
 #include "model/element_table.h"
 

@@ -1,5 +1,5 @@
 // Sorting of the atom list into the order used for refinement.
-#include "edit/sort_atoms.h"
+#include "model/sort_atoms.h"
 
 #include <algorithm>
 #include <cstdint>

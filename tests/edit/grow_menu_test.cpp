@@ -1,6 +1,6 @@
 // The GROW MENU driven by scripted clicks: its buttons, the three pick loops, re-centring,
 // and Escape or a closed window during a fragment growth.
-#include "shell/grow_menu.h"
+#include "edit/grow_menu.h"
 
 #include <gtest/gtest.h>
 
