@@ -59,6 +59,9 @@ void removeAndRedraw(ProgramState& ps, Ui& ui, DeleteTarget target, StructureSna
 // atoms go when picking ends.
 void pickForDeletion(ProgramState& ps, Ui& ui, bool fragments) {
     StructureSnapshot before = takeSnapshot(ps);
+    const int promptLines = showPrompt(ui, 1, kMenuText,
+                                       fragments ? "Pick the fragments to delete, Esc ends"
+                                                 : "Pick the atoms to delete, Esc ends");
     Atom* atom = nullptr;
     while (pickAtom(ps, ui, atom)) {
         if (!atom) continue;
@@ -73,6 +76,7 @@ void pickForDeletion(ProgramState& ps, Ui& ui, bool fragments) {
         showListingError(ui, ps);
         drawStructure(ps, ui, ps.drawColour);
     }
+    clearPrompt(ui, 1, promptLines);
     const int riders = markRiders(ps);
     removeAndRedraw(ps, ui, DeleteTarget::Marked, std::move(before), "atoms");
     if (riders > 0) {
@@ -116,6 +120,8 @@ int markRiders(ProgramState& ps) {
 }
 
 int removeAtoms(ProgramState& ps, DeleteTarget target) {
+    // the interaction lines point at grown images: they go with them
+    if (target == DeleteTarget::Grown) ps.interactionLines.clear();
     int removed = 0;
     for (auto it = ps.atoms.begin(); it != ps.atoms.end();) {
         if (matches(*it, target)) {
@@ -151,6 +157,7 @@ void deleteMenu(ProgramState& ps, Ui& ui) {
     };
     Menu menu;
     useViewKeys(menu, ps, ui);
+    menu.escapeLeaves = true;
     menu.title = {"DELETE MENU", 755, 880};
     menu.rows = {
         {kExit, padded("EXIT"), menuRow(870, 0), kMenuExit, 0, leaveMenu},

@@ -24,7 +24,8 @@ void toggleFragmentMarks(AtomList& atoms, int32_t fragment);
 // too; returns how many were added.
 int markRiders(ProgramState& ps);
 // Unlinks the matching atoms in list order with their bond lists; returns how many went.
-// Other atoms' bonds to them are stale until the connectivity is rebuilt.
+// Other atoms' bonds to them are stale until the connectivity is rebuilt. The grown atoms take
+// the interaction lines along.
 int removeAtoms(ProgramState& ps, DeleteTarget target);
 // What follows every removal: bonds and fragments again, then the centre of what is left.
 void settleAfterRemoval(ProgramState& ps);

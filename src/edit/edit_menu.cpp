@@ -87,10 +87,16 @@ int listBottom(const ProgramState& ps) {
     return 590 - 30 * slotCount(ps);
 }
 
-// The SFAC slots as buttons in their own colours; the chosen slot, or -1 after Esc (or a
-// closed window). The list is cleared again either way.
-int chooseSlot(ProgramState& ps, Ui& ui) {
+// The top of status line 1: a list reaching below it leaves no room for a prompt.
+constexpr int kPromptTop = 300;
+constexpr int kPromptColour = kMenuText;
+
+// The SFAC slots as buttons in their own colours, the prompt under them while there is room;
+// the chosen slot, or -1 after Esc (or a closed window). The list is cleared again either way.
+int chooseSlot(ProgramState& ps, Ui& ui, const char* prompt) {
     int chosen = -1;
+    const int promptLines =
+        listBottom(ps) >= kPromptTop ? showPrompt(ui, 1, kPromptColour, prompt) : 0;
     Menu menu;
     useViewKeys(menu, ps, ui);
     menu.nested = true;
@@ -105,9 +111,10 @@ int chooseSlot(ProgramState& ps, Ui& ui) {
                              }});
     }
     menu.frame = menu.confine = {755, listBottom(ps), 1000, 640};
-    menu.takeDown = [&ps, &ui] {
+    menu.takeDown = [&ps, &ui, promptLines] {
         clearArea(ui, 755, listBottom(ps), 1000, 640);
         clearArea(ui, 755, 100, 1000, 640);
+        clearPrompt(ui, 1, promptLines);
         confineMouse(ui, 755, 650, 1000, 900);
     };
     runMenu(ui, menu);
@@ -115,8 +122,10 @@ int chooseSlot(ProgramState& ps, Ui& ui) {
 }
 
 void atomNameCommand(ProgramState& ps, Ui& ui) {
+    constexpr const char* kPrompt = "Pick the atoms to rename, Esc ends";
     ps.labelEditHighlight = true;
     redraw(ps, ui);
+    int promptLines = showPrompt(ui, 1, kPromptColour, kPrompt);
     Atom* atom = nullptr;
     while (pickAtom(ps, ui, atom)) {
         if (!atom) continue;
@@ -142,13 +151,15 @@ void atomNameCommand(ProgramState& ps, Ui& ui) {
         }
         redraw(ps, ui);
         for (int line = 1; line <= 5; ++line) showMessage(ui, line, 1, " ");
+        promptLines = showPrompt(ui, 1, kPromptColour, kPrompt);
     }
+    clearPrompt(ui, 1, promptLines);
     ps.labelEditHighlight = false;
     redraw(ps, ui);
 }
 
 void atomTypeCommand(ProgramState& ps, Ui& ui) {
-    const int slot = chooseSlot(ps, ui);
+    const int slot = chooseSlot(ps, ui, "Pick the new type, Esc ends");
     if (slot < 0) return;
     const SfacEntry& entry = ps.sfacTable[static_cast<size_t>(slot)];
     if (slot == 0) {
@@ -159,6 +170,9 @@ void atomTypeCommand(ProgramState& ps, Ui& ui) {
     }
     showMessage(ui, 1, 7, " Current element : ");
     showMessage(ui, 2, entry.colour, " " + entry.name);
+    // lines 1 and 2 name the type; line 4 holds a refusal
+    constexpr int kPickPromptLine = 3;
+    showPrompt(ui, kPickPromptLine, kPromptColour, "Pick atoms, Esc ends");
     ps.labelEditHighlight = true;
     redraw(ps, ui);
     Atom* atom = nullptr;
@@ -179,6 +193,7 @@ void atomTypeCommand(ProgramState& ps, Ui& ui) {
     }
     showMessage(ui, 1, 1, " ");
     showMessage(ui, 2, 1, " ");
+    clearPrompt(ui, kPickPromptLine, 1);
     ps.labelEditHighlight = false;
     redraw(ps, ui);
 }
@@ -253,7 +268,7 @@ void recordEditor(ProgramState& ps, Ui& ui, int slot) {
 }
 
 void elementRecordCommand(ProgramState& ps, Ui& ui) {
-    const int slot = chooseSlot(ps, ui);
+    const int slot = chooseSlot(ps, ui, "Pick the type to edit, Esc ends");
     if (slot >= 0) recordEditor(ps, ui, slot);
     clearArea(ui, 755, 100, 1000, 640);
     confineMouse(ui, 755, 650, 1000, 900);
@@ -289,6 +304,8 @@ void bondToleranceCommand(ProgramState& ps, Ui& ui) {
 void isoAnisoCommand(ProgramState& ps, Ui& ui) {
     ps.anisoHighlight = true;
     redraw(ps, ui);
+    const int promptLines =
+        showPrompt(ui, 1, kPromptColour, "Pick atoms to switch iso/aniso, Esc ends");
     Atom* atom = nullptr;
     while (pickAtom(ps, ui, atom)) {
         if (!atom || !takesKindChange(*atom)) continue;
@@ -298,6 +315,7 @@ void isoAnisoCommand(ProgramState& ps, Ui& ui) {
         redraw(ps, ui);
     }
     showMessage(ui, 1, 1, " ");
+    clearPrompt(ui, 2, promptLines - 1);
     ps.anisoHighlight = false;
     redraw(ps, ui);
 }
@@ -327,6 +345,7 @@ void editMenu(ProgramState& ps, Ui& ui) {
     constexpr MenuStep stay = MenuStep::Stay, again = MenuStep::Redraw;
     Menu menu;
     useViewKeys(menu, ps, ui);
+    menu.escapeLeaves = true;
     menu.title = {"EDIT MENU", 755, 910};
     menu.rows = {
         {kExit, padded("EXIT"), menuRow(900, 0), kMenuExit, 0, leaveMenu},

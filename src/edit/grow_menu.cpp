@@ -34,6 +34,18 @@ constexpr GrowButton kGrowButtons[] = {
 constexpr int kExitButton = 2;
 constexpr int kStatusLine = 2;
 
+const char* promptFor(GrowKind kind) {
+    switch (kind) {
+        case GrowKind::Attach:
+            return "Pick an atom to attach to, Esc ends";
+        case GrowKind::Atom:
+            return "Pick an atom to grow from, Esc ends";
+        case GrowKind::Fragment:
+            break;
+    }
+    return "Pick a fragment to grow, Esc ends";
+}
+
 void redraw(ProgramState& ps, Ui& ui) {
     clearStructureArea(ui);
     drawStructure(ps, ui, ps.drawColour);
@@ -65,6 +77,7 @@ GrowHooks interactiveHooks(ProgramState& ps, Ui& ui) {
 // one target and ends the loop.
 void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
     const GrowHooks hooks = interactiveHooks(ps, ui);
+    int promptLines = showPrompt(ui, 1, kMenuText, promptFor(kind));
     for (bool ending = false; !ending;) {
         Atom* atom = nullptr;
         bool picking = true;
@@ -76,6 +89,8 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
             before = takeSnapshot(ps);
             ps.growAbort = false;
             if (kind == GrowKind::Fragment) {
+                clearPrompt(ui, 1, promptLines);
+                promptLines = 0;
                 ps.growOrigin.taken = false;
                 showMessage(ui, kStatusLine, 3, " Growing fragment ...");
                 growFrom(ps, kind, *atom, hooks);
@@ -94,6 +109,7 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
         ps.pendingAxis = 0;
         drawStructure(ps, ui, ps.drawColour);
     }
+    clearPrompt(ui, 1, promptLines);
 }
 
 }  // namespace
@@ -101,6 +117,7 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
 void growMenu(ProgramState& ps, Ui& ui) {
     Menu menu;
     useViewKeys(menu, ps, ui);
+    menu.escapeLeaves = true;
     menu.title = {"GROW MENU", 755, 820};
     for (const GrowButton& b : kGrowButtons) {
         MenuAction action = leaveMenu;

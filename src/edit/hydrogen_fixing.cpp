@@ -27,6 +27,7 @@ void redraw(ProgramState& ps, Ui& ui) {
 // The list of group types; the chosen one, or nullptr after Esc (or a closed window).
 const HydrogenGroup* chooseGroup(ProgramState& ps, Ui& ui) {
     const HydrogenGroup* chosen = nullptr;
+    const int promptLines = showPrompt(ui, 1, kMenuText, "Pick a group type, Esc ends");
     Menu menu;
     useViewKeys(menu, ps, ui);
     menu.nested = true;
@@ -43,9 +44,10 @@ const HydrogenGroup* chooseGroup(ProgramState& ps, Ui& ui) {
                              }});
     }
     menu.frame = menu.confine = {kListLeft, kBoxBottom, kListRight, kBoxTop};
-    menu.takeDown = [&ui] {
+    menu.takeDown = [&ui, promptLines] {
         clearArea(ui, 755, 53, 1000, 610);
         clearArea(ui, 755, 100, 1000, 640);
+        clearPrompt(ui, 1, promptLines);
         confineMouse(ui, 755, 650, 1000, 900);
     };
     runMenu(ui, menu);
@@ -71,6 +73,7 @@ void addHydrogensCommand(ProgramState& ps, Ui& ui) {
     if (!group) return;
 
     showMessage(ui, 1, 3, hydrogenGroupStatus(*group));
+    showPrompt(ui, 2, kMenuText, "Pick atoms, Esc ends");
     ps.hfixHighlight = true;
     redraw(ps, ui);
     Atom* atom = nullptr;
@@ -85,6 +88,7 @@ void addHydrogensCommand(ProgramState& ps, Ui& ui) {
         redraw(ps, ui);  // the requests change no bonds
     }
     showMessage(ui, 1, 1, " ");
+    clearPrompt(ui, 2, 1);
     ps.hfixHighlight = false;
     redraw(ps, ui);
 }

@@ -64,6 +64,7 @@ void inputOutputMenu(ProgramState& ps, Ui& ui) {
         };
     };
     useViewKeys(menu, ps, ui);
+    menu.escapeLeaves = true;
     menu.title = {"INPUT / OUTPUT", 755, 790};
     menu.rows = {
         {2, padded("EXIT"), menuRow(780, 0), kMenuExit, 0, leaveMenu},

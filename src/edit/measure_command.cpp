@@ -18,6 +18,7 @@ namespace {
 constexpr int kChainLength = 4;
 constexpr int kChainTone = 700;  // Hz, at the start of every chain
 constexpr int kChainToneMs = 5;
+constexpr int kPromptColour = 3;  // the Measure button's
 
 void show(Ui& ui, const std::vector<StatusText>& texts) {
     for (const StatusText& t : texts) showMessage(ui, t.line, t.colour, t.text);
@@ -30,6 +31,8 @@ void measureCommand(ProgramState& ps, Ui& ui) {
     std::array<const Atom*, kChainLength> chain{};
     int n = 0;
     bool finished = false;
+    // the first atom's label replaces it
+    showPrompt(ui, 1, kPromptColour, "Pick atoms, Esc ends");
     // A closed window ends the command like the second Escape.
     while (!finished && !quitRequested(*ui.dev)) {
         if (n == 0) beep(ui, kChainTone, kChainToneMs);

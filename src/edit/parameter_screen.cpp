@@ -32,6 +32,7 @@ constexpr int kWarningX = 10, kWarningY = 300;
 constexpr const char* kCellWarning =
     "The parameters entered here will not take effect until the next SHELX run";
 constexpr int kSortMessageX = 220, kSortMessageY = 475;
+constexpr int kAddedX = 10, kAddedY = 400;  // under "Write .INS file", left of its messages
 constexpr int kRefusalY = 270;
 constexpr size_t kRefusalWidth = 76;
 constexpr int kRefusalToneHz = 500, kRefusalToneMs = 100;
@@ -111,6 +112,9 @@ void drawTexts(Screen& s) {
         if (const std::string* text = rowText(s, row))
             drawText(ui, kTextX, textY(row.button), *text);
     drawText(ui, kTextX, textY(kActa), actaWord(s.ps.actaFlag));
+    // the lines "Write HTAB" queued for the next .ins
+    if (const size_t added = s.ps.source.addedInstructions.size())
+        drawText(ui, kAddedX, kAddedY, "EQIV/HTAB to add: " + std::to_string(added));
 }
 
 // The reason an entry was refused, in the failure colour with a tone; "" erases it.
@@ -233,8 +237,9 @@ void parameterScreen(ProgramState& ps, Ui& ui) {
         };
     };
     Menu menu;
-    // whatever ended the wait, the button under the pointer is acted on
+    // whatever else ended the wait, the button under the pointer is acted on
     menu.anyKeyChooses = true;
+    menu.escapeLeaves = true;
     menu.clear = kFullScreen;
     menu.rows.push_back({kExit, "EXIT", {10, 960, 80, 990}, kMenuExit, 0, leaveMenu});
     for (const Row& row : kRows) {

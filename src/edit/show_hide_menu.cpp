@@ -34,6 +34,7 @@ std::string optionCaption(const ProgramState& ps, const Option& option) {
 void showHideMenu(ProgramState& ps, Ui& ui) {
     Menu menu;
     useViewKeys(menu, ps, ui);
+    menu.escapeLeaves = true;
     menu.title = {"SHOW/HIDE MENU", 755, 850};
     menu.rows.push_back({2, padded("EXIT"), {755, 810, 1000, 840}, kMenuExit, 0, leaveMenu});
     for (const Option& option : kOptions)

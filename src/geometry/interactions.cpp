@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
 #include <unordered_map>
 
@@ -708,4 +709,75 @@ size_t queueHtabLines(Structure& ps) {
                                        existing))
         queued.push_back(std::move(line));
     return queued.size();
+}
+
+namespace {
+
+// What the picture hides with the hydrogens (deuterium stays).
+bool hiddenWithHydrogens(const Atom& atom) {
+    return atom.element == "H ";
+}
+
+std::array<float, 3> single(const std::array<double, 3>& frac) {
+    return {static_cast<float>(frac[0]), static_cast<float>(frac[1]), static_cast<float>(frac[2])};
+}
+
+std::array<float, 3> positionOf(const Atom& atom) {
+    return {atom.x, atom.y, atom.z};
+}
+
+// A number with nothing after it but blanks; false for anything else, infinities included.
+bool parsedNumber(std::string_view text, double& value) {
+    std::string s(text);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    char* end = nullptr;
+    value = std::strtod(s.c_str(), &end);
+    return !s.empty() && end == s.c_str() + s.size() && std::isfinite(value);
+}
+
+}  // namespace
+
+std::vector<InteractionLine> hydrogenBondLines(const std::vector<HydrogenBond>& bonds) {
+    std::vector<InteractionLine> lines;
+    for (const HydrogenBond& b : bonds)
+        lines.push_back({positionOf(*b.hydrogen), single(b.position), b.hydrogen->label,
+                         b.acceptor->label, b.op, true,
+                         hiddenWithHydrogens(*b.hydrogen) || hiddenWithHydrogens(*b.acceptor)});
+    return lines;
+}
+
+std::vector<InteractionLine> contactLines(const std::vector<ShortContact>& contacts) {
+    std::vector<InteractionLine> lines;
+    for (const ShortContact& c : contacts)
+        lines.push_back({positionOf(*c.atom1), single(c.position), c.atom1->label, c.atom2->label,
+                         c.op, false,
+                         hiddenWithHydrogens(*c.atom1) || hiddenWithHydrogens(*c.atom2)});
+    return lines;
+}
+
+size_t addInteractionLines(Structure& ps, const std::vector<InteractionLine>& lines) {
+    size_t added = 0;
+    for (const InteractionLine& line : lines) {
+        const auto& shown = ps.interactionLines;
+        if (std::find(shown.begin(), shown.end(), line) != shown.end()) continue;
+        ps.interactionLines.push_back(line);
+        ++added;
+    }
+    return added;
+}
+
+std::string marginProblem(std::string_view text, double& value) {
+    double number = 0;
+    if (!parsedNumber(text, number)) return "Margin: not a number";
+    if (std::fabs(number) > 5) return "Margin: -5 to 5 A";
+    value = number;
+    return "";
+}
+
+std::string minAngleProblem(std::string_view text, double& value) {
+    double number = 0;
+    if (!parsedNumber(text, number)) return "Angle: not a number";
+    if (!(number >= 0 && number < 180)) return "Angle: 0 to <180 deg";
+    value = number;
+    return "";
 }

@@ -60,6 +60,17 @@ std::vector<ShortContact> findShortContacts(const Structure& ps,
 int addAcceptorImages(Structure& ps, const std::vector<HydrogenBond>& bonds);
 int addPartnerImages(Structure& ps, const std::vector<ShortContact>& contacts);
 
+// The lines the picture draws for them: H to the acceptor's image, atom1 to atom2's image.
+std::vector<InteractionLine> hydrogenBondLines(const std::vector<HydrogenBond>& bonds);
+std::vector<InteractionLine> contactLines(const std::vector<ShortContact>& contacts);
+// Adds to ps.interactionLines the lines it does not hold yet; returns how many were new.
+size_t addInteractionLines(Structure& ps, const std::vector<InteractionLine>& lines);
+
+// Why a typed limit is refused, "" when it is taken (and stored in `value`): a number, the
+// margin within ±5 Å, the minimum angle from 0 up to, not including, 180°.
+std::string marginProblem(std::string_view text, double& value);
+std::string minAngleProblem(std::string_view text, double& value);
+
 // The SHELXL lines for hydrogen bonds found under `ops`: one "EQIV $n op" per distinct
 // operator and translation, then one "HTAB D A" or "HTAB D A_$n" per bond, none repeated.
 // Lines of `existing` (the file's own EQIV/HTAB lines, any case and spacing) are not written

@@ -109,6 +109,7 @@ void releaseBonds(Structure& ps) {
 void releaseAtoms(Structure& ps) {
     ps.atoms.clear();
     ps.atomCount = 0;
+    ps.interactionLines.clear();
 }
 
 void releaseSymOps(Structure& ps) { ps.symOps.clear(); }

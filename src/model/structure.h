@@ -191,6 +191,9 @@ struct Structure {
 
     // interactions
     InteractionLimits interactionLimits;
+    // Drawn dashed from H to A (or between a contact's pair) until the grown atoms go; part of
+    // the structure for undo, emptied with the atoms.
+    std::vector<InteractionLine> interactionLines;
 };
 
 // How the structure is looked at: orientation, scale, place and what is drawn.

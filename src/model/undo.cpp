@@ -97,7 +97,8 @@ bool step(Structure& ps, std::deque<UndoLevel>& from, std::deque<UndoLevel>& to,
 
 size_t StructureSnapshot::bytes() const {
     return sizeof *this + atoms.capacity() * sizeof(PackedAtom) +
-           (sfacTable.capacity() + elements.capacity()) * sizeof(ElementInfo) + textBytes(texts);
+           (sfacTable.capacity() + elements.capacity()) * sizeof(ElementInfo) + textBytes(texts) +
+           interactionLines.capacity() * sizeof(InteractionLine);
 }
 
 StructureSnapshot takeSnapshot(const Structure& ps) {
@@ -112,6 +113,7 @@ StructureSnapshot takeSnapshot(const Structure& ps) {
     s.sfacCount = ps.sfacCount;
     s.centroidCounter = ps.centroidCounter;
     s.actaFlag = ps.actaFlag;
+    s.interactionLines = ps.interactionLines;
     return s;
 }
 
@@ -127,6 +129,7 @@ void restoreSnapshot(Structure& ps, const StructureSnapshot& s) {
     ps.sfacCount = s.sfacCount;
     ps.centroidCounter = s.centroidCounter;
     ps.actaFlag = s.actaFlag;
+    ps.interactionLines = s.interactionLines;
     // positions about the centre the structure had, which a removal may have moved
     ps.structureCentre = s.structureCentre;
     auto place = [&](Atom& atom) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/element_table.h"
+#include "model/interaction_line.h"
 
 struct Structure;
 
@@ -38,6 +39,7 @@ struct StructureSnapshot {
     int16_t sfacCount = 0;
     uint8_t centroidCounter = 0;
     bool actaFlag = false;
+    std::vector<InteractionLine> interactionLines;  // shown with the images they point to
     bool operator==(const StructureSnapshot&) const = default;
     size_t bytes() const;
 };

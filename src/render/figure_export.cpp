@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "render/interaction_drawing.h"
 #include "render/projection.h"
 #include "render/structure_drawing.h"
 
@@ -47,6 +48,16 @@ void addBonds(const ProgramState& ps, FigureScene& scene) {
             scene.bonds.push_back({middle, pb, PictureRules::atomColour(ps, b)});
         }
     }
+}
+
+// The shown hydrogen bonds and contacts, dashed as on the screen.
+void addInteractions(const ProgramState& ps, FigureScene& scene) {
+    for (const InteractionSegment& s : interactionSegments(ps))
+        scene.curves.push_back({{{static_cast<double>(s.x1), static_cast<double>(s.y1)},
+                                 {static_cast<double>(s.x2), static_cast<double>(s.y2)}},
+                                kInteractionColour,
+                                false,
+                                true});
 }
 
 void addCell(const ProgramState& ps, FigureScene& scene) {
@@ -190,6 +201,7 @@ FigureScene buildFigureScene(ProgramState& ps, double width, double height) {
     scene.height = height;
     projectStructure(ps);
     addBonds(ps, scene);
+    addInteractions(ps, scene);
     if (ps.showCell) addCell(ps, scene);
     if (ps.showLabels)
         for (const Atom& atom : ps.atoms)

@@ -34,6 +34,8 @@ int32_t pixel(int32_t offset, int sign, uint8_t scale, float value) {
     return static_cast<int32_t>(sum);
 }
 
+}  // namespace
+
 void projectAtom(const ProgramState& ps, Atom& atom) {
     atom.viewX = pixel(ps.offsetX, 1, ps.scale, rowTimes(ps.viewMatrix[0], atom));
     atom.viewY = pixel(ps.offsetY, -1, ps.scale, rowTimes(ps.viewMatrix[1], atom));
@@ -42,8 +44,6 @@ void projectAtom(const ProgramState& ps, Atom& atom) {
         atom.stereoY = pixel(ps.offsetY, -1, ps.scale, rowTimes(ps.stereoMatrix[1], atom));
     }
 }
-
-}  // namespace
 
 void applyPendingRotation(ProgramState& ps) {
     if (ps.pendingAxis >= 1 && ps.pendingAxis <= 3) {

@@ -10,6 +10,10 @@ constexpr int kViewCentre = 240;  // centre of the 480 × 480 view-pixel square
 // refresh stereoMatrix while stereo is on, and clear pendingAxis.
 void applyPendingRotation(ProgramState& ps);
 
+// The view pixels of one atom (or point) from its orthogonal coordinates, under the view as it
+// stands; stereoX/stereoY only while stereo is on.
+void projectAtom(const ProgramState& ps, Atom& atom);
+
 // applyPendingRotation, then the view pixels of every atom (in list order) and of the eight
 // cell corners; stereoX/stereoY only while stereo is on.
 void projectStructure(ProgramState& ps);

@@ -11,6 +11,7 @@
 #include "model/text_format.h"
 #include "platform/gfx.h"
 #include "render/ellipsoid_drawing.h"
+#include "render/interaction_drawing.h"
 #include "render/projection.h"
 #include "ui/graphics_layer.h"
 
@@ -268,6 +269,7 @@ void drawStructure(ProgramState& ps, Ui& ui, int colour) {
     } else {
         stereoPass(pass);
     }
+    drawInteractionLines(ps, ui, pass.drawing);
     drawEllipsoids(ps, ui, pass.drawing);
     if (ps.showCell) cell(pass);
     gfxSetWriteMode(ui.gfx, WriteMode::Copy);

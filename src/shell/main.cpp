@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "geometry/interactions.h"
 #include "platform/host_files.h"
 #include "shell/export_command.h"
 #include "shell/program.h"
@@ -107,12 +108,10 @@ int main(int argc, char** argv) {
             report.limits.chDonors = true;
         } else if ((arg == "--margin" || arg == "--min-angle") && value(1)) {
             std::string text(args[++n]);
-            char* end = nullptr;
-            double number = std::strtod(text.c_str(), &end);
-            if (end == text.c_str() || *end != '\0' || !std::isfinite(number) ||
-                (arg == "--margin" ? std::fabs(number) > 5 : !(number >= 0 && number < 180)))
+            const bool margin = arg == "--margin";
+            double& limit = margin ? report.limits.margin : report.limits.minAngle;
+            if (!(margin ? marginProblem(text, limit) : minAngleProblem(text, limit)).empty())
                 return usageError("bad " + std::string(arg.substr(2)) + " " + text);
-            (arg == "--margin" ? report.limits.margin : report.limits.minAngle) = number;
         } else if (arg == "--pack" && value(1)) {
             std::string_view kind = args[++n];
             if (kind != "atoms" && kind != "molecules")

@@ -2,12 +2,14 @@
 #include "shell/main_screen.h"
 
 #include <cctype>
+#include <optional>
 
 #include "files/ins_reader.h"
 #include "model/connectivity.h"
 #include "platform/device.h"
 #include "platform/host_files.h"
 #include "render/structure_drawing.h"
+#include "render/view_fit.h"
 #include "render/view_keys.h"
 #include "render/undo_keys.h"
 #include "shell/unsaved_guard.h"
@@ -20,6 +22,7 @@
 #include "edit/centroids_command.h"
 #include "edit/grow_menu.h"
 #include "edit/measure_command.h"
+#include "shell/interactions_menu.h"
 #include "ui/buttons.h"
 #include "ui/file_dialog.h"
 #include "ui/graphics_layer.h"
@@ -119,6 +122,8 @@ bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std:
     rebuildConnectivity(ps);
     showListingError(ui, ps);
     centreStructure(ps);
+    // a structure too large for the default scale opens fitted, so that none of it spills out
+    if (!shownAtomsInView(ps)) fitViewToAtoms(ps);
     setWindowTitle(ui, ps);
     return true;
 }
@@ -132,6 +137,23 @@ void fileCommand(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
     std::string chosen = fileDialog(ui, ps.dialogDirectory, ".RES", dirTop, fileTop);
     ps.directoryListTop = static_cast<int16_t>(dirTop);
     ps.fileListTop = static_cast<int16_t>(fileTop);
+    openChosenFile(ps, ui, paths, chosen);
+}
+
+namespace {
+
+// Dropped files are taken by the name's ending, as the dialog lists them.
+bool opensAsStructure(const std::string& path) {
+    std::string name = fileNamePart(path);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* ending : {".res", ".ins", ".cif"})
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ending) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+void openChosenFile(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std::string& chosen) {
     ps.structureFileName = chosen;
     setViewport(ui, 0, 0, 1000, 1000);
     clearViewport(ui);
@@ -139,6 +161,26 @@ void fileCommand(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
     setWindowTitle(ui, ps);
     drawMainScreen(ps, ui);
     if (ps.structureLoaded) drawStructure(ps, ui, ps.drawColour);
+}
+
+void openDroppedFile(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
+    const std::optional<std::string> dropped = takeDrop(*ui.dev);
+    if (!dropped) return;
+    std::string path = *dropped;
+    if (!path.empty() && path[0] != '/') path = joinPath(ps.startDirectory, path);
+    if (!opensAsStructure(path)) {
+        refuseGesture(ui);
+        showFileMessage(ui, 1, 3, false, "Not a .res, .ins or .cif file: " + path, path);
+        return;
+    }
+    if (!confirmDiscard(ps, ui)) return;
+    // the next File dialog opens where this file lies, as after a choice there
+    const std::string directory = parentDirectory(path);
+    if (directory != ps.dialogDirectory) {
+        ps.dialogDirectory = directory;
+        ps.directoryListTop = ps.fileListTop = 1;
+    }
+    openChosenFile(ps, ui, paths, path);
 }
 
 namespace {
@@ -190,7 +232,8 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
                 return MenuStep::Stay;
             };
         case 13: return onStructure(ps, ui, measureCommand);
-        default: return {};  // Interactions and the drawing area do nothing here
+        case 14: return subMenu(ps, ui, interactionsMenu, true);
+        default: return {};  // the drawing area does nothing here
     }
 }
 
@@ -206,6 +249,10 @@ void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
                                  static_cast<uint8_t>(b.textColour),
                                  static_cast<uint8_t>(b.frameColour),
                                  mainAction(ps, ui, paths, b.number)});
+    menu.keys.push_back({kKeyDrop, [&ps, &ui, &paths] {
+                             openDroppedFile(ps, ui, paths);
+                             return MenuStep::Stay;
+                         }});
     menu.confine = kMenuArea;
     menu.beforeChoice = [&ps] { ps.mainMenuShown = true; };
     // QUIT asks itself; a closed window asks here and may stay

@@ -17,6 +17,13 @@ void drawMainScreen(ProgramState& ps, Ui& ui);
 void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths);
 // Releases the structure, asks for a file and loads it.
 void fileCommand(ProgramState& ps, Ui& ui, const ShellPaths& paths);
+// What the File command does after the dialog: the chosen file (none: empty) loaded, the
+// main screen and the structure drawn.
+void openChosenFile(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std::string& chosen);
+// A file dropped on the window while the main menu waits: a .res, .ins or .cif opens as if
+// chosen in the File dialog, after the unsaved-changes question; anything else is refused
+// with a tone and a message.
+void openDroppedFile(ProgramState& ps, Ui& ui, const ShellPaths& paths);
 // Loads one structure file as the File command does after a choice: read, reset the view,
 // rebuild, centre. A file that cannot be read leaves no structure loaded and says why.
 // Does not draw. Returns whether a structure is loaded.

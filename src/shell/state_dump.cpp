@@ -93,6 +93,13 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                     {"interactionMinAngle", ps.interactionLimits.minAngle},
                     {"interactionChDonors", ps.interactionLimits.chDonors},
                     {"addedInstructions", ps.source.addedInstructions}};
+    json lines = json::array();
+    for (const InteractionLine& line : ps.interactionLines)
+        lines.push_back({{"from", line.fromLabel},
+                         {"to", line.toLabel},
+                         {"op", line.op},
+                         {"hydrogenBond", line.hydrogenBond}});
+    doc["interactionLines"] = lines;
     // the view positions the drawing used, beside the report's fields
     size_t n = 0;
     for (const Atom& atom : ps.atoms) {

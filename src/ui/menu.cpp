@@ -20,16 +20,16 @@ const MenuKey* keyOf(const Menu& menu, uint8_t key) {
     return nullptr;
 }
 
-// The action a choice leads to: a menu key, a shared key (handled here), Esc, or a row.
+// The action a choice leads to: Esc, a menu key, a shared key (handled here), or a row.
 // Returns nothing when the loop just waits again.
 const MenuAction* actionFor(const Menu& menu, int button, uint8_t key, bool& leave) {
+    if (key == kEscape && menu.escapeLeaves) {
+        leave = true;
+        return nullptr;
+    }
     if (!menu.anyKeyChooses) {
         if (const MenuKey* k = keyOf(menu, key)) return &k->action;
         if (menu.sharedKeys && menu.sharedKeys(key)) return nullptr;
-        if (key == kEscape && menu.escapeLeaves) {
-            leave = true;
-            return nullptr;
-        }
         if (key != kMouseChoice) return nullptr;
     }
     const MenuRow* row = rowOf(menu, button);

@@ -47,6 +47,23 @@ void showMessage(Ui& ui, int line, int colour, std::string_view text) {
     ui.status[static_cast<size_t>(line)] = {std::string(text), static_cast<uint8_t>(colour)};
 }
 
+int statusLineBottom(int line) {
+    if (line < 1 || line > kStatusLines) line = kFallbackLine;
+    return kLineY[line];
+}
+
+int showPrompt(Ui& ui, int first, int colour, std::string_view text) {
+    const std::vector<std::string> lines =
+        messageLines(text, "", kLineCapacity, static_cast<size_t>(kStatusLines - first + 1));
+    for (size_t n = 0; n < lines.size(); ++n)
+        showMessage(ui, first + static_cast<int>(n), colour, lines[n]);
+    return static_cast<int>(lines.size());
+}
+
+void clearPrompt(Ui& ui, int first, int lines) {
+    for (int line = first; line < first + lines; ++line) showMessage(ui, line, 0, " ");
+}
+
 void showFileMessage(Ui& ui, int first, int last, bool success, std::string_view message,
                      std::string_view path) {
     const std::string shown = withCodePagePath(message, path);

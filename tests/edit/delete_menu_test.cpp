@@ -198,11 +198,11 @@ TEST(DeleteMenuRemoval, EmptyingTheStructureLeavesADrawableNothing) {
     drawStructure(rig.ps, rig.t.ui, rig.ps.drawColour);  // the cell alone, around the origin
 }
 
-TEST(DeleteMenuLoop, EscWaitsOnAndOnlyExitLeaves) {
+TEST(DeleteMenuLoop, EscLeavesAsExitDoes) {
     EditRig rig(kChain);
-    run(rig, std::string(kEsc) + kEsc + kAllPeaks + "state after\n" + kExit + "wait 500\n");
-    EXPECT_EQ(labelsOf(rig.snap("after").ps.atoms), "C1 H1 C2 H2 O1 CL1");
-    // left at EXIT, before the script ran out
+    run(rig, std::string(kEsc) + kAllPeaks + kExit + "wait 500\n");
+    EXPECT_EQ(labelsOf(rig.ps.atoms), "C1 H1 C2 H2 O1 CL1 Q1");  // the peaks were kept
+    // left at the Esc, before the script ran out
     EXPECT_LT(rig.t.backend.next, rig.t.backend.script.commands.size());
     for (int n = 1; n <= 9; ++n) EXPECT_FALSE(rig.t.ui.buttons[n].defined) << n;
     EXPECT_EQ(rig.t.ui.status[1].text, " ");

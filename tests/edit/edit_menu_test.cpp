@@ -80,10 +80,11 @@ TEST(EditMenuLayout, ButtonsAndTheShownValues) {
     for (int n = 1; n <= 9; ++n) EXPECT_FALSE(rig.t.ui.buttons[n].defined) << n;
 }
 
-TEST(EditMenuLayout, EscAndKeysDoNotLeaveTheMenu) {
+TEST(EditMenuLayout, OtherKeysDoNotLeaveTheMenuAndEscActsAsExit) {
     EditRig rig(kChain);
-    run(rig, std::string(kEsc) + "key x\nwait 20\n" + kPeaksToCarbon + kExit + "wait 500\n");
-    EXPECT_EQ(rig.ps.atoms.back().label, "C1");  // Q1 changed after the Esc
+    run(rig, "key x\nwait 20\n" + kPeaksToCarbon + kEsc + kPeaksToCarbon + "wait 500\n");
+    EXPECT_EQ(rig.ps.atoms.back().label, "C1");  // Q1 changed after the x
+    EXPECT_EQ(undoDepth(rig.ps), 1u);            // and once only: Esc left
     EXPECT_LT(rig.t.backend.next, rig.t.backend.script.commands.size());
 }
 
@@ -117,7 +118,8 @@ TEST(EditMenuAtomName, SuffixRoomFollowsTheElement) {
         EXPECT_EQ(asked.status[1].text, " Atom type : " + atom.element);
         EXPECT_EQ(asked.status[2].text, " Atom suffix : " + labelSuffix(c.label));
         EXPECT_EQ(asked.status[3].text, " New suffix  :");
-        EXPECT_EQ(rig.snap("renamed").status[1].text, " ");
+        // ready for the next atom
+        EXPECT_EQ(rig.snap("renamed").status[1].text, "Pick the atoms to");
         EXPECT_FALSE(rig.ps.labelEditHighlight);
     }
 }
@@ -290,7 +292,7 @@ TEST(EditMenuHighlight, PeaksBrightAndGrownAtomsGreyWhileNamesAreEdited) {
     run(rig, kAtomName + clickAtom(cl1) + "state picking\n" + kEsc + kExit);
     EXPECT_EQ(cl1.label, "CL1");  // a grown atom cannot be renamed
     const Snapshot& picking = rig.snap("picking");
-    EXPECT_EQ(picking.status[1].text, "");  // no question was asked
+    EXPECT_EQ(picking.status[1].text, "Pick the atoms to");  // no question was asked
     EXPECT_GT(colourNear(rig, picking, q1, 15), 0);
     EXPECT_GT(colourNear(rig, picking, cl1, 8), 0);
 }

@@ -112,8 +112,8 @@ bool bonded(const Atom& a, const Atom& b) {
 TEST(GrowMenuFragment, CompletesTheMoleculeAndASecondPickAddsNothing) {
     GrowRig rig;
     rig.load("inversion_molecule.res");
-    // Escape and view keys do not leave the menu
-    ASSERT_TRUE(rig.run(std::string(kSnap) + kEnd + kGrowFragment + rig.click("C1") + "wait 100\n" +
+    // view keys do not leave the menu
+    ASSERT_TRUE(rig.run(std::string(kSnap) + kGrowFragment + rig.click("C1") + "wait 100\n" +
                         kSnap + "key +\nwait 20\n" + kExit));
     ASSERT_EQ(rig.snaps.size(), 2u);
     EXPECT_EQ(

@@ -140,7 +140,7 @@ TEST(HydrogenFixingCommand, EscInTheTypeListChangesNothing) {
     for (const Atom& a : rig.ps.atoms) EXPECT_EQ(a.hfixCode, 0) << a.label;
     const Snapshot& back = rig.snap("back");
     EXPECT_FALSE(back.ps.hfixHighlight);
-    EXPECT_EQ(back.status[1].text, "");
+    EXPECT_EQ(back.status[1].text, " ");  // the list's prompt gone, no type shown
     for (int n = 2; n <= 10; ++n) EXPECT_TRUE(back.buttons[n].defined) << n;
     for (int n = 11; n <= 17; ++n) EXPECT_FALSE(back.buttons[n].defined) << n;
 }

@@ -28,15 +28,14 @@ std::string slurp(const std::string& path) {
     return out.str();
 }
 
-// The fixture as the File command loads it, with the interactions' lines queued.
+// The fixture as the File command loads it, after "Write HTAB".
 ProgramState withHtab(const std::string& text) {
     ProgramState ps;
     buildElementTable(ps.elements);
     readStructureText(ps, text, nullptr);
     rebuildConnectivity(ps);
     centreStructure(ps);
-    ps.source.addedInstructions =
-        htabLines(ps.symOps, findHydrogenBonds(ps, {}), fileHtabLines(ps.source));
+    queueHtabLines(ps);  // what "Write HTAB" does
     return ps;
 }
 

@@ -279,3 +279,32 @@ TEST(InteractionsImages, PartnersAddedAsGrownAtomsOnceAndInTheirPlace) {
     ps = loadFixture("intramolecular_p1.res");
     EXPECT_EQ(addAcceptorImages(ps, findHydrogenBonds(ps, {})), 0);
 }
+
+TEST(InteractionsLimits, TypedLimitsTakenOrRefusedWithTheReason) {
+    struct Case {
+        const char* text;
+        bool margin;
+        const char* problem;
+        double value;  // after the entry; 9 when left as it was
+    } cases[] = {
+        {"0.25", true, "", 0.25},
+        {"-5", true, "", -5},
+        {" 1.5 ", true, "", 1.5},
+        {"5.01", true, "Margin: -5 to 5 A", 9},
+        {"1.2.3", true, "Margin: not a number", 9},
+        {"-", true, "Margin: not a number", 9},
+        {"", true, "Margin: not a number", 9},
+        {"0", false, "", 0},
+        {"179.9", false, "", 179.9},
+        {"180", false, "Angle: 0 to <180 deg", 9},
+        {"-1", false, "Angle: 0 to <180 deg", 9},
+        {".", false, "Angle: not a number", 9},
+    };
+    for (const Case& c : cases) {
+        double value = 9;
+        EXPECT_EQ(c.margin ? marginProblem(c.text, value) : minAngleProblem(c.text, value),
+                  c.problem)
+            << c.text;
+        EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+    }
+}

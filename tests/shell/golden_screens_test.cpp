@@ -86,6 +86,7 @@ struct GoldenCase {
     bool structure;      // start on the benzene example
     std::string script;  // "snap" marks the points hashed, in order
     std::vector<uint64_t> hashes;
+    const char* fixture = nullptr;  // a structure of tests/data instead of benzene
 };
 
 // Replaces each "snap" line's word with a numbered picture.
@@ -130,15 +131,15 @@ std::vector<GoldenCase> goldenCases() {
              snap + at(879, 825) + snap + key("Esc") + snap + at(879, 795) + at(879, 585) + snap +
              at(879, 445) + snap + at(879, 765) + "type 10\n" + key("Enter") + snap + at(879, 885) +
              snap,
-         {0xf27e5a1bbbd11da7, 0xdc51fa5e116b6210, 0x3a4eef8943cca988, 0x825fb1c7f3805a86,
-          0x58e440bb748353ce, 0xca781b5c7db0b67c, 0x96505b1524495dee, 0xffc0249c7e9ca5ff,
+         {0xf27e5a1bbbd11da7, 0xbb46ab4a8d70daca, 0x3a4eef8943cca988, 0xb07120106802561c,
+          0x58e440bb748353ce, 0x0fdcad5ace0cbe92, 0x96505b1524495dee, 0xffc0249c7e9ca5ff,
           0x96505b1524495dee, 0x0cfc179001ef6272, 0x8d77a44626b55d82}},
         {"delete_menu",
          "",
          true,
          del + snap + at(879, 825) + h1 + snap + kRight + snap + at(879, 765) + snap +
              at(879, 855) + snap,
-         {0x1a9a8b9f5d9fa101, 0x5ed42717dccd84ac, 0x3ad9f8ad3e933eb8, 0x6c2e4a9390175598,
+         {0x1a9a8b9f5d9fa101, 0xf7653823333bd6cc, 0x3ad9f8ad3e933eb8, 0x6c2e4a9390175598,
           0x9fa1623d7f6bf998}},
         {"show_hide_menu",
          "",
@@ -182,6 +183,17 @@ std::vector<GoldenCase> goldenCases() {
          true,
          "wait 50\n" + snap + showHide + snap + at(879, 825) + file + snap + key("Esc") + snap,
          {0x61a9055d393d82ef, 0x73d0deccbfa8780d, 0xfb34a7ba115ad55f, 0xe097700522399b6d}},
+        // the acid dimer: the menu, the listing over the dashed line, stereo, Write HTAB and
+        // the count on the parameter screen
+        {"interactions_menu",
+         "",
+         false,
+         "wait 50\n" + at(879, 585) + snap + at(879, 825, 100) + snap + key("Esc") + snap +
+             key("s") + snap + key("s") + at(879, 705) + snap + at(879, 855) + io +
+             at(879, 735, 60) + snap + at(45, 975, 60) + io,
+         {0x8335c8a00e99f33a, 0xc933db78080e42e2, 0x944d5ad1b39adc0b, 0x18ad1cd76854d7cb,
+          0x9899b2d24587a1ad, 0x7213c4353f70bfd8},
+         "geometry/interactions/acid_dimer_p-1.res"},
     };
 }
 
@@ -204,9 +216,14 @@ GoldenRun runCase(const GoldenCase& c, const std::string& script) {
                                         << script << "move 879 985\nclick\nwait 30\n"
                                         // the answer when edits are not written
                                         << "key n\nwait 30\n";
+    std::string file = c.structure ? " benzene.res" : "";
+    if (c.fixture) {
+        fs::copy_file(fs::path(RESVIEW_TEST_DATA) / c.fixture, r.dir / "structure.res");
+        file = " structure.res";
+    }
     std::string command = "cd '" + r.dir.string() +
-                          "' && '" RESVIEW_BINARY "' --script script.txt " + c.args +
-                          (c.structure ? " benzene.res" : "") + " 2> stderr.txt < /dev/null";
+                          "' && '" RESVIEW_BINARY "' --script script.txt " + c.args + file +
+                          " 2> stderr.txt < /dev/null";
     int raw = std::system(command.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     std::ifstream errIn(r.dir / "stderr.txt");

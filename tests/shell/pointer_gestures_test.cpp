@@ -2,6 +2,7 @@
 // Shift, F on a large structure, files dropped on the window.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -10,12 +11,24 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using nlohmann::json;
 using program_test::Session;
 
 constexpr const char* kQuit = "move 879 985\nclick\nwait 20\n";
 constexpr const char* kShowHide = "move 879 825\nclick\nwait 20\n";
 constexpr const char* kShowHideExit = "move 879 825\nclick\nwait 20\n";
+
+// Every atom's view position inside the square with the fit's margin.
+void expectAllInsideTheSquare(const json& state) {
+    for (const json& a : state["atoms"]) {
+        for (const char* axis : {"viewX", "viewY"}) {
+            const int v = a[axis];
+            ASSERT_GE(v, 24) << a["label"] << " " << axis;
+            ASSERT_LE(v, 456) << a["label"] << " " << axis;
+        }
+    }
+}
 
 void expectMatrixNear(const json& a, const json& b, const std::string& what) {
     for (int i = 0; i < 3; ++i)
@@ -87,13 +100,7 @@ TEST(PointerGestures, FitPutsEveryAtomOfALargeStructureInsideTheSquare) {
     const int scale = fit["state"]["scale"];
     EXPECT_GE(scale, 2);
     EXPECT_LE(scale, 60);
-    for (const json& a : fit["atoms"]) {
-        for (const char* axis : {"viewX", "viewY"}) {
-            const int v = a[axis];
-            ASSERT_GE(v, 24) << a["label"] << " " << axis;
-            ASSERT_LE(v, 456) << a["label"] << " " << axis;
-        }
-    }
+    expectAllInsideTheSquare(fit);
 }
 
 TEST(PointerGestures, DropOutsideTheMainMenuSoundsATone) {
@@ -108,4 +115,80 @@ TEST(PointerGestures, DropOutsideTheMainMenuSoundsATone) {
     EXPECT_EQ(after["tones"].size(), 1u);
     EXPECT_NE(after["state"]["structureFileName"].get<std::string>().find("benzene.res"),
               std::string::npos);
+}
+
+TEST(PointerGestures, ALargeStructureOpensFittedAndASmallOneAtTheDefaultScale) {
+    Session s("fittedopen");
+    std::ofstream(s.dir / "large.res") << largeStructureText(20000);
+    s.copyExample("benzene_p-1.res", s.dir / "benzene.res");
+    // the command line, then the same structure dropped: both open the way the dialog does
+    s.run(
+        "wait 20\nstate large.json\ndrop benzene.res\nwait 50\nstate small.json\n"
+        "drop large.res\nwait 50\nstate dropped.json\n" +
+            std::string(kQuit),
+        "large.res");
+    ASSERT_EQ(s.status, 0) << s.err;
+    for (const char* name : {"large.json", "dropped.json"}) {
+        json large = s.state(name);
+        ASSERT_GE(large["atoms"].size(), 20000u) << name;
+        EXPECT_LT(large["state"]["scale"], 28) << name;
+        expectAllInsideTheSquare(large);
+    }
+    json small = s.state("small.json");
+    EXPECT_EQ(small["state"]["scale"], 28);
+    EXPECT_EQ(small["state"]["offsetX"], 0);
+    EXPECT_EQ(small["state"]["offsetY"], 0);
+}
+
+TEST(PointerGestures, DropInTheMainMenuOpensTheFileAsTheDialogWould) {
+    Session s("dropmain");
+    s.copyExample("benzene_p-1.res", s.dir / "benzene.res");
+    fs::create_directories(s.dir / "more");
+    std::ifstream in(RESVIEW_TEST_DATA "/reader/p21c_mepy.res", std::ios::binary);
+    std::ofstream(s.dir / "more" / "MEPY.RES", std::ios::binary) << in.rdbuf();
+    s.run("wait 20\nkey Left\nkey +\nwait 20\ndrop more/MEPY.RES\nwait 50\nstate opened.json\n" +
+              std::string(kQuit),
+          "benzene.res");
+    ASSERT_EQ(s.status, 0) << s.err;
+    json opened = s.state("opened.json");
+    EXPECT_EQ(opened["state"]["structureFileName"], (s.dir / "more" / "MEPY.RES").string());
+    EXPECT_EQ(opened["state"]["dialogDirectory"], (s.dir / "more").string());
+    EXPECT_TRUE(opened["state"]["structureLoaded"]);
+    EXPECT_TRUE(opened["state"]["mainMenuShown"]);
+    EXPECT_EQ(opened["state"]["scale"], 28);  // a fresh view, as after the dialog
+    EXPECT_EQ(opened["tones"].size(), 0u);
+}
+
+TEST(PointerGestures, DropAsksAboutUnsavedChangesAndRefusesOtherFiles) {
+    // DELETE, All H-Atoms, EXIT: one change
+    constexpr const char* kDeleteHydrogens =
+        "move 879 855\nclick\nwait 20\nmove 879 735\nclick\nwait 20\nmove 879 855\nclick\nwait "
+        "20\n";
+    Session s("dropguard");
+    s.copyExample("benzene_p-1.res", s.dir / "benzene.res");
+    s.copyExample("benzene_p-1.res", s.dir / "other.ins");
+    std::ofstream(s.dir / "notes.txt") << "not a structure\n";
+    s.run("wait 20\ndrop notes.txt\nwait 50\nstate refused.json\n" + std::string(kDeleteHydrogens) +
+              "drop other.ins\nwait 50\nstate asked.json\nkey Esc\nwait 20\nstate stayed.json\n"
+              "drop other.ins\nwait 50\nkey N\nwait 50\nstate opened.json\n" +
+              kQuit,
+          "benzene.res");
+    ASSERT_EQ(s.status, 0) << s.err;
+    json refused = s.state("refused.json");
+    EXPECT_EQ(refused["tones"].size(), 1u);
+    EXPECT_EQ(refused["status"][0]["colour"], 4);
+    EXPECT_NE(refused["status"][0]["text"].get<std::string>().find("Not a .res"),
+              std::string::npos);
+    EXPECT_NE(refused["state"]["structureFileName"].get<std::string>().find("benzene.res"),
+              std::string::npos);
+
+    EXPECT_EQ(s.state("asked.json")["status"][0]["text"], "Changes not written");
+    json stayed = s.state("stayed.json");
+    EXPECT_TRUE(stayed["state"]["unsavedChanges"]);
+    EXPECT_NE(stayed["state"]["structureFileName"].get<std::string>().find("benzene.res"),
+              std::string::npos);
+    json opened = s.state("opened.json");
+    EXPECT_EQ(opened["state"]["structureFileName"], (s.dir / "other.ins").string());
+    EXPECT_FALSE(opened["state"]["unsavedChanges"]);
+    EXPECT_TRUE(opened["state"]["structureLoaded"]);
 }

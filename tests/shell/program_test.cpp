@@ -189,8 +189,7 @@ TEST(Program, ShowHideMenuCaptionsFollowTheFlags) {
     std::string script = "wait 20\n" + std::string(kShowHide) + "state menu.json\n" +
                          "move 879 795\nclick\nwait 20\n" +  // Hide "Q" atoms
                          "move 879 705\nclick\nwait 20\n" +  // Show Cell
-                         "state toggled.json\nkey Esc\nwait 20\nstate esc.json\n" +
-                         "move 879 825\nclick\nwait 20\nstate back.json\n";
+                         "state toggled.json\nkey Esc\nwait 20\nstate back.json\n";
     s.run(script + kQuit, "benzene.res");
     ASSERT_EQ(s.status, 0) << s.err;
     json menu = s.state("menu.json");
@@ -201,8 +200,8 @@ TEST(Program, ShowHideMenuCaptionsFollowTheFlags) {
     EXPECT_TRUE(toggled["state"]["showCell"]);
     EXPECT_EQ(captionOf(toggled, 3), "Show \"Q\" atoms     ");
     EXPECT_EQ(captionOf(toggled, 6), "Hide Cell          ");
-    EXPECT_EQ(captionOf(s.state("esc.json"), 2), "EXIT               ");  // Esc stays
-    json back = s.state("back.json");
+    json back = s.state("back.json");  // Esc acts as EXIT
+    EXPECT_FALSE(back["state"]["showQ"]);
     EXPECT_TRUE(back["state"]["mainMenuShown"]);
     EXPECT_EQ(captionOf(back, 3), "File :             ");
 }

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The real program in a real window: our own Xvfb, keys and clicks from xdotool, a screenshot.
-# Usage: window_test.sh RESVIEW_BINARY EXAMPLE.res   (exit 77: skipped)
+# Usage: window_test.sh RESVIEW_BINARY EXAMPLE.res [DROPPED.res DROP_TOOL]   (exit 77: skipped)
+# The drop is left out without a drop tool (xdnd_drop, built with the window backend).
 set -u
 binary=$1
 example=$2
+dropFile=${3:-}
+dropTool=${4:-}
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
 
@@ -43,47 +46,69 @@ at() { echo $(($1 * WIDTH / 640)) $(($2 * HEIGHT / 480)); }
 area="$((476 * WIDTH / 640))x$((476 * HEIGHT / 480))+$((X + 2 * WIDTH / 640))+$((Y + 2 * HEIGHT / 480))"
 shot() { import -window root -crop "$area" "$work/$1.png" || fail "no screenshot"; }
 
-sleep 1
-shot before
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-for key in Right Right Up Up Prior plus plus; do xdotool key "$key"; sleep 0.2; done
-sleep 1
-shot after
+# Runs the command until it succeeds, for up to $1 tenths of a second.
+waitFor() {
+    local tries=$1
+    shift
+    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+litPixels() { convert "$work/$1.png" -threshold 10% -format '%[fx:mean*w*h]' info:; }
+litWidth() { convert "$work/$1.png" -threshold 10% -trim -format '%w' info:; }
+changed() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | cut -d' ' -f1; }
+# the picture drawn and no longer changing: two shots in a row alike
+steady() {
+    shot "$1"
+    sleep 0.2
+    shot steady_check
+    [ "$(changed "$1" steady_check)" = 0 ]
+}
+drawn() { steady "$1" && [ "$(litPixels "$1" | cut -d. -f1)" -gt 200 ]; }
+# a new shot named $1 that differs from $2 in more than 100 pixels, and has settled
+differsFrom() { steady "$1" && [ "$(changed "$2" "$1" | cut -d. -f1)" -gt 100 ]; }
 
-# the structure area holds the molecule's pixels, and the turn changed the picture
-lit=$(convert "$work/after.png" -threshold 10% -format '%[fx:mean*w*h]' info:)
-[ "${lit%.*}" -gt 200 ] || fail "too few lit pixels after the turn ($lit)"
-diff=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 | cut -d' ' -f1)
-[ "${diff%.*}" -gt 100 ] || fail "the view keys did not change the picture ($diff)"
+waitFor 100 drawn before || fail "the structure was not drawn ($(litPixels before) lit pixels)"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+for key in Right Right Up Up Prior plus plus; do xdotool key "$key"; sleep 0.1; done
+waitFor 100 differsFrom after before || fail "the view keys did not change the picture"
+lit=$(litPixels after)
+diff=$(changed before after)
 
 # the real pointer is held in the main menu's panel (device x 482..639): a move far to the
 # left ends at the panel's edge
 panelLeft=$((480 * WIDTH / 640))
-xdotool mousemove --window "$window" 5 $((HEIGHT / 2))
-sleep 0.5
-eval "$(xdotool getmouselocation --shell | sed 's/^/mouse/')"  # mouseX mouseY
-relX=$((mouseX - X))
-[ "$relX" -ge "$panelLeft" ] && [ "$relX" -lt "$WIDTH" ] ||
+pointerInPanel() {
+    xdotool mousemove --window "$window" 5 $((HEIGHT / 2))
+    eval "$(xdotool getmouselocation --shell | sed 's/^/mouse/')"  # mouseX mouseY
+    relX=$((mouseX - X))
+    [ "$relX" -ge "$panelLeft" ] && [ "$relX" -lt "$WIDTH" ]
+}
+waitFor 50 pointerInPanel ||
     fail "the pointer left the panel: window x $relX, the panel starts at $panelLeft"
 
 # the lit width of the structure area: a wheel notch up scales the picture up
-litWidth() { convert "$work/$1.png" -threshold 10% -trim -format '%w' info:; }
-shot wheel0
+waitFor 50 steady wheel0 || fail "the picture does not settle"
+wider() { steady wheel1 && [ "$(litWidth wheel1)" -gt "$(litWidth wheel0)" ]; }
 xdotool click 4
-sleep 1
-shot wheel1
-[ "$(litWidth wheel1)" -gt "$(litWidth wheel0)" ] ||
-    fail "a wheel notch did not scale up ($(litWidth wheel0) -> $(litWidth wheel1))"
+waitFor 100 wider || fail "a wheel notch did not scale up ($(litWidth wheel0) -> $(litWidth wheel1))"
 
 # a drag with the middle button turns the picture
 xdotool mousedown 2
-sleep 0.2
-for step in 1 2 3 4 5 6; do xdotool mousemove_relative -- -15 10; sleep 0.05; done
+for _ in 1 2 3 4 5 6; do xdotool mousemove_relative -- -15 10; sleep 0.05; done
 xdotool mouseup 2
-sleep 1
-shot dragged
-turned=$(compare -metric AE "$work/wheel1.png" "$work/dragged.png" null: 2>&1 | cut -d' ' -f1)
-[ "${turned%.*}" -gt 100 ] || fail "the middle drag did not turn the picture ($turned)"
+waitFor 100 differsFrom dragged wheel1 || fail "the middle drag did not turn the picture"
+turned=$(changed wheel1 dragged)
+
+# a file dropped on the window opens: the title names it once it is loaded
+dropped="none"
+if [ -n "$dropTool" ]; then
+    cp "$dropFile" "$work/dropped file.res"
+    "$dropTool" "$window" "$work/dropped file.res" || fail "the window did not take the drop"
+    titled() { [[ $(xdotool getwindowname "$window") == *"dropped file.res"* ]]; }
+    waitFor 100 titled || fail "the dropped file did not open: '$(xdotool getwindowname "$window")'"
+    waitFor 100 differsFrom opened dragged || fail "the dropped structure was not drawn"
+    dropped="opened"
+fi
 
 # QUIT with the real pointer: world (879, 985) is device pixel (562, 7); a loaded machine may
 # need a second click before the program has seen the first
@@ -102,4 +127,5 @@ status=$?
 app=""
 [ "$status" -eq 0 ] || fail "exit status $status: $(cat "$work/out.txt")"
 [ ! -e "$work/DISPLAY.TMP" ] || fail "DISPLAY.TMP left behind"
-echo "window test passed ($lit lit pixels, $diff changed, pointer held at x $relX, drag $turned)"
+echo "window test passed ($lit lit pixels, $diff changed, pointer held at x $relX, drag $turned," \
+    "drop $dropped)"

@@ -1,0 +1,261 @@
+// The Interactions menu: hydrogen bonds and short contacts found through symmetry, shown as
+// grown images with dashed lines and listed page by page, the search limits, the HTAB/EQIV
+// lines for the next .ins and the listing file.
+#include "shell/interactions_menu.h"
+
+#include <functional>
+#include <string>
+
+#include "files/interactions_listing.h"
+#include "files/safe_output.h"
+#include "model/connectivity.h"
+#include "model/text_format.h"
+#include "platform/device.h"
+#include "render/interaction_drawing.h"
+#include "render/structure_drawing.h"
+#include "render/view_keys.h"
+#include "shell/messages.h"
+#include "ui/status_line.h"
+#include "ui/buttons.h"
+#include "ui/graphics_layer.h"
+#include "ui/input.h"
+#include "ui/menu.h"
+#include "ui/text_entry.h"
+
+namespace {
+
+enum Button {
+    kExit = 2,
+    kHydrogenBonds = 3,
+    kShortContacts = 4,
+    kChDonors = 5,
+    kLimits = 6,
+    kWriteHtab = 7,
+    kWriteList = 8,
+};
+
+constexpr int kTop = 870;
+constexpr int kPageLines = 8;                    // lines 9 and 10 hold the free memory
+constexpr int kItemColour = kInteractionColour;  // the colour of the lines
+constexpr int kTextColour = 7;
+constexpr int kRefusalColour = 4;
+constexpr int kDoneColour = 10;
+constexpr int kRefusalToneHz = 500, kRefusalToneMs = 100;
+constexpr int kStatusLeft = 751;
+constexpr int kLimitChars = 8;
+
+std::string withoutBlanks(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ') out += c;
+    return out;
+}
+
+std::string counted(size_t n, size_t total, const std::string& text) {
+    return std::to_string(n) + "/" + std::to_string(total) + " " + text;
+}
+
+void clearPageLines(Ui& ui) {
+    for (int line = 1; line <= kPageLines; ++line) showMessage(ui, line, 0, " ");
+}
+
+void showPage(Ui& ui, const std::vector<ListingItem>& page) {
+    clearPageLines(ui);
+    int line = 1;
+    for (const ListingItem& item : page)
+        for (size_t n = 0; n < item.size(); ++n)
+            showMessage(ui, line++, n == 0 ? kItemColour : kTextColour,
+                        item[n].empty() ? " " : item[n]);
+}
+
+// Page by page until the last is passed or Esc; the view keys turn the picture meanwhile.
+void runPages(ProgramState& ps, Ui& ui, const std::vector<ListingItem>& items) {
+    const std::vector<std::vector<ListingItem>> pages = listingPages(items);
+    confineMouse(ui, 0, 0, 1000, 1000);
+    for (size_t page = 0; page < pages.size();) {
+        showPage(ui, pages[page]);
+        uint8_t key = 0;
+        int x = 0, y = 0;
+        chooseButtonAt(ui, key, x, y);
+        key = upperCaseKey(key);
+        if (key == kEscape || quitRequested(*ui.dev)) break;
+        if (isViewKey(key))
+            handleViewKey(ps, ui, key);
+        else
+            ++page;
+    }
+    clearPageLines(ui);
+}
+
+// The images and lines added to the picture as one change to undo, the picture drawn again.
+void showInPicture(ProgramState& ps, Ui& ui, const std::function<int()>& addImages,
+                   const std::vector<InteractionLine>& lines, const std::string& what) {
+    StructureSnapshot before = takeSnapshot(ps);
+    const int images = addImages();
+    addInteractionLines(ps, lines);
+    ps.pendingAxis = 0;
+    rebuildConnectivity(ps);
+    showListingError(ui, ps);
+    centreStructure(ps);
+    clearStructureArea(ui);
+    drawStructure(ps, ui, ps.drawColour);
+    recordChange(ps, std::move(before),
+                 "show of " + what + " (" + std::to_string(images) + " atoms)");
+}
+
+// What a search found: shown in the picture, listed, and counted on line 1 afterwards.
+struct Findings {
+    size_t count;
+    std::function<int()> addImages;
+    std::vector<InteractionLine> lines;
+    std::vector<ListingItem> items;
+};
+
+void showAndList(ProgramState& ps, Ui& ui, const Findings& found, const std::string& one,
+                 const std::string& many) {
+    const std::string howMany = std::to_string(found.count) + " " + (found.count == 1 ? one : many);
+    if (found.count > 0) {
+        showInPicture(ps, ui, found.addImages, found.lines, howMany);
+        runPages(ps, ui, found.items);
+    }
+    showMessage(ui, 1, kTextColour, found.count == 0 ? "No " + many : howMany);
+}
+
+void hydrogenBondsCommand(ProgramState& ps, Ui& ui) {
+    const std::vector<HydrogenBond> bonds = findHydrogenBonds(ps, ps.interactionLimits);
+    showAndList(ps, ui,
+                {bonds.size(), [&] { return addAcceptorImages(ps, bonds); },
+                 hydrogenBondLines(bonds), hydrogenBondItems(bonds)},
+                "hydrogen bond", "hydrogen bonds");
+}
+
+void shortContactsCommand(ProgramState& ps, Ui& ui) {
+    const std::vector<ShortContact> contacts = findShortContacts(ps, ps.interactionLimits);
+    showAndList(ps, ui,
+                {contacts.size(), [&] { return addPartnerImages(ps, contacts); },
+                 contactLines(contacts), contactItems(contacts)},
+                "short contact", "short contacts");
+}
+
+std::string chDonorsCaption(bool on) {
+    return padded(on ? "C-H donors: On" : "C-H donors: Off");
+}
+
+// One limit typed on the line below its prompt; an empty entry keeps the value, a refused one
+// keeps it too and says why on that line.
+void askLimit(Ui& ui, int line, const std::string& name, const std::string& unit, int decimals,
+              std::string (*problemOf)(std::string_view, double&), double& value) {
+    showMessage(ui, line, kTextColour, name + " (" + formatFixed(value, decimals) + unit + "):");
+    showMessage(ui, line + 1, kTextColour, " ");
+    setTextLayout(ui, 0, 0, 0);
+    setPenColour(ui, kTextColour);
+    const std::string text =
+        editText(ui, kStatusLeft, statusLineBottom(line + 1), kLimitChars, realSet());
+    setTextLayout(ui, 0, 0, 1);
+    const std::string problem = withoutBlanks(text).empty() ? "" : problemOf(text, value);
+    showMessage(ui, line, kTextColour, name + " " + formatFixed(value, decimals) + unit);
+    showMessage(ui, line + 1, problem.empty() ? kTextColour : kRefusalColour,
+                problem.empty() ? " " : problem);
+    if (!problem.empty()) beep(ui, kRefusalToneHz, kRefusalToneMs);
+}
+
+void limitsCommand(ProgramState& ps, Ui& ui) {
+    InteractionLimits& limits = ps.interactionLimits;
+    clearPageLines(ui);
+    askLimit(ui, 1, "Margin", " A", 2, marginProblem, limits.margin);
+    askLimit(ui, 3, "Min. angle", "", 1, minAngleProblem, limits.minAngle);
+}
+
+void writeHtabCommand(ProgramState& ps, Ui& ui) {
+    const size_t queued = queueHtabLines(ps);
+    if (queued == 0) {
+        showMessage(ui, 1, kTextColour, "No hydrogen bonds");
+        return;
+    }
+    showMessage(ui, 1, kDoneColour, "EQIV/HTAB lines: " + std::to_string(queued));
+    showMessage(ui, 2, kDoneColour, "for the next .INS");
+}
+
+void writeListCommand(ProgramState& ps, Ui& ui) {
+    const InteractionLimits& limits = ps.interactionLimits;
+    std::string message;
+    const std::string written = writeInteractionsFile(ps, ps.startDirectory, findHydrogenBonds(ps, limits),
+                              findShortContacts(ps, limits), limits, message);
+    const std::string path =
+        inDirectory(ps.startDirectory, structureName(ps.structureFileName) + "_interactions.txt");
+    showFileMessage(ui, 1, 4, !written.empty(), message, path);
+}
+
+}  // namespace
+
+std::vector<ListingItem> hydrogenBondItems(const std::vector<HydrogenBond>& bonds) {
+    std::vector<ListingItem> items;
+    for (size_t n = 0; n < bonds.size(); ++n) {
+        const HydrogenBond& b = bonds[n];
+        items.push_back(
+            {counted(n + 1, bonds.size(),
+                     b.donor->label + "-" + b.hydrogen->label + "..." + b.acceptor->label),
+             withoutBlanks(b.op), "DH " + formatFixed(b.dDH, 3) + " HA " + formatFixed(b.dHA, 3),
+             "DA " + formatFixed(b.dDA, 3) + " DHA " + formatFixed(b.angleDHA, 1)});
+    }
+    return items;
+}
+
+std::vector<ListingItem> contactItems(const std::vector<ShortContact>& contacts) {
+    std::vector<ListingItem> items;
+    for (size_t n = 0; n < contacts.size(); ++n) {
+        const ShortContact& c = contacts[n];
+        items.push_back({counted(n + 1, contacts.size(), c.atom1->label + "..." + c.atom2->label),
+                         withoutBlanks(c.op), "d " + formatFixed(c.distance, 3)});
+    }
+    return items;
+}
+
+std::vector<std::vector<ListingItem>> listingPages(const std::vector<ListingItem>& items) {
+    std::vector<std::vector<ListingItem>> pages;
+    size_t used = kPageLines;
+    for (const ListingItem& item : items) {
+        if (used + item.size() > kPageLines) {
+            pages.emplace_back();
+            used = 0;
+        }
+        pages.back().push_back(item);
+        used += item.size();
+    }
+    return pages;
+}
+
+void interactionsMenu(ProgramState& ps, Ui& ui) {
+    const auto run = [&ps, &ui](void (*command)(ProgramState&, Ui&)) {
+        return [&ps, &ui, command] {
+            command(ps, ui);
+            return MenuStep::Stay;
+        };
+    };
+    Menu menu;
+    useViewKeys(menu, ps, ui);
+    menu.escapeLeaves = true;
+    menu.title = {"INTERACTIONS", 755, kTop + 10};
+    menu.rows = {
+        {kExit, padded("EXIT"), menuRow(kTop, 0), kMenuExit, 0, leaveMenu},
+        {kHydrogenBonds, padded("Hydrogen bonds"), menuRow(kTop, 1), kMenuText, 0,
+         run(hydrogenBondsCommand)},
+        {kShortContacts, padded("Short contacts"), menuRow(kTop, 2), kMenuText, 0,
+         run(shortContactsCommand)},
+        {kChDonors, chDonorsCaption(ps.interactionLimits.chDonors), menuRow(kTop, 3), kMenuText, 0,
+         [&ps, &menu] {
+             ps.interactionLimits.chDonors = !ps.interactionLimits.chDonors;
+             for (MenuRow& row : menu.rows)
+                 if (row.button == kChDonors)
+                     row.caption = chDonorsCaption(ps.interactionLimits.chDonors);
+             return MenuStep::Redraw;
+         }},
+        {kLimits, padded("Limits"), menuRow(kTop, 4), kMenuText, 0, run(limitsCommand)},
+        {kWriteHtab, padded("Write HTAB"), menuRow(kTop, 5), kMenuText, 0, run(writeHtabCommand)},
+        {kWriteList, padded("Write list"), menuRow(kTop, 6), kMenuText, 0, run(writeListCommand)},
+    };
+    menu.frame = menu.confine = {755, kTop - 210, 1000, kTop};
+    menu.afterChoice = [&ui] { clearPageLines(ui); };
+    menu.takeDown = [&ui] { clearPageLines(ui); };
+    runMenu(ui, menu);
+}

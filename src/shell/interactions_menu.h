@@ -1,0 +1,20 @@
+// The Interactions menu: hydrogen bonds and short contacts through symmetry, listed on the
+// status lines and drawn in the picture, their limits, HTAB/EQIV lines for the next .ins and
+// the listing file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "geometry/interactions.h"
+#include "model/structure.h"
+#include "ui/ui.h"
+
+// The listing as pages of the status lines 1..8: each interaction a few lines of 20
+// characters, as many whole ones on a page as fit.
+using ListingItem = std::vector<std::string>;
+std::vector<ListingItem> hydrogenBondItems(const std::vector<HydrogenBond>& bonds);
+std::vector<ListingItem> contactItems(const std::vector<ShortContact>& contacts);
+std::vector<std::vector<ListingItem>> listingPages(const std::vector<ListingItem>& items);
+
+void interactionsMenu(ProgramState& ps, Ui& ui);
