@@ -7,10 +7,6 @@
 
 namespace {
 
-bool isCapital(char c) {
-    return c >= 'A' && c <= 'Z';
-}
-
 }  // namespace
 
 std::string labelSuffix(std::string_view label) {

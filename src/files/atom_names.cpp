@@ -12,10 +12,6 @@ bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool parseNumber(std::string_view word, int& value) {
     if (word.empty()) return false;
     const char* end = word.data() + word.size();

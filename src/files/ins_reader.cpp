@@ -109,10 +109,6 @@ const char* const kOtherShelxKeywords[] = {
     "MIND", "NCSY", "NEUT", "NTRY", "PATS", "PRIG", "RIGU", "SEED", "STIR", "TANG",
     "TWST", "VECT", "WIGL", "XNPD", "EGEN", "FMOL", "DSUL", "WEED", "SKIP", "NTPR"};
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // `text` equals `word` (given in capitals) ignoring case.
 bool equalsIgnoringCase(std::string_view text, std::string_view word) {
     if (text.size() != word.size()) return false;

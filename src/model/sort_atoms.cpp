@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/connectivity.h"
-
+#include "model/text_format.h"
 namespace {
 
 constexpr size_t kSuffixCapacity = 3;
@@ -18,13 +18,6 @@ struct SortKey {
     int suffixNumber = 0;
     int sfacAtomicNumber = 0;
 };
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool isCapital(char c) {
-    return c >= 'A' && c <= 'Z';
-}
 
 SortKey sortKey(const Structure& ps, const Atom& atom) {
     // The suffix is what follows the element part of the label: "C1A" -> "1A", "CL1" -> "1".

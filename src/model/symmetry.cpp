@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "model/text_format.h"
+
 namespace {
 
 constexpr size_t kTranslationCapacity = 10;
@@ -45,8 +47,6 @@ bool translationValue(const std::string& text, double& value) {
     value = numerator / denominator;
     return true;
 }
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool parseLetterForm(const std::string& text, SymOp& op) {
     std::string translation[3];

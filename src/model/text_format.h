@@ -28,6 +28,12 @@ inline std::string cutText(std::string_view text, size_t capacity) {
 constexpr bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
+constexpr bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool isCapital(char c) {
+    return c >= 'A' && c <= 'Z';
+}
 // a..z to capitals, every other character as it is (no locale).
 constexpr char toUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
