@@ -22,7 +22,7 @@
 #include "edit/centroids_command.h"
 #include "edit/grow_menu.h"
 #include "edit/measure_command.h"
-#include "shell/interactions_menu.h"
+#include "edit/interactions_menu.h"
 #include "ui/buttons.h"
 #include "ui/file_dialog.h"
 #include "ui/graphics_layer.h"

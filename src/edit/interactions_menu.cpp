@@ -1,7 +1,7 @@
 // The Interactions menu: hydrogen bonds and short contacts found through symmetry, shown as
 // grown images with dashed lines and listed page by page, the search limits, the HTAB/EQIV
 // lines for the next .ins and the listing file.
-#include "shell/interactions_menu.h"
+#include "edit/interactions_menu.h"
 
 #include <functional>
 #include <string>
