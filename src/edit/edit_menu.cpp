@@ -1,5 +1,5 @@
 // The edit menu: labels, element types and records, rotation step, bond tolerance, displacement
-// kinds, hydrogen requests, peaks to carbon.
+// kinds, hydrogen requests, peaks to carbon, the width of exported figures.
 #include "edit/edit_menu.h"
 
 #include <algorithm>
@@ -34,9 +34,10 @@ enum Button {
     kIsoAniso = 8,
     kAddHydrogens = 9,
     kPeaksToCarbon = 10,
+    kFigureWidth = 22,  // past the slot list's buttons
 };
 
-// The slot list occupies buttons 10 and up; the record editor 11 to 13.
+// The slot list occupies buttons 10 to 20; the record editor 11 to 13.
 constexpr int kFirstSlotButton = 10;
 constexpr int kRadiusButton = 11;
 constexpr int kColourButton = 12;
@@ -45,6 +46,9 @@ constexpr int kRecordExitButton = 13;
 // Where the rotation step and the bond tolerance are shown, inside their buttons.
 constexpr int kRotationX = 930, kRotationY = 765;
 constexpr int kToleranceX = 930, kToleranceY = 735;
+// The figure width, in whole millimetres, inside its button.
+constexpr int kWidthX = 930, kWidthY = 585;
+constexpr int kMinWidthMm = 20, kMaxWidthMm = 999;
 // Where the record editor shows the radius and the colour number.
 constexpr int kRecordValueX = 920, kRadiusY = 525, kColourY = 485;
 constexpr int kRecordColour = 10;
@@ -77,6 +81,7 @@ void drawEditValues(ProgramState& ps, Ui& ui) {
     setTextLayout(ui, 0, 0, 1);
     drawText(ui, kRotationX, kRotationY, rotationText(ps.rotationStep));
     drawText(ui, kToleranceX, kToleranceY, formatFixed(ps.bondTolerance, 2));
+    drawText(ui, kWidthX, kWidthY, formatFixed(ps.figureWidthMm, 0));
 }
 
 int slotCount(const ProgramState& ps) {
@@ -301,6 +306,26 @@ void bondToleranceCommand(ProgramState& ps, Ui& ui) {
     redraw(ps, ui);
 }
 
+// The type lists unfold from y 640 down over the rows there; those rows give up their buttons
+// and their place until the menu is drawn again, so that a click on a list never reaches them.
+void releaseRowsUnderLists(Ui& ui, const Menu& menu) {
+    constexpr int kListsTop = 640;
+    for (const MenuRow& row : menu.rows)
+        if (row.rect.y2 <= kListsTop) removeButtons(ui, row.button, row.button);
+    if (menu.frame.y1 < kListsTop) clearArea(ui, 752, menu.frame.y1 - 2, 1000, kListsTop);
+}
+
+// A setting of the exported figures, not of the structure: no undo step.
+void figureWidthCommand(ProgramState& ps, Ui& ui) {
+    setPenColour(ui, 7);
+    setTextLayout(ui, 0, 0, 1);
+    ps.figureWidthMm = editInteger(ui, kWidthX, kWidthY, 3, kMinWidthMm, kMaxWidthMm);
+    setPenColour(ui, 0);
+    drawText(ui, kWidthX, kWidthY, blocks(4));
+    setPenColour(ui, 7);
+    drawText(ui, kWidthX, kWidthY, formatFixed(ps.figureWidthMm, 0));
+}
+
 void isoAnisoCommand(ProgramState& ps, Ui& ui) {
     ps.anisoHighlight = true;
     redraw(ps, ui);
@@ -336,14 +361,22 @@ void storeSlotInElementTable(ProgramState& ps, int slot) {
 }
 
 void editMenu(ProgramState& ps, Ui& ui) {
+    Menu menu;
     const auto then = [&ps, &ui](void (*command)(ProgramState&, Ui&), MenuStep step) {
         return [&ps, &ui, command, step] {
             command(ps, ui);
             return step;
         };
     };
-    constexpr MenuStep stay = MenuStep::Stay, again = MenuStep::Redraw;
-    Menu menu;
+    // a command that shows a type list, then the whole menu again
+    const auto withList = [&ps, &ui, &menu](void (*command)(ProgramState&, Ui&)) {
+        return [&ps, &ui, &menu, command] {
+            releaseRowsUnderLists(ui, menu);
+            command(ps, ui);
+            return MenuStep::Redraw;
+        };
+    };
+    constexpr MenuStep stay = MenuStep::Stay;
     useViewKeys(menu, ps, ui);
     menu.escapeLeaves = true;
     menu.title = {"EDIT MENU", 755, 910};
@@ -351,25 +384,27 @@ void editMenu(ProgramState& ps, Ui& ui) {
         {kExit, padded("EXIT"), menuRow(900, 0), kMenuExit, 0, leaveMenu},
         {kAtomName, padded("Atom name"), menuRow(900, 1), kMenuText, 0,
          then(atomNameCommand, stay)},
-        {kAtomType, padded("Atom type"), menuRow(900, 2), kMenuText, 0,
-         then(atomTypeCommand, again)},
+        {kAtomType, padded("Atom type"), menuRow(900, 2), kMenuText, 0, withList(atomTypeCommand)},
         {kElementRecord, padded("Element record"), menuRow(900, 3), kMenuText, 0,
-         then(elementRecordCommand, again)},
+         withList(elementRecordCommand)},
         {kRotationAngle, padded("Rotn. angle"), menuRow(900, 4), kMenuText, 0,
          then(rotationAngleCommand, stay)},
-        {kBondTolerance, padded(std::string(1, kSigma) + "(Cov. R) x"), menuRow(900, 5),
-         kMenuText, 0, then(bondToleranceCommand, stay)},
+        {kBondTolerance, padded(std::string(1, kSigma) + "(Cov. R) x"), menuRow(900, 5), kMenuText,
+         0, then(bondToleranceCommand, stay)},
         {kIsoAniso, padded("Isotropic/Aniso."), menuRow(900, 6), kMenuText, 0,
          then(isoAnisoCommand, stay)},
         {kAddHydrogens, padded("Add hydrogens"), menuRow(900, 7), kMenuText, 0,
-         then(addHydrogensCommand, again)},
+         withList(addHydrogensCommand)},
         {kPeaksToCarbon, padded("Change Q's to C's"), menuRow(900, 8), kMenuText, 0,
          then(peaksToCarbonCommand, stay)},
+        {kFigureWidth, padded("Figure width"), menuRow(900, 10), kMenuText, 0,
+         then(figureWidthCommand, stay)},
     };
-    menu.frame = menu.confine = {755, 620, 1000, 900};
+    menu.frame = menu.confine = {755, 560, 1000, 900};
     menu.decorate = [&ps, &ui] { drawEditValues(ps, ui); };
-    menu.takeDown = [&ui] {
+    menu.takeDown = [&ui, &menu] {
         for (int line = 1; line <= 3; ++line) showMessage(ui, line, 1, " ");
+        clearBelowMenuArea(ui, menu.frame);
     };
     runMenu(ui, menu);
 }

@@ -1,7 +1,9 @@
-// The input/output menu: the parameter screen for the next refinement, element files.
+// The input/output menu: the parameter screen for the next refinement, element files, the
+// listings and the exported pictures.
 #include "edit/io_menu.h"
 
 #include <string>
+#include <vector>
 
 #include "edit/parameter_screen.h"
 #include "files/atom_listing.h"
@@ -10,6 +12,7 @@
 #include "model/connectivity.h"
 #include "render/structure_drawing.h"
 #include "render/view_keys.h"
+#include "shell/export_command.h"
 #include "shell/messages.h"
 #include "ui/status_line.h"
 #include "ui/buttons.h"
@@ -17,6 +20,7 @@
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 #include "ui/menu.h"
+#include "ui/message_text.h"
 
 namespace {
 
@@ -24,6 +28,20 @@ namespace {
 void showOnTwoLines(Ui& ui, int colour, const std::string& message) {
     showMessage(ui, 1, colour, message.substr(0, kStatusCapacity));
     showMessage(ui, 2, colour, message.size() > kStatusCapacity ? message.substr(kStatusCapacity) : " ");
+}
+
+// The export names four files: lines 1..8, all above the free-memory figure.
+constexpr int kExportLines = 8;
+
+void exportPictureCommand(ProgramState& ps, Ui& ui) {
+    std::string message;
+    const bool written = exportPicture(ps, ui, message);
+    const std::vector<std::string> lines =
+        messageLines(message, ps.startDirectory, kStatusCapacity, kExportLines);
+    for (int line = 1; line <= kExportLines; ++line) {
+        const size_t n = static_cast<size_t>(line - 1);
+        showMessage(ui, line, written ? 3 : 4, n < lines.size() ? lines[n] : " ");
+    }
 }
 
 }  // namespace
@@ -86,13 +104,20 @@ void inputOutputMenu(ProgramState& ps, Ui& ui) {
          }},
         {6, padded("Write Element file"), menuRow(780, 4), kMenuText, 0, write(writeElementFile)},
         {7, padded("Write all atoms"), menuRow(780, 5), kMenuText, 0, write(writeAtomListFile)},
+        {8, padded("Export picture"), menuRow(780, 6), kMenuText, 0,
+         [&ps, &ui] {
+             exportPictureCommand(ps, ui);
+             return MenuStep::Stay;
+         }},
     };
-    menu.frame = menu.confine = {755, 590, 1000, 780};
+    menu.frame = menu.confine = {755, 560, 1000, 780};
     const auto clearLines = [&ui] {
-        showMessage(ui, 1, 0, " ");
-        showMessage(ui, 2, 0, " ");
+        for (int line = 1; line <= kExportLines; ++line) showMessage(ui, line, 0, " ");
     };
     menu.afterChoice = clearLines;
-    menu.takeDown = clearLines;
+    menu.takeDown = [&ui, &menu, clearLines] {
+        clearLines();
+        clearBelowMenuArea(ui, menu.frame);
+    };
     runMenu(ui, menu);
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -702,11 +703,17 @@ void readStructureText(Structure& ps, std::string_view text, std::string* displa
 
 namespace {
 
+// The same file by another name ("x.cif" from the command line, "/dir/x.cif" from the dialog).
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return a == b || (!a.empty() && std::filesystem::equivalent(a, b, error) && !error);
+}
+
 // A CIF block as the text of its instruction file; the same file again gives the next block.
 void readCifText(Structure& ps, std::string_view bytes, const std::string& path,
                  std::string& display, ReadOutcome& outcome) {
     const CifBlockChoice& last = ps.cifBlock;
-    int wanted = last.path == path && last.count > 0 ? last.index + 1 : 0;
+    int wanted = last.count > 0 && sameFile(last.path, path) ? last.index + 1 : 0;
     CifText cif = cifToInsText(bytes, path, wanted);
     if (!cif.ok) {
         outcome.message = cif.message;

@@ -88,7 +88,11 @@ FigureScene screenFigure(ProgramState& ps, const Ui& ui) {
     return buildFigureScene(ps, width, height);
 }
 
-std::string exportPicture(ProgramState& ps, Ui& ui) {
+bool exportPicture(ProgramState& ps, Ui& ui, std::string& message) {
+    if (!ps.structureLoaded || ps.structureFileName.empty()) {
+        message = "No structure loaded";
+        return false;
+    }
     const std::string name = structureName(ps.structureFileName);
     std::string written;
     const struct {
@@ -97,12 +101,12 @@ std::string exportPicture(ProgramState& ps, Ui& ui) {
     } files[] = {{".png", 1}, {"_4x.png", 4}, {".svg", 1}, {".pdf", 1}};
     for (const auto& file : files) {
         const std::string fileName = name + file.suffix;
-        std::string message;
         if (!writeFigure(ps, ui, inDirectory(ps.startDirectory, fileName), file.factor, message))
-            return message;
+            return false;
         written += (written.empty() ? "" : ", ") + fileName;
     }
-    return "Written: " + written;
+    message = "Written: " + written;
+    return true;
 }
 
 bool writeFigureFile(ProgramState& ps, Ui& ui, const std::string& path, std::string& message) {

@@ -15,9 +15,9 @@
 FigureScene screenFigure(ProgramState& ps, const Ui& ui);
 
 // Writes NAME.png, NAME_4x.png, NAME.svg and NAME.pdf into the start directory, each through
-// a temporary name with one backup. Returns "Written: NAME.png, NAME_4x.png, NAME.svg,
-// NAME.pdf" or the first failure ("Cannot write PATH: reason").
-std::string exportPicture(ProgramState& ps, Ui& ui);
+// a temporary name with one backup. The message is "Written: NAME.png, NAME_4x.png, NAME.svg,
+// NAME.pdf", "No structure loaded" or the first failure ("reason: PATH"); false on a failure.
+bool exportPicture(ProgramState& ps, Ui& ui, std::string& message);
 
 // One figure file by its extension (.png, .svg, .pdf, any case); false with a message.
 bool writeFigureFile(ProgramState& ps, Ui& ui, const std::string& path, std::string& message);

@@ -23,7 +23,7 @@ constexpr const char* kUsage =
     "              [--interactions [--ch-donors] [--margin M] [--min-angle A]]\n"
     "              [--probability P] [--pack atoms|molecules]\n"
     "       resview --export FILE OUT.png|OUT.svg|OUT.pdf [--labels] [--cell] [--ellipsoids]\n"
-    "              [--rotate X,Y,Z] [--scale S]\n";
+    "              [--rotate X,Y,Z] [--scale S] [--width MM]\n";
 
 int usageError(const std::string& message) {
     std::cerr << "resview: " << message << "\n" << kUsage;
@@ -67,6 +67,14 @@ int exportMain(const std::vector<std::string_view>& args, const char* argv0) {
             long scale = std::strtol(text.c_str(), &end, 10);
             if (end == text.c_str() || *end != '\0') return usageError("bad scale " + text);
             options.scale = static_cast<int>(std::clamp(scale, -1L, 1000L));
+        } else if (arg == "--width" && n + 1 < args.size()) {
+            // the EDIT menu's figure width, for a run without the menu
+            std::string text(args[++n]);
+            char* end = nullptr;
+            double width = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' || !(width >= 20 && width <= 999))
+                return usageError("bad width " + text + " (20..999 mm)");
+            options.widthMm = width;
         } else {
             return usageError("unknown argument " + std::string(arg));
         }

@@ -1,6 +1,7 @@
 // The main screen, the command loop, the File command and the mono/stereo switch.
 #include "shell/main_screen.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
@@ -63,17 +64,40 @@ void resetView(ProgramState& ps) {
     ps.stereo = false;
 }
 
+// Which block of a CIF file with several blocks of atoms, as "1 of 3"; else empty.
+std::string blockOfCount(const ProgramState& ps) {
+    const CifBlockChoice& block = ps.cifBlock;
+    if (block.count < 2 || block.path != ps.structureFileName) return "";
+    return std::to_string(block.index + 1) + " of " + std::to_string(block.count);
+}
+
 void setWindowTitle(Ui& ui, const ProgramState& ps) {
     std::string title = "resview";
-    if (ps.structureLoaded) title += " - " + fileNamePart(ps.structureFileName);
+    if (ps.structureLoaded) {
+        const std::string block = blockOfCount(ps);
+        title +=
+            " - " + fileNamePart(ps.structureFileName) + (block.empty() ? "" : " [" + block + "]");
+    }
     setDeviceTitle(*ui.dev, title);
 }
 
 }  // namespace
 
+std::string fileCaption(const ProgramState& ps) {
+    // what fits between "File :" and the panel's edge
+    constexpr size_t kCaptionChars = 17, kShownChars = 11;
+    if (!ps.structureLoaded) return "None";
+    const std::string name = namePart(ps.structureFileName);
+    std::string block = blockOfCount(ps);
+    if (block.empty()) return name.substr(0, kCaptionChars);
+    // the block always shows, the name as far as it still can
+    block = " [" + block.replace(block.find(" of "), 4, "/") + "]";
+    return name.substr(0, kShownChars - std::min(block.size(), kShownChars - 1)) + block;
+}
+
 void drawMainScreen(ProgramState& ps, Ui& ui) {
     clearArea(ui, 755, 570, 1000, 1000);
-    std::string caption = ps.structureLoaded ? namePart(ps.structureFileName) : "None";
+    const std::string caption = fileCaption(ps);
     for (const MainButton& b : kMainButtons) {
         if (b.caption)
             defineButton(ui, b.number, b.caption, b.x1, b.y1, b.x2, b.y2, b.textColour,
@@ -86,7 +110,7 @@ void drawMainScreen(ProgramState& ps, Ui& ui) {
     setTextLayout(ui, 0, 0, 1);
     setPenColour(ui, 7);
     // the name sits right of the "File :" caption, inside the button; longer ones are cut
-    drawText(ui, 855, 935, caption.substr(0, 17));
+    drawText(ui, 855, 935, caption);
     drawBox(ui, 0, 0, 750, 1000);
     drawBox(ui, 755, 570, 1000, 1000);
     showFreeMemory(ui);
@@ -134,7 +158,8 @@ void fileCommand(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
     clearArea(ui, 755, 200, 1000, 1000);
     ps.structureLoaded = false;
     int dirTop = ps.directoryListTop, fileTop = ps.fileListTop;
-    std::string chosen = fileDialog(ui, ps.dialogDirectory, ".RES", dirTop, fileTop);
+    std::string chosen =
+        fileDialog(ui, ps.dialogDirectory, kStructureFileExtensions, dirTop, fileTop);
     ps.directoryListTop = static_cast<int16_t>(dirTop);
     ps.fileListTop = static_cast<int16_t>(fileTop);
     openChosenFile(ps, ui, paths, chosen);
@@ -146,8 +171,10 @@ namespace {
 bool opensAsStructure(const std::string& path) {
     std::string name = fileNamePart(path);
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* ending : {".res", ".ins", ".cif"})
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ending) == 0) return true;
+    for (const std::string& ending : kStructureFileExtensions)
+        if (name.size() > ending.size() &&
+            name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+            return true;
     return false;
 }
 

@@ -29,3 +29,7 @@ void openDroppedFile(ProgramState& ps, Ui& ui, const ShellPaths& paths);
 // Does not draw. Returns whether a structure is loaded.
 bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std::string& path);
 void switchStereo(ProgramState& ps, Ui& ui);
+// The text right of "File :": the structure's name (17 characters at most), "None" without a
+// structure; for a CIF file with several blocks of atoms the name cut to what shows on the
+// panel and which block, "two_b [2/3]".
+std::string fileCaption(const ProgramState& ps);

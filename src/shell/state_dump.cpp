@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "platform/device.h"
+#include "shell/main_screen.h"
 #include "shell/report.h"
 
 using nlohmann::json;
@@ -74,6 +75,8 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                     {"pendingAxis", ps.pendingAxis},
                     {"centroidCounter", ps.centroidCounter},
                     {"structureFileName", ps.structureFileName},
+                    {"fileCaption", utf8(fileCaption(ps))},
+                    {"windowTitle", ui.dev->title},
                     {"dialogDirectory", ps.dialogDirectory},
                     {"startDirectory", ps.startDirectory},
                     {"mainMenuShown", ps.mainMenuShown},

@@ -1,5 +1,5 @@
 // The file selection dialog in the menu panel: a scrolling list of directories above a
-// scrolling list of files with one extension.
+// scrolling list of files with the extensions asked for.
 #pragma once
 
 #include <string>
@@ -11,7 +11,7 @@
 constexpr size_t kDialogRowChars = 12;
 
 // The structure files the File command lists.
-inline const std::vector<std::string> kStructureFileExtensions = {".res", ".ins"};
+inline const std::vector<std::string> kStructureFileExtensions = {".res", ".ins", ".cif"};
 
 // What a directory row shows for a name: cut to the row with "~", padded with blanks.
 std::string dialogRowCaption(const std::string& name);

@@ -102,6 +102,11 @@ void runShownMenu(Ui& ui, Menu& menu) {
     if (menu.takeDown) menu.takeDown();
 }
 
+void clearBelowMenuArea(Ui& ui, const Region& frame) {
+    if (frame.empty() || frame.y1 >= kMenuArea.y1) return;
+    clearArea(ui, frame.x1, frame.y1 - 2, frame.x2, kMenuArea.y1 - 1);
+}
+
 void defineStructureButton(Ui& ui) {
     defineButton(ui, 1, "", kStructureArea.x1, kStructureArea.y1, kStructureArea.x2,
                  kStructureArea.y2, 0, 7);

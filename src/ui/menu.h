@@ -118,5 +118,8 @@ void showMenuRow(Ui& ui, const MenuRow& row);
 void runMenu(Ui& ui, Menu& menu);
 // The same loop for a menu already on the screen.
 void runShownMenu(Ui& ui, Menu& menu);
+// Clears what a frame reaching below the menu area leaves there when the menu is taken
+// down: the main screen draws only the menu area again.
+void clearBelowMenuArea(Ui& ui, const Region& frame);
 // Button 1: the structure area, as the main screen defines it.
 void defineStructureButton(Ui& ui);

@@ -280,6 +280,11 @@ std::string upper(std::string text) {
 // SHELX labels ignore case: SHELXL's .res says SI1 where its CIF says Si1.
 bool equalIgnoringCase(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
 
+struct SiteText {
+    std::string label;
+    double x = 0, y = 0, z = 0;
+};
+
 size_t nonPeakAtoms(const ProgramState& ps) {
     size_t count = 0;
     for (const Atom& atom : ps.atoms) count += atom.element != "Q ";
@@ -368,7 +373,8 @@ TEST(CifRealFiles, WrittenInsIsReadBackByOurReaderAndByCctbx) {
     const fs::path dir = fs::temp_directory_path() / ("resview_cif_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    std::map<std::string, size_t> counts;
+    // per written file, its atoms as "LABEL x y z" in file order
+    std::map<std::string, std::vector<SiteText>> written;
     for (const fs::path& path : files) {
         ProgramState ps = freshState();
         if (!readStructureFile(ps, path.string(), "").loaded || ps.cifBlock.embedded) continue;
@@ -383,9 +389,11 @@ TEST(CifRealFiles, WrittenInsIsReadBackByOurReaderAndByCctbx) {
         const fs::path out = dir / (path.stem().string() + ".ins");
         std::string reason;
         ASSERT_TRUE(replaceFile(out.string(), text, reason)) << reason;
-        counts[out.string()] = ps.atoms.size();
+        std::vector<SiteText>& sites = written[out.string()];
+        for (const Atom& atom : again.atoms)
+            sites.push_back({upper(atom.label), atom.x, atom.y, atom.z});
     }
-    ASSERT_FALSE(counts.empty());
+    ASSERT_FALSE(written.empty());
     std::string python;
     for (const char* candidate : {"python3", "/usr/bin/python3"})
         if (python.empty() && std::system((std::string(candidate) +
@@ -395,18 +403,33 @@ TEST(CifRealFiles, WrittenInsIsReadBackByOurReaderAndByCctbx) {
         fs::remove_all(dir);
         GTEST_SKIP() << "python3 cannot import iotbx (Debian: python3-cctbx)";
     }
-    // cctbx's SHELX reader: "name count" per file
+    // cctbx's SHELX reader: "file label x y z" per scatterer
     std::string command =
-        python + " -c 'import sys\nfrom cctbx import xray\nfor f in sys.argv[1:]:\n"
-        "    print(f, xray.structure.from_shelx(filename=f, strictly_shelxl=False)"
-        ".scatterers().size())'";
-    for (const auto& [path, count] : counts) command += " '" + path + "'";
+        python +
+        " -c 'import sys\nfrom cctbx import xray\nfor f in sys.argv[1:]:\n"
+        "    for s in xray.structure.from_shelx(filename=f, strictly_shelxl=False).scatterers():\n"
+        "        print(f, s.label, *s.site)'";
+    for (const auto& entry : written) command += " '" + entry.first + "'";
     command += " > '" + (dir / "cctbx.txt").string() + "' 2>&1";
     std::system(command.c_str());
     std::istringstream result(slurp(dir / "cctbx.txt"));
-    std::map<std::string, size_t> read;
+    std::map<std::string, std::vector<SiteText>> read;
     std::string name;
-    for (size_t count; result >> name >> count;) read[name] = count;
-    EXPECT_EQ(read, counts) << slurp(dir / "cctbx.txt");
+    for (SiteText site; result >> name >> site.label >> site.x >> site.y >> site.z;) {
+        site.label = upper(site.label);
+        read[name].push_back(site);
+    }
+    ASSERT_EQ(read.size(), written.size()) << slurp(dir / "cctbx.txt");
+    for (const auto& [file, sites] : written) {
+        SCOPED_TRACE(file);
+        const std::vector<SiteText>& theirs = read[file];
+        ASSERT_EQ(theirs.size(), sites.size());
+        for (size_t n = 0; n < sites.size(); ++n) {
+            EXPECT_EQ(theirs[n].label, sites[n].label);
+            EXPECT_NEAR(theirs[n].x, sites[n].x, 1e-4) << sites[n].label;
+            EXPECT_NEAR(theirs[n].y, sites[n].y, 1e-4) << sites[n].label;
+            EXPECT_NEAR(theirs[n].z, sites[n].z, 1e-4) << sites[n].label;
+        }
+    }
     fs::remove_all(dir);
 }

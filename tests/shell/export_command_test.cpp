@@ -157,7 +157,9 @@ TEST(FigureExport, SvgPdfAndPngOfTheScreen) {
     TempDir dir;
     l.ps.startDirectory = dir.path.string();
     std::ofstream(dir.path / "benzene_p-1.svg") << "the user's own";
-    EXPECT_EQ(exportPicture(l.ps, l.t.ui),
+    std::string message;
+    EXPECT_TRUE(exportPicture(l.ps, l.t.ui, message));
+    EXPECT_EQ(message,
               "Written: benzene_p-1.png, benzene_p-1_4x.png, benzene_p-1.svg, benzene_p-1.pdf");
 
     std::string labels;
@@ -195,8 +197,13 @@ TEST(FigureExport, SvgPdfAndPngOfTheScreen) {
     // a file of the user's is kept as a backup
     EXPECT_EQ(slurp(dir.path / "benzene_p-1.svg.bak"), "the user's own");
     l.ps.startDirectory = (dir.path / "missing").string();
-    const std::string refused = exportPicture(l.ps, l.t.ui);
+    std::string refused;
+    EXPECT_FALSE(exportPicture(l.ps, l.t.ui, refused));
     EXPECT_EQ(refused.rfind("No such file or directory: " + l.ps.startDirectory, 0), 0u) << refused;
+    // nothing to draw: nothing written
+    l.ps.structureLoaded = false;
+    EXPECT_FALSE(exportPicture(l.ps, l.t.ui, refused));
+    EXPECT_EQ(refused, "No structure loaded");
 }
 
 TEST(FigureExport, BatchExportWritesOneFigure) {
@@ -236,5 +243,8 @@ TEST(FigureExport, BatchExportWritesOneFigure) {
     EXPECT_NE(slurp(dir.path / "out.txt").find("not a picture name"), std::string::npos);
     EXPECT_EQ(run(kBenzene + " " + svg.string() + " --scale 99"), 1);
     EXPECT_EQ(run(kBenzene + " " + svg.string() + " --rotate 1,2"), 64);
+    ASSERT_EQ(run(kBenzene + " " + svg.string() + " --width 90"), 0);
+    EXPECT_NE(slurp(svg).find("width=\"90.00mm\""), std::string::npos);
+    EXPECT_EQ(run(kBenzene + " " + svg.string() + " --width 5"), 64);
     EXPECT_EQ(run("missing.res " + svg.string()), 1);
 }
