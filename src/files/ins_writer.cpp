@@ -37,19 +37,6 @@ bool allBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), isBlank);
 }
 
-// The words of a line, blanks and tabs separating them.
-std::vector<std::string_view> wordsOf(std::string_view text) {
-    std::vector<std::string_view> words;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        while (pos < text.size() && isBlank(text[pos])) ++pos;
-        size_t start = pos;
-        while (pos < text.size() && !isBlank(text[pos])) ++pos;
-        if (pos > start) words.push_back(text.substr(start, pos - start));
-    }
-    return words;
-}
-
 // The first word in capitals, cut to `length` characters.
 std::string keywordOf(std::string_view text, size_t length) {
     std::vector<std::string_view> words = wordsOf(text);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Fixed-point text with `decimals` places, no leading blanks, "-" when negative
 // (1.234, -60.5). Non-finite values give "?" so no "nan" or "inf" reaches the screen.
@@ -38,6 +39,8 @@ constexpr bool isCapital(char c) {
 constexpr char toUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
+// The words of a line, blanks and tabs separating them.
+std::vector<std::string_view> wordsOf(std::string_view text);
 // The text with toUpper applied to each character.
 std::string upperCased(std::string_view text);
 
