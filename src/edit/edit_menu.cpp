@@ -1,5 +1,6 @@
 // The edit menu: labels, element types and records, rotation step, bond tolerance, displacement
-// kinds, hydrogen requests, peaks to carbon, the width of exported figures.
+// kinds, hydrogen requests, peaks to carbon, the ellipsoid probability, the width of exported
+// figures.
 #include "edit/edit_menu.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "edit/atom_editor.h"
 #include "edit/hydrogen_fixing.h"
+#include "geometry/adp.h"
 #include "model/connectivity.h"
 #include "model/text_format.h"
 #include "platform/device.h"
@@ -34,7 +36,8 @@ enum Button {
     kIsoAniso = 8,
     kAddHydrogens = 9,
     kPeaksToCarbon = 10,
-    kFigureWidth = 22,  // past the slot list's buttons
+    kProbability = 21,  // past the slot list's buttons
+    kFigureWidth = 22,
 };
 
 // The slot list occupies buttons 10 to 20; the record editor 11 to 13.
@@ -43,9 +46,11 @@ constexpr int kRadiusButton = 11;
 constexpr int kColourButton = 12;
 constexpr int kRecordExitButton = 13;
 
-// Where the rotation step and the bond tolerance are shown, inside their buttons.
+// Where the rotation step, the bond tolerance and the ellipsoid probability are shown, inside
+// their buttons.
 constexpr int kRotationX = 930, kRotationY = 765;
 constexpr int kToleranceX = 930, kToleranceY = 735;
+constexpr int kProbabilityX = 930, kProbabilityY = 615;
 // The figure width, in whole millimetres, inside its button.
 constexpr int kWidthX = 930, kWidthY = 585;
 constexpr int kMinWidthMm = 20, kMaxWidthMm = 999;
@@ -75,12 +80,18 @@ std::string rotationText(double step) {
     return formatFixed(step, 1) + kDegree;
 }
 
-// The rotation step and the bond tolerance, inside their buttons.
+std::string probabilityText(double percent) {
+    return std::to_string(roundToInt(percent)) + "%";
+}
+
+// The rotation step, the bond tolerance, the ellipsoid probability and the figure width, inside
+// their buttons.
 void drawEditValues(ProgramState& ps, Ui& ui) {
     setPenColour(ui, 7);
     setTextLayout(ui, 0, 0, 1);
     drawText(ui, kRotationX, kRotationY, rotationText(ps.rotationStep));
     drawText(ui, kToleranceX, kToleranceY, formatFixed(ps.bondTolerance, 2));
+    drawText(ui, kProbabilityX, kProbabilityY, probabilityText(ps.ellipsoidProbability));
     drawText(ui, kWidthX, kWidthY, formatFixed(ps.figureWidthMm, 0));
 }
 
@@ -292,6 +303,35 @@ void rotationAngleCommand(ProgramState& ps, Ui& ui) {
     drawText(ui, kRotationX, kRotationY, rotationText(ps.rotationStep));
 }
 
+bool offeredProbability(int percent) {
+    const auto& levels = kEllipsoidProbabilities;
+    return std::find(levels.begin(), levels.end(), percent) != levels.end();
+}
+
+// Typed like the rotation step; a value other than the levels offered is asked for again.
+void probabilityCommand(ProgramState& ps, Ui& ui) {
+    setTextLayout(ui, 0, 0, 1);
+    int chosen = 0;
+    do {
+        if (chosen != 0) {
+            beep(ui, kSuffixToneHz, kSuffixToneMs);
+            setPenColour(ui, 0);
+            drawText(ui, kProbabilityX, kProbabilityY, blocks(3));
+        }
+        setPenColour(ui, 7);
+        chosen = editInteger(ui, kProbabilityX, kProbabilityY, 2, kEllipsoidProbabilities.front(),
+                             kEllipsoidProbabilities.back());
+    } while (!offeredProbability(chosen) && !quitRequested(*ui.dev));
+    if (offeredProbability(chosen)) {
+        ps.ellipsoidProbability = chosen;
+        if (ps.showEllipsoids) redraw(ps, ui);
+    }
+    setPenColour(ui, 0);
+    drawText(ui, kProbabilityX, kProbabilityY, blocks(3));
+    setPenColour(ui, 7);
+    drawText(ui, kProbabilityX, kProbabilityY, probabilityText(ps.ellipsoidProbability));
+}
+
 void bondToleranceCommand(ProgramState& ps, Ui& ui) {
     StructureSnapshot before = takeSnapshot(ps);
     setPenColour(ui, 7);
@@ -397,6 +437,8 @@ void editMenu(ProgramState& ps, Ui& ui) {
          withList(addHydrogensCommand)},
         {kPeaksToCarbon, padded("Change Q's to C's"), menuRow(900, 8), kMenuText, 0,
          then(peaksToCarbonCommand, stay)},
+        {kProbability, padded("Ellipsoids"), menuRow(900, 9), kMenuText, 0,
+         then(probabilityCommand, stay)},
         {kFigureWidth, padded("Figure width"), menuRow(900, 10), kMenuText, 0,
          then(figureWidthCommand, stay)},
     };

@@ -1,9 +1,10 @@
-// The grow menu: completing molecules from the symmetry operators.
+// The grow menu: completing molecules from the symmetry operators, packing the unit cell.
 #include "edit/grow_menu.h"
 
 #include <string>
 
 #include "geometry/growing.h"
+#include "geometry/packing.h"
 #include "model/connectivity.h"
 #include "platform/device.h"
 #include "render/atom_picking.h"
@@ -93,7 +94,7 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
                 promptLines = 0;
                 ps.growOrigin.taken = false;
                 showMessage(ui, kStatusLine, 3, " Growing fragment ...");
-                growFrom(ps, kind, *atom, hooks);
+                growMolecule(ps, *atom, hooks);
                 showMessage(ui, kStatusLine, 3, "");
                 ending = true;
             } else {
@@ -110,6 +111,18 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
         drawStructure(ps, ui, ps.drawColour);
     }
     clearPrompt(ui, 1, promptLines);
+}
+
+// Images of the cell's contents as grown atoms, one undo step; the cell is shown with them.
+void packCommand(ProgramState& ps, Ui& ui, PackKind kind) {
+    StructureSnapshot before = takeSnapshot(ps);
+    const size_t added = packCell(ps, kind);
+    rebuildConnectivity(ps);
+    centreStructure(ps);
+    ps.showCell = true;
+    recordChange(ps, std::move(before), "pack of " + std::to_string(added) + " atoms");
+    ps.pendingAxis = 0;
+    redraw(ps, ui);
 }
 
 }  // namespace
@@ -129,7 +142,17 @@ void growMenu(ProgramState& ps, Ui& ui) {
         }
         menu.rows.push_back({b.number, b.caption, {760, b.y1, 998, b.y2}, b.textColour, 0, action});
     }
-    menu.frame = menu.confine = {755, 680, 1000, 810};
+    const auto pack = [&ps, &ui](PackKind kind) {
+        return [&ps, &ui, kind] {
+            packCommand(ps, ui, kind);
+            return MenuStep::Stay;
+        };
+    };
+    menu.rows.push_back(
+        {6, padded("Pack cell: atoms"), menuRow(690, 0), kMenuText, 0, pack(PackKind::Atoms)});
+    menu.rows.push_back(
+        {7, padded("Pack cell:molecules"), menuRow(690, 1), kMenuText, 0, pack(PackKind::Molecules)});
+    menu.frame = menu.confine = {755, 620, 1000, 810};
     menu.decorate = [&ui] { setTextLayout(ui, 0, 0, 1); };
     runMenu(ui, menu);
 }

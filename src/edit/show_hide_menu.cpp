@@ -1,4 +1,4 @@
-// The show/hide menu: peaks, hydrogen atoms, labels and the unit cell on and off.
+// The show/hide menu: peaks, hydrogen atoms, labels, the unit cell and ellipsoids on and off.
 #include "edit/show_hide_menu.h"
 
 #include <string>
@@ -23,6 +23,7 @@ constexpr Option kOptions[] = {
     {4, &ProgramState::showH, "Hydrogens"},
     {5, &ProgramState::showLabels, "Labels"},
     {6, &ProgramState::showCell, "Cell"},
+    {7, &ProgramState::showEllipsoids, "Ellipsoids"},
 };
 
 std::string optionCaption(const ProgramState& ps, const Option& option) {
@@ -49,9 +50,10 @@ void showHideMenu(ProgramState& ps, Ui& ui) {
             showMenuRow(ui, row);
             clearStructureArea(ui);
             drawStructure(ps, ui, ps.drawColour);
+            if (option.flag == &ProgramState::showEllipsoids) showEllipsoidStatus(ps, ui);
             return MenuStep::Stay;
         };
     }
-    menu.frame = menu.confine = {755, 680, 1000, 840};
+    menu.frame = menu.confine = {755, 650, 1000, 840};
     runMenu(ui, menu);
 }

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int kSegments = 24;
-constexpr int kNpdColour = 12;  // bright red
-constexpr int kCrossHalf = 3;   // pixels from the centre to a tip of the NPD cross
 constexpr int kLeftColour = 3;
 constexpr int kRightColour = 4;
 constexpr double kTwoPi = 6.283185307179586;
@@ -36,17 +33,25 @@ struct Image {
     double scale;
 };
 
-// The ellipse u cos t + v sin t (Å, Cartesian) around the image's centre, as a closed line
-// through kSegments points. In exclusive-or each joint would be flipped twice, once by each
-// of its lines, so it is flipped once more.
-void outline(Ui& ui, const Image& im, const Vec& u, const Vec& v) {
-    int px[kSegments], py[kSegments], n = 0;
-    for (int k = 0; k < kSegments; ++k) {
-        const double t = kTwoPi * k / kSegments;
+// The ellipse u cos t + v sin t (Å, Cartesian) projected, as kEllipseSegments points.
+EllipsePoints ellipse(const Vec& row0, const Vec& row1, double scale, const Vec& u, const Vec& v) {
+    EllipsePoints points;
+    for (int k = 0; k < kEllipseSegments; ++k) {
+        const double t = kTwoPi * k / kEllipseSegments;
         const double c = std::cos(t), s = std::sin(t);
         const Vec p{u[0] * c + v[0] * s, u[1] * c + v[1] * s, u[2] * c + v[2] * s};
-        const int x = im.x + roundToInt(im.scale * dot(im.row0, p));
-        const int y = im.y - roundToInt(im.scale * dot(im.row1, p));
+        points[static_cast<size_t>(k)] = {scale * dot(row0, p), scale * dot(row1, p)};
+    }
+    return points;
+}
+
+// One ellipse around the image's centre as a closed line. In exclusive-or each joint would
+// be flipped twice, once by each of its lines, so it is flipped once more.
+void outline(Ui& ui, const Image& im, const EllipsePoints& points) {
+    int px[kEllipseSegments], py[kEllipseSegments], n = 0;
+    for (const PixelOffset& point : points) {
+        const int x = im.x + roundToInt(point.x);
+        const int y = im.y - roundToInt(point.y);
         if (n > 0 && x == px[n - 1] && y == py[n - 1]) continue;
         px[n] = x;
         py[n++] = y;
@@ -62,8 +67,9 @@ void outline(Ui& ui, const Image& im, const Vec& u, const Vec& v) {
 }
 
 void cross(Ui& ui, const Image& im) {
-    gfxLine(ui.gfx, im.x - kCrossHalf, im.y - kCrossHalf, im.x + kCrossHalf, im.y + kCrossHalf);
-    gfxLine(ui.gfx, im.x - kCrossHalf, im.y + kCrossHalf, im.x + kCrossHalf, im.y - kCrossHalf);
+    constexpr int h = kNpdCrossHalf;
+    gfxLine(ui.gfx, im.x - h, im.y - h, im.x + h, im.y + h);
+    gfxLine(ui.gfx, im.x - h, im.y + h, im.x + h, im.y - h);
 }
 
 Vec scaled(const Vec& v, double f) {
@@ -71,30 +77,46 @@ Vec scaled(const Vec& v, double f) {
 }
 
 void drawImage(Ui& ui, const Atom& atom, const AtomAdp& adp, const Image& im) {
-    if (adp.npd) {
-        cross(ui, im);
-    } else if (atom.kind != 2) {
-        // a sphere looks like a circle from every side
-        const double r = adp.radii[0];
-        outline(ui, im, scaled(im.row0, r), scaled(im.row1, r));
-    } else {
-        const Vec a = scaled(adp.axes[0], adp.radii[0]), b = scaled(adp.axes[1], adp.radii[1]),
-                  c = scaled(adp.axes[2], adp.radii[2]);
-        outline(ui, im, a, b);
-        outline(ui, im, b, c);
-        outline(ui, im, c, a);
-    }
+    const EllipsoidOutline shape = ellipsoidOutline(atom, adp, im.row0, im.row1, im.scale);
+    if (shape.npd) cross(ui, im);
+    for (int n = 0; n < shape.count; ++n) outline(ui, im, shape.ellipses[static_cast<size_t>(n)]);
 }
 
 }  // namespace
 
-void drawEllipsoids(const ProgramState& ps, Ui& ui, bool drawing) {
-    if (!ps.showEllipsoids) return;
+EllipsoidOutline ellipsoidOutline(const Atom& atom, const AtomAdp& adp, const Vec& row0,
+                                  const Vec& row1, double scale) {
+    EllipsoidOutline shape;
+    if (adp.npd) {
+        shape.npd = true;
+    } else if (atom.kind != 2) {
+        // a sphere looks like a circle from every side
+        const double r = adp.radii[0];
+        shape.ellipses[0] = ellipse(row0, row1, scale, scaled(row0, r), scaled(row1, r));
+        shape.count = 1;
+    } else {
+        const Vec a = scaled(adp.axes[0], adp.radii[0]), b = scaled(adp.axes[1], adp.radii[1]),
+                  c = scaled(adp.axes[2], adp.radii[2]);
+        shape.ellipses = {ellipse(row0, row1, scale, a, b), ellipse(row0, row1, scale, b, c),
+                          ellipse(row0, row1, scale, c, a)};
+        shape.count = 3;
+    }
+    return shape;
+}
+
+void forEachEllipsoid(const ProgramState& ps,
+                      const std::function<void(const Atom&, const AtomAdp&)>& visit) {
     AdpWalk adps(ps.cell, ellipsoidScale(ps.ellipsoidProbability));
-    if (!drawing) setPenColour(ui, 0);
     for (const Atom& atom : ps.atoms) {
         const AtomAdp adp = adps.next(atom);
-        if (!getsEllipsoid(ps, atom)) continue;
+        if (getsEllipsoid(ps, atom)) visit(atom, adp);
+    }
+}
+
+void drawEllipsoids(const ProgramState& ps, Ui& ui, bool drawing) {
+    if (!ps.showEllipsoids) return;
+    if (!drawing) setPenColour(ui, 0);
+    forEachEllipsoid(ps, [&](const Atom& atom, const AtomAdp& adp) {
         const Image left{atom.viewX, atom.viewY, ps.viewMatrix[0], ps.viewMatrix[1],
                          static_cast<double>(ps.scale)};
         auto pen = [&](int colour) {
@@ -103,14 +125,14 @@ void drawEllipsoids(const ProgramState& ps, Ui& ui, bool drawing) {
         if (!ps.stereo) {
             pen(atom.colour);
             drawImage(ui, atom, adp, left);
-            continue;
+            return;
         }
         pen(kLeftColour);
         drawImage(ui, atom, adp, left);
         pen(kRightColour);
         drawImage(ui, atom, adp,
                   {atom.stereoX, atom.viewY, ps.stereoMatrix[0], ps.viewMatrix[1], left.scale});
-    }
+    });
 }
 
 std::string npdText(const ProgramState& ps) {

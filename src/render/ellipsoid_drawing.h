@@ -3,10 +3,40 @@
 // positive definite. Drawn again in colour 0 they erase themselves.
 #pragma once
 
+#include <array>
+#include <functional>
 #include <string>
 
+#include "geometry/adp.h"
 #include "model/structure.h"
 #include "ui/ui.h"
+
+constexpr int kEllipseSegments = 24;
+constexpr int kNpdCrossHalf = 3;  // pixels from the centre to a tip of the NPD cross
+constexpr int kNpdColour = 12;    // bright red
+
+// Pixels right of and above an atom's view position.
+struct PixelOffset {
+    double x = 0, y = 0;
+};
+using EllipsePoints = std::array<PixelOffset, kEllipseSegments>;
+
+// What one atom shows on one image projected by the screen rows row0 and row1 at `scale`
+// pixels per Å: nothing but a cross for a tensor that is not positive definite, one circle
+// for an isotropic atom, the three principal ellipses for an anisotropic one.
+struct EllipsoidOutline {
+    bool npd = false;
+    int count = 0;  // ellipses used
+    std::array<EllipsePoints, 3> ellipses{};
+};
+EllipsoidOutline ellipsoidOutline(const Atom& atom, const AtomAdp& adp,
+                                  const std::array<double, 3>& row0,
+                                  const std::array<double, 3>& row1, double scale);
+
+// Calls visit(atom, adp) for every atom that gets an ellipsoid (as drawEllipsoids draws
+// them, whether or not they are shown), in list order.
+void forEachEllipsoid(const ProgramState& ps,
+                      const std::function<void(const Atom&, const AtomAdp&)>& visit);
 
 // Draws the ellipsoids of the visible atoms (not peaks, centroids or atoms marked for
 // deletion) at ps.ellipsoidProbability while showEllipsoids is on, from the view pixels of

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "render/ellipsoid_drawing.h"
 #include "render/interaction_drawing.h"
 #include "render/projection.h"
 #include "render/structure_drawing.h"
@@ -68,6 +69,28 @@ void addCell(const ProgramState& ps, FigureScene& scene) {
     for (size_t n = 0; n < PictureRules::kLabelledCorners.size(); ++n)
         scene.cellLabels.push_back({viewPoint(corners[PictureRules::kLabelledCorners[n]]),
                                     PictureRules::kCornerTexts[n], PictureRules::kCellLabelColour});
+}
+
+// The mono outlines the screen shows, as curves through the same points before rounding.
+void addEllipsoids(const ProgramState& ps, FigureScene& scene) {
+    forEachEllipsoid(ps, [&](const Atom& atom, const AtomAdp& adp) {
+        const FigurePoint centre = viewPoint(atom);
+        const EllipsoidOutline shape =
+            ellipsoidOutline(atom, adp, ps.viewMatrix[0], ps.viewMatrix[1], ps.scale);
+        if (shape.npd) {
+            constexpr double h = kNpdCrossHalf;
+            scene.curves.push_back(
+                {{{centre.x - h, centre.y - h}, {centre.x + h, centre.y + h}}, kNpdColour});
+            scene.curves.push_back(
+                {{{centre.x - h, centre.y + h}, {centre.x + h, centre.y - h}}, kNpdColour});
+        }
+        for (int n = 0; n < shape.count; ++n) {
+            FigureCurve curve{{}, atom.colour, true};
+            for (const PixelOffset& p : shape.ellipses[static_cast<size_t>(n)])
+                curve.points.push_back({centre.x + p.x, centre.y - p.y});
+            scene.curves.push_back(std::move(curve));
+        }
+    });
 }
 
 std::string colourText(int colour) {
@@ -203,6 +226,7 @@ FigureScene buildFigureScene(ProgramState& ps, double width, double height) {
     addBonds(ps, scene);
     addInteractions(ps, scene);
     if (ps.showCell) addCell(ps, scene);
+    if (ps.showEllipsoids) addEllipsoids(ps, scene);
     if (ps.showLabels)
         for (const Atom& atom : ps.atoms)
             if (PictureRules::atomShown(ps, atom))

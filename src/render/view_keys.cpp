@@ -52,12 +52,6 @@ void pointerView(ProgramState& ps, Device& dev) {
     if (drag.windowY != 0) setTurn(ps, ps.stepAngleX, kDragDegreesPerPixel * drag.windowY, 1);
 }
 
-// Status line 1 names the atoms whose U is not positive definite while ellipsoids are shown.
-void showEllipsoidStatus(const ProgramState& ps, Ui& ui) {
-    constexpr int kNpdColour = 12;
-    showMessage(ui, 1, kNpdColour, ps.showEllipsoids ? npdText(ps) : "");
-}
-
 // The change one view key makes.
 void changeView(ProgramState& ps, Device& dev, uint8_t key) {
     const double step = ps.rotationStep;
@@ -132,6 +126,11 @@ void changeView(ProgramState& ps, Device& dev, uint8_t key) {
 }
 
 }  // namespace
+
+void showEllipsoidStatus(const ProgramState& ps, Ui& ui) {
+    constexpr int kNpdColour = 12;
+    showMessage(ui, 1, kNpdColour, ps.showEllipsoids ? npdText(ps) : "");
+}
 
 bool isViewKey(uint8_t key) {
     switch (key) {

@@ -22,6 +22,10 @@ constexpr int kStereoButton = 12;
 std::string stereoCaption(bool stereo);
 void defineStereoButton(Ui& ui, bool stereo);
 
+// Status line 1 names the atoms whose U is not positive definite while ellipsoids are shown,
+// and is cleared while they are not.
+void showEllipsoidStatus(const ProgramState& ps, Ui& ui);
+
 // Makes the view keys the menu's shared keys: after every choice the pending turn is cleared
 // and a view key is handled at once.
 void useViewKeys(Menu& menu, ProgramState& ps, Ui& ui);

@@ -54,6 +54,7 @@ bool writeFigure(ProgramState& ps, Ui& ui, const std::string& path, int pngFacto
 void applyExportView(ProgramState& ps, const ExportOptions& options) {
     ps.showLabels = options.labels;
     ps.showCell = options.cell;
+    ps.showEllipsoids = options.ellipsoids;
     ps.figureWidthMm = options.widthMm;
     if (options.scale) ps.scale = static_cast<uint8_t>(*options.scale);
     double* steps[3] = {&ps.stepAngleX, &ps.stepAngleY, &ps.stepAngleZ};

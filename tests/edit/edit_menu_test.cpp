@@ -343,3 +343,18 @@ TEST(EditMenuLayout, ClosedWindowEndsEveryWait) {
         EXPECT_FALSE(rig.ps.anisoHighlight);
     }
 }
+
+TEST(EditMenuFields, EllipsoidProbabilityTakesOnlyTheOfferedLevels) {
+    EditRig rig(kChain);
+    const std::string probability = clickAt(879, 615);
+    EXPECT_EQ(rig.ps.ellipsoidProbability, 50);
+    run(rig, "state shown\n" + probability + typed("40") + typed("70") + "state seventy\n" +
+                 probability + typed("95") + typed("30") + kExit);
+    EXPECT_EQ(textDifferences(rig.t, rig.snap("shown").pixels, 930, 615, 7, "50%", 4), 0);
+    EXPECT_EQ(rig.snap("shown").buttons[21].caption, padded("Ellipsoids"));
+    // 40 is in bounds but not offered: a tone and asked again; 95 is out of bounds
+    EXPECT_EQ(rig.t.tones(), (Tones{{500, 100}, {600, 20}, {300, 10}}));
+    EXPECT_EQ(rig.snap("seventy").ps.ellipsoidProbability, 70);
+    EXPECT_EQ(textDifferences(rig.t, rig.snap("seventy").pixels, 930, 615, 7, "70%", 4), 0);
+    EXPECT_EQ(rig.ps.ellipsoidProbability, 30);
+}

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "../ui/ui_test_support.h"
+#include "edit/delete_menu.h"
+#include "geometry/packing.h"
 #include "model/connectivity.h"
 #include "model/symmetry.h"
+#include "model/undo.h"
 #include "render/structure_drawing.h"
 #include "shell/main_screen.h"
 #include "../geometry/long_chain_fixture.h"
@@ -22,6 +25,8 @@ constexpr const char* kExit = "move 879 795\nclick\nwait 20\n";
 constexpr const char* kAttach = "move 879 765\nclick\nwait 20\n";
 constexpr const char* kGrowAtom = "move 879 735\nclick\nwait 20\n";
 constexpr const char* kGrowFragment = "move 879 705\nclick\nwait 20\n";
+constexpr const char* kPackAtoms = "move 879 675\nclick\nwait 20\n";
+constexpr const char* kPackMolecules = "move 879 645\nclick\nwait 20\n";
 constexpr const char* kEnd = "key Esc\nwait 20\n";
 constexpr const char* kSnap = "state s.json\n";
 
@@ -116,10 +121,10 @@ TEST(GrowMenuFragment, CompletesTheMoleculeAndASecondPickAddsNothing) {
     ASSERT_TRUE(rig.run(std::string(kSnap) + kGrowFragment + rig.click("C1") + "wait 100\n" +
                         kSnap + "key +\nwait 20\n" + kExit));
     ASSERT_EQ(rig.snaps.size(), 2u);
-    EXPECT_EQ(
-        rig.snaps[0].captions,
-        (std::vector<std::string>{"", "EXIT               ", "Attach from a.s.u  ",
-                                  "Grow atom          ", "Grow fragment      ", "-", "-", "-"}));
+    EXPECT_EQ(rig.snaps[0].captions,
+              (std::vector<std::string>{"", "EXIT               ", "Attach from a.s.u  ",
+                                        "Grow atom          ", "Grow fragment      ",
+                                        "Pack cell: atoms   ", "Pack cell:molecules", "-"}));
     EXPECT_EQ(rig.ps.scale, 30);
 
     EXPECT_EQ(listing(rig.ps.atoms), "C1 C1' C2 C2' C3 C3' C4 C4' Q1");
@@ -130,7 +135,7 @@ TEST(GrowMenuFragment, CompletesTheMoleculeAndASecondPickAddsNothing) {
     EXPECT_EQ(rig.t.ui.status[2].text, "");
     EXPECT_EQ(rig.t.ui.status[2].colour, 3);
     // on leaving, the menu's buttons are gone and the pointer is free
-    for (int n = 2; n <= 5; ++n) EXPECT_FALSE(rig.t.ui.buttons[n].defined) << n;
+    for (int n = 2; n <= 7; ++n) EXPECT_FALSE(rig.t.ui.buttons[n].defined) << n;
 
     // the molecule is whole: neither the stored nor a grown atom adds anything
     rig.show();
@@ -176,10 +181,13 @@ TEST(GrowMenuFragment, OneDimensionalChainStopsWithinTwoCells) {
     GrowRig rig;
     rig.load("chain_1d.res");
     ASSERT_TRUE(rig.run(std::string(kGrowFragment) + rig.click("C1") + "wait 100\n" + kExit));
-    EXPECT_EQ(rig.ps.atoms.size(), 5u);
+    // the scan of C1 reaches x = -1.5; completing the molecule from C2 then reaches x = 2,
+    // cell 2 either way, where the growth limit stops the chain
+    EXPECT_EQ(listing(rig.ps.atoms), "C1 C1' C1' C1' C2 C2' C2' C2'");
+    EXPECT_EQ(duplicates(rig.ps.atoms), 0);
     for (const Atom& a : rig.ps.atoms) {
         EXPECT_GE(a.x, -2.0f) << a.label;
-        EXPECT_LT(a.x, 2.0f) << a.label;
+        EXPECT_LT(a.x, 3.0f) << a.label;
     }
 }
 
@@ -235,3 +243,39 @@ TEST(GrowMenuFragment, EscapeOrAClosedWindowStopsTheGrowth) {
 }
 
 }  // namespace
+
+TEST(GrowMenuPack, AddsTheImagesAsOneUndoStepWithTheCellShown) {
+    for (PackKind kind : {PackKind::Atoms, PackKind::Molecules}) {
+        SCOPED_TRACE(kind == PackKind::Atoms ? "atoms" : "molecules");
+        GrowRig expected;
+        expected.load("pack_p21c.res");
+        const std::string stored = listing(expected.ps.atoms);
+        const size_t added = packCell(expected.ps, kind);
+        ASSERT_GT(added, 0u);
+
+        GrowRig rig;
+        rig.load("pack_p21c.res");
+        ASSERT_FALSE(rig.ps.showCell);
+        const char* row = kind == PackKind::Atoms ? kPackAtoms : kPackMolecules;
+        // a second pack finds every place taken and records nothing
+        ASSERT_TRUE(rig.run(std::string(row) + kSnap + row + kExit));
+        EXPECT_EQ(listing(rig.ps.atoms), listing(expected.ps.atoms));
+        EXPECT_EQ(rig.snaps.at(0).atoms, rig.ps.atoms.size());
+        EXPECT_TRUE(rig.ps.showCell);
+        EXPECT_LT(offCentre(rig.ps.atoms), 1e-5);
+        EXPECT_EQ(undoDepth(rig.ps), 1u);
+
+        std::string message;
+        ASSERT_TRUE(undoChange(rig.ps, message));
+        EXPECT_EQ(message, "Undone: pack of " + std::to_string(added) + " atoms");
+        EXPECT_EQ(listing(rig.ps.atoms), stored);
+        ASSERT_TRUE(redoChange(rig.ps, message));
+        EXPECT_EQ(rig.ps.atoms.size(), expected.ps.atoms.size());
+
+        // "All grown atoms" takes the packing away again
+        rig.show();
+        rig.t.play("wait 20\nmove 879 705\nclick\nwait 20\nmove 879 855\nclick\nwait 20\n");
+        deleteMenu(rig.ps, rig.t.ui);
+        EXPECT_EQ(listing(rig.ps.atoms), stored);
+    }
+}

@@ -248,3 +248,22 @@ TEST(FigureExport, BatchExportWritesOneFigure) {
     EXPECT_EQ(run(kBenzene + " " + svg.string() + " --width 5"), 64);
     EXPECT_EQ(run("missing.res " + svg.string()), 1);
 }
+
+TEST(FigureExport, BatchExportDrawsEllipsoidsWhenAsked) {
+    TempDir dir;
+    const fs::path svg = dir.path / "e.svg";
+    auto curves = [&](const std::string& option) {
+        const std::string command = std::string(RESVIEW_BINARY) + " --export " + kBenzene + " " +
+                                    svg.string() + option + " > /dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << option;
+        const std::string text = slurp(svg);
+        size_t n = 0;
+        for (size_t at = text.find("class=\"curve\""); at != std::string::npos;
+             at = text.find("class=\"curve\"", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(curves(""), 0u);
+    // three ellipses for each of the three anisotropic carbons, a circle for each hydrogen
+    EXPECT_EQ(curves(" --ellipsoids"), 12u);
+}

@@ -131,9 +131,9 @@ std::vector<GoldenCase> goldenCases() {
              snap + at(879, 825) + snap + key("Esc") + snap + at(879, 795) + at(879, 585) + snap +
              at(879, 445) + snap + at(879, 765) + "type 10\n" + key("Enter") + snap + at(879, 885) +
              snap,
-         {0x392f5bb7e40728ef, 0xca26cfa3bd675142, 0xe4b5793d83274bc0, 0xf1c013885a0679b4,
-          0x35162cb9382ad616, 0x0fdcad5ace0cbe92, 0x510d1942c3c94976, 0xffc0249c7e9ca5ff,
-          0x510d1942c3c94976, 0xfe566d1b3245c446, 0x8d77a44626b55d82}},
+         {0x0ba7a0a2243db925, 0xb21f95d64783bf38, 0xd8de2735cbe7742a, 0x75047fe4175651be,
+          0x146d3719c6bee3c0, 0x0fdcad5ace0cbe92, 0xb9d366232d1118ac, 0xffc0249c7e9ca5ff,
+          0xb9d366232d1118ac, 0x380800f56032b55c, 0x8d77a44626b55d82}},
         {"delete_menu",
          "",
          true,
@@ -144,13 +144,15 @@ std::vector<GoldenCase> goldenCases() {
         {"show_hide_menu",
          "",
          true,
-         showHide + snap + at(879, 735) + at(879, 705) + snap + at(879, 825) + snap,
-         {0xf5dd33caa3a922b7, 0xdf2fdcc6300e9eca, 0x2e5332478ee34a49}},
+         showHide + snap + at(879, 735) + at(879, 705) + snap + at(879, 675) + snap +
+             at(879, 825) + snap,
+         {0x2baef15ade63e6bd, 0xb8e99dd96506b74c, 0x8e7b5b59b8436fbb, 0x0fdcd9b76fee24e1}},
         {"grow_menu",
          "",
          true,
-         grow + snap + at(879, 705) + c1 + "wait 200\n" + snap + at(879, 795) + snap,
-         {0x131872d4b068f4f3, 0x2cd52d5e91766c34, 0x57910a7aca3e8883}},
+         grow + snap + at(879, 705) + c1 + "wait 200\n" + snap + at(879, 675) + snap +
+             at(879, 795) + snap,
+         {0x4872c44aebf7c5f1, 0x4f498d8c10a48116, 0x44af75e565b7b098, 0xc91211ba7eef0590}},
         {"input_output_and_parameters",
          "",
          true,
@@ -177,12 +179,12 @@ std::vector<GoldenCase> goldenCases() {
          "--adapter ega",
          true,
          "wait 50\n" + snap + edit + snap + at(879, 885) + snap,
-         {0x2c579b22880a3434, 0x0a135bd2d114353f, 0x6db86161c489eaae}},
+         {0x2c579b22880a3434, 0xa0b50fe095981045, 0x6db86161c489eaae}},
         {"mono",
          "--adapter mono",
          true,
          "wait 50\n" + snap + showHide + snap + at(879, 825) + file + snap + key("Esc") + snap,
-         {0x61a9055d393d82ef, 0x73d0deccbfa8780d, 0xfb34a7ba115ad55f, 0xe097700522399b6d}},
+         {0x61a9055d393d82ef, 0x3c09b2c7f8f09bf0, 0xfb34a7ba115ad55f, 0xe097700522399b6d}},
         // the acid dimer: the menu, the listing over the dashed line, stereo, Write HTAB and
         // the count on the parameter screen
         {"interactions_menu",

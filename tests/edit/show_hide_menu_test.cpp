@@ -1,0 +1,42 @@
+// The show/hide menu driven by scripts: the ellipsoid row toggles the outlines and names the
+// atoms whose U is not positive definite on status line 1.
+#include "edit/show_hide_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "edit_test_support.h"
+
+TEST(ShowHideMenu, EllipsoidRowTogglesAndNamesTheNpdAtoms) {
+    EditRig rig("chain.res");
+    Atom& o1 = rig.atom("O1");
+    o1.kind = 2;
+    o1.u11 = o1.u22 = 0.03f;
+    o1.u33 = -0.01f;
+    const std::string ellipsoids = clickAt(879, 675), exitRow = clickAt(879, 825);
+    rig.t.play("wait 20\nstate menu\n" + ellipsoids + "state on\n" + ellipsoids + "state off\n" +
+               exitRow);
+    showHideMenu(rig.ps, rig.t.ui);
+    EXPECT_EQ(rig.snap("menu").buttons[7].caption, "Show Ellipsoids    ");
+    const Snapshot& on = rig.snap("on");
+    EXPECT_TRUE(on.ps.showEllipsoids);
+    EXPECT_EQ(on.buttons[7].caption, "Hide Ellipsoids    ");
+    EXPECT_EQ(on.status[1].text, "NPD: O1");
+    EXPECT_EQ(on.status[1].colour, 12);
+    // the cross of O1 in bright red where only the atom's marker was
+    int red = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+            red += rig.pixelAtView(on, o1.viewX + dx, o1.viewY + dy) == 12;
+    EXPECT_GT(red, 6);
+    const Snapshot& off = rig.snap("off");
+    EXPECT_FALSE(off.ps.showEllipsoids);
+    EXPECT_EQ(off.status[1].text, "");
+    // erased by the redraw: the structure area as it was
+    int changed = 0;
+    for (int y = 0; y < 470; ++y)
+        for (int x = 0; x < 470; ++x)
+            changed += rig.pixelAtView(off, x, y) != rig.pixelAtView(rig.snap("menu"), x, y);
+    EXPECT_EQ(changed, 0);
+}
