@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "edit/atom_editor.h"
 #include "edit/hydrogen_fixing.h"
@@ -22,6 +23,7 @@
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 #include "ui/menu.h"
+#include "ui/message_text.h"
 #include "ui/text_entry.h"
 
 namespace {
@@ -63,6 +65,19 @@ constexpr int kRefusalLine = 4, kRefusalColour = 4;
 
 std::string blocks(int count) {
     return std::string(static_cast<size_t>(count), kSolidBlock);
+}
+
+// A refused label over lines 4 and 5, broken at a blank: the reason often ends the message.
+void showRefusal(Ui& ui, const std::string& problem) {
+    const std::vector<std::string> lines = messageLines(problem, "", kStatusLineChars, 2);
+    for (size_t n = 0; n < 2; ++n)
+        showMessage(ui, kRefusalLine + static_cast<int>(n), n < lines.size() ? kRefusalColour : 1,
+                    n < lines.size() ? std::string_view(lines[n]) : " ");
+}
+
+void clearRefusal(Ui& ui) {
+    showMessage(ui, kRefusalLine, 1, " ");
+    showMessage(ui, kRefusalLine + 1, 1, " ");
 }
 
 void redraw(ProgramState& ps, Ui& ui) {
@@ -156,7 +171,7 @@ void atomNameCommand(ProgramState& ps, Ui& ui) {
             const std::string problem =
                 suffixAcceptable(entry) ? renameProblem(ps, *atom, entry) : "";
             if (suffixAcceptable(entry) && problem.empty()) break;
-            if (!problem.empty()) showMessage(ui, kRefusalLine, kRefusalColour, problem);
+            if (!problem.empty()) showRefusal(ui, problem);
             beep(ui, kSuffixToneHz, kSuffixToneMs);
         }
         if (suffixAcceptable(entry) && renameProblem(ps, *atom, entry).empty()) {
@@ -195,11 +210,11 @@ void atomTypeCommand(ProgramState& ps, Ui& ui) {
     while (pickAtom(ps, ui, atom)) {
         if (!atom) continue;
         if (const std::string problem = retypeProblem(ps, *atom, entry.symbol); !problem.empty()) {
-            showMessage(ui, kRefusalLine, kRefusalColour, problem);
+            showRefusal(ui, problem);
             beep(ui, kSuffixToneHz, kSuffixToneMs);
             continue;
         }
-        showMessage(ui, kRefusalLine, 1, " ");
+        clearRefusal(ui);
         const std::string old = atom->label;
         StructureSnapshot before = takeSnapshot(ps);
         retypeAtom(*atom, entry.symbol);
@@ -209,6 +224,7 @@ void atomTypeCommand(ProgramState& ps, Ui& ui) {
     }
     showMessage(ui, 1, 1, " ");
     showMessage(ui, 2, 1, " ");
+    clearRefusal(ui);
     clearPrompt(ui, kPickPromptLine, 1);
     ps.labelEditHighlight = false;
     redraw(ps, ui);

@@ -25,7 +25,12 @@ constexpr int kLeastSquares = 6;
 constexpr int kActa = 11;
 constexpr int kSort = 17;
 constexpr int kWriteIns = 18;
+constexpr int kUseSuggested = 19;
 constexpr int kCell = 4;
+constexpr int kWght = 14;
+constexpr Region kUseSuggestedRect{10, 215, 290, 245};
+constexpr int kSuggestedX = 310, kSuggestedY = 230;
+constexpr size_t kSuggestedWidth = 35;
 
 constexpr int kTextX = 95;
 constexpr int kWarningX = 10, kWarningY = 300;
@@ -141,8 +146,8 @@ void editRow(Screen& s, const Row& row) {
     drawText(ui, kTextX, y, blocks(text->size()));
     setPenColour(ui, 7);
     const std::string keyword = row.button == kLeastSquares ? s.leastSquaresCaption : row.caption;
-    const std::string entry = editText(ui, kTextX, y, row.maxLen,
-                                       row.chars == Chars::Any ? anyCharacterSet() : numberTextSet());
+    const std::string entry = editText(
+        ui, kTextX, y, row.maxLen, row.chars == Chars::Any ? anyCharacterSet() : numberTextSet());
     const std::string problem = parameterTextProblem(keyword, entry);
     showRefusal(ui, problem);
     // refused, the old text stands; an empty ZERR shows "-", the instruction left out
@@ -171,6 +176,26 @@ void toggleActa(ProgramState& ps, Ui& ui) {
     drawText(ui, kTextX, textY(kActa), blocks(3));
     setPenColour(ui, 7);
     drawText(ui, kTextX, textY(kActa), actaWord(ps.actaFlag));
+}
+
+// The WGHT after END of a results file becomes the text written before END.
+void useSuggestedWeights(ProgramState& ps, Ui& ui) {
+    const std::string old = ps.texts.wghtText;
+    if (old == ps.suggestedWghtText) return;
+    StructureSnapshot before = takeSnapshot(ps);
+    ps.texts.wghtText = ps.suggestedWghtText;
+    recordChange(ps, std::move(before), "suggested weights");
+    setPenColour(ui, 0);
+    drawText(ui, kTextX, textY(kWght), blocks(old.size()));
+    setPenColour(ui, 7);
+    drawText(ui, kTextX, textY(kWght), ps.texts.wghtText);
+}
+
+// Beside its button, the suggested weights as an instruction, in the colour of the texts.
+void drawSuggestedWeights(const ProgramState& ps, Ui& ui) {
+    setPenColour(ui, 7);
+    drawText(ui, kSuggestedX, kSuggestedY,
+             ("WGHT " + ps.suggestedWghtText).substr(0, kSuggestedWidth));
 }
 
 void sortCommand(ProgramState& ps, Ui& ui) {
@@ -246,18 +271,26 @@ void parameterScreen(ProgramState& ps, Ui& ui) {
         const std::string caption =
             row.button == kLeastSquares ? screen.leastSquaresCaption : row.caption;
         if (caption.empty()) continue;
-        menu.rows.push_back({row.button, caption, rowRect(row.button), kMenuText, 0,
-                             [&screen, &row] {
-                                 editRow(screen, row);
-                                 return MenuStep::Stay;
-                             }});
+        menu.rows.push_back(
+            {row.button, caption, rowRect(row.button), kMenuText, 0, [&screen, &row] {
+                 editRow(screen, row);
+                 return MenuStep::Stay;
+             }});
     }
     menu.rows.push_back({kActa, "ACTA", rowRect(kActa), kMenuText, 0, act(toggleActa)});
     menu.rows.push_back({kSort, "Sort atom list", {10, 460, 240, 490}, 3, 0, act(sortCommand)});
     menu.rows.push_back(
         {kWriteIns, "Write .INS file", {10, 420, 240, 450}, 3, 0, act(writeInsCommand)});
+    // a results file suggests weights after END: both are shown, the button adopts these
+    const bool suggested = !ps.suggestedWghtText.empty();
+    if (suggested)
+        menu.rows.push_back({kUseSuggested, "Use suggested weights", kUseSuggestedRect, 3, 0,
+                             act(useSuggestedWeights)});
     menu.confine = {2, 2, 748, 996};
-    menu.decorate = [&screen] { drawTexts(screen); };
+    menu.decorate = [&screen, &ps, &ui, suggested] {
+        drawTexts(screen);
+        if (suggested) drawSuggestedWeights(ps, ui);
+    };
     menu.afterChoice = [&ui] {
         setPenColour(ui, 7);
         setTextLayout(ui, 0, 0, 1);

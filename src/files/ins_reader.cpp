@@ -244,14 +244,6 @@ bool readAtomValues(std::string_view text, AtomNumbers& numbers) {
     return true;
 }
 
-bool readSfacNumber(std::string_view word, int& sfac) {
-    double value;
-    if (!parseReal(word, value) || value < 0 || value > 255 || value != std::floor(value))
-        return false;
-    sfac = static_cast<int>(value);
-    return true;
-}
-
 // The start of a line for a message, control characters shown as "?".
 std::string snippet(std::string_view text) {
     std::string out(trimTrailing(text.substr(0, kSnippetLength)));
@@ -454,7 +446,7 @@ struct Reader {
         size_t pos = 0;
         std::string_view label = nextWord(line, pos);
         AtomNumbers numbers;
-        if (!readSfacNumber(nextWord(line, pos), numbers.sfac)) return false;
+        if (!readAtomSfacNumber(nextWord(line, pos), numbers.sfac)) return false;
         if (!readAtomValues(line.substr(pos), numbers)) return false;
         if (continued && !readAtomValues(withoutContinuation(continuationText(index)), numbers))
             return false;
@@ -626,6 +618,14 @@ bool isInstructionLine(std::string_view prefix) {
     return findKey(skipped, prefix, 3) < 0;
 }
 
+bool readAtomSfacNumber(std::string_view word, int& sfac) {
+    double value;
+    if (!parseReal(word, value) || value < 0 || value > 255 || value != std::floor(value))
+        return false;
+    sfac = static_cast<int>(value);
+    return true;
+}
+
 int parseSfacLine(Structure& ps, std::string_view text) {
     std::string upper(text);
     for (char& c : upper) c = isBlank(c) ? ' ' : toUpper(c);
@@ -648,7 +648,10 @@ int parseSfacLine(Structure& ps, std::string_view text) {
         char key[2] = {name[0], ' '};
         if (name.size() > 1 && name[1] >= 'A' && name[1] <= 'z') key[1] = name[1];
         ++ps.sfacCount;
-        ps.sfacTable[ps.sfacCount] = ps.elements[findElement(ps.elements, {key, 2})];
+        // the peak and centroid rows are the program's own, never an element a file names
+        int row = findElement(ps.elements, {key, 2});
+        if (row == kPeakRow || row == kCentroidRow) row = kUnknownRow;
+        ps.sfacTable[ps.sfacCount] = ps.elements[row];
     }
     return dropped;
 }

@@ -34,6 +34,9 @@ void readStructureText(Structure& ps, std::string_view text, std::string* displa
 
 // False for the prefixes of lines that are skipped (blank, REM, END, PART, ...); any case.
 bool isInstructionLine(std::string_view prefix);
+// The SFAC column of an atom line as the reader takes it: any number word with a whole value
+// 0..255 ("2", "2.000"). False for anything else, which makes the line no atom.
+bool readAtomSfacNumber(std::string_view word, int& sfac);
 // Add the names of one SFAC argument text to the SFAC table after the slots already filled.
 // Returns how many names found no free slot.
 int parseSfacLine(Structure& ps, std::string_view text);

@@ -450,7 +450,7 @@ private:
         if (atom.sourceLine >= 0 && static_cast<size_t>(atom.sourceLine) < lines.size()) {
             std::vector<std::string_view> words =
                 wordsOf(lines[static_cast<size_t>(atom.sourceLine)].text);
-            if (words.size() > 1 && !parseInteger(words[1], original)) original = 0;
+            if (words.size() > 1 && !readAtomSfacNumber(words[1], original)) original = 0;
         }
         if (original >= 1 && original <= slots &&
             ps.sfacTable[static_cast<size_t>(original)].symbol == atom.element)
@@ -466,7 +466,8 @@ private:
     // The atom's line (two for six U values) as SHELXL lays them out.
     std::vector<std::string> atomText(const Atom& atom) {
         char head[16];
-        std::snprintf(head, sizeof head, "%-4s%3d", atom.label.c_str(), sfacNumber(atom));
+        // "%-4s%3d" for SFAC numbers below 100, and never a label run into its number
+        std::snprintf(head, sizeof head, "%-4s %2d", atom.label.c_str(), sfacNumber(atom));
         std::string first = head;
         first += numberField(12, 6, static_cast<double>(atom.x) + atom.fixedX);
         first += numberField(12, 6, static_cast<double>(atom.y) + atom.fixedY);

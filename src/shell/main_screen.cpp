@@ -5,30 +5,30 @@
 #include <cctype>
 #include <optional>
 
+#include "edit/centroids_command.h"
+#include "edit/delete_menu.h"
+#include "edit/edit_menu.h"
+#include "edit/grow_menu.h"
+#include "edit/interactions_menu.h"
+#include "edit/io_menu.h"
+#include "edit/measure_command.h"
+#include "edit/show_hide_menu.h"
 #include "files/ins_reader.h"
 #include "model/connectivity.h"
 #include "platform/device.h"
 #include "platform/host_files.h"
 #include "render/structure_drawing.h"
+#include "render/undo_keys.h"
 #include "render/view_fit.h"
 #include "render/view_keys.h"
-#include "render/undo_keys.h"
-#include "shell/unsaved_guard.h"
 #include "shell/messages.h"
-#include "ui/status_line.h"
-#include "edit/delete_menu.h"
-#include "edit/edit_menu.h"
-#include "edit/io_menu.h"
-#include "edit/show_hide_menu.h"
-#include "edit/centroids_command.h"
-#include "edit/grow_menu.h"
-#include "edit/measure_command.h"
-#include "edit/interactions_menu.h"
+#include "shell/unsaved_guard.h"
 #include "ui/buttons.h"
 #include "ui/file_dialog.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 #include "ui/menu.h"
+#include "ui/status_line.h"
 
 namespace {
 
@@ -153,16 +153,15 @@ bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std:
 }
 
 void fileCommand(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
-    releaseAtoms(ps);
-    releaseSymOps(ps);
     clearArea(ui, 755, 200, 1000, 1000);
-    ps.structureLoaded = false;
     int dirTop = ps.directoryListTop, fileTop = ps.fileListTop;
-    std::string chosen =
+    const std::string chosen =
         fileDialog(ui, ps.dialogDirectory, kStructureFileExtensions, dirTop, fileTop);
     ps.directoryListTop = static_cast<int16_t>(dirTop);
     ps.fileListTop = static_cast<int16_t>(fileTop);
-    openChosenFile(ps, ui, paths, chosen);
+    // cancelled, or the question answered with Esc: the open structure stays, edits and all
+    const bool replace = !chosen.empty() && confirmDiscard(ps, ui);
+    openChosenFile(ps, ui, paths, replace ? chosen : std::string());
 }
 
 namespace {
@@ -181,7 +180,6 @@ bool opensAsStructure(const std::string& path) {
 }  // namespace
 
 void openChosenFile(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std::string& chosen) {
-    ps.structureFileName = chosen;
     setViewport(ui, 0, 0, 1000, 1000);
     clearViewport(ui);
     if (!chosen.empty()) loadStructure(ps, ui, paths, chosen);
@@ -243,8 +241,7 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
             };
         case 3:
             return [&ps, &ui, &paths] {
-                // the dialog gives the structure up whatever is chosen: ask before it opens
-                if (confirmDiscard(ps, ui)) fileCommand(ps, ui, paths);
+                fileCommand(ps, ui, paths);
                 return MenuStep::Stay;
             };
         case 4: return subMenu(ps, ui, editMenu, true);
@@ -259,8 +256,10 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
                 return MenuStep::Stay;
             };
         case 13: return onStructure(ps, ui, measureCommand);
-        case 14: return subMenu(ps, ui, interactionsMenu, true);
-        default: return {};  // the drawing area does nothing here
+        case 14:
+            return subMenu(ps, ui, interactionsMenu, true);
+        default:
+            return {};  // the drawing area does nothing here
     }
 }
 

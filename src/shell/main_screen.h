@@ -15,10 +15,11 @@ struct ShellPaths {
 void drawMainScreen(ProgramState& ps, Ui& ui);
 // Runs until QUIT (or a quit request from the window or the script).
 void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths);
-// Releases the structure, asks for a file and loads it.
+// Asks for a file and loads it in place of the open structure once confirmDiscard allows.
+// Cancelled, the open structure stays with its edits.
 void fileCommand(ProgramState& ps, Ui& ui, const ShellPaths& paths);
-// What the File command does after the dialog: the chosen file (none: empty) loaded, the
-// main screen and the structure drawn.
+// What the File command does after the dialog: the chosen file loaded (none, empty: the open
+// structure stays), the main screen and the structure drawn.
 void openChosenFile(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std::string& chosen);
 // A file dropped on the window while the main menu waits: a .res, .ins or .cif opens as if
 // chosen in the File dialog, after the unsaved-changes question; anything else is refused

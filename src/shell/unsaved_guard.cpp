@@ -34,9 +34,9 @@ bool writeBeforeLeaving(ProgramState& ps, Ui& ui) {
     std::vector<std::string> warnings;
     const bool written = !writeInsFile(ps, message, warnings).empty();
     if (written) markSaved(ps);
-    clearQuestion(ui);
-    showMessage(ui, 1, written ? 10 : 4, message.substr(0, kStatusCapacity));
-    if (message.size() > kStatusCapacity) showMessage(ui, 2, written ? 10 : 4, message.substr(kStatusCapacity));
+    // the reason first, the path shortened in the middle where the four lines are too few
+    showFileMessage(ui, kFirstLine, kFirstLine + kLines - 1, written, message,
+                    insPathFor(ps.structureFileName));
     return written;
 }
 

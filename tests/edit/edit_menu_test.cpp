@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "edit/atom_editor.h"
 #include "edit_test_support.h"
+#include "model/undo.h"
 
 namespace {
 
@@ -164,6 +166,49 @@ TEST(EditMenuAtomType, RetypedAtomsKeepTheirSuffix) {
     EXPECT_TRUE(picking.ps.labelEditHighlight);
     EXPECT_FALSE(rig.ps.labelEditHighlight);
     EXPECT_EQ(rig.t.ui.status[2].text, " ");
+}
+
+// A label SHELXL could not read back, or one its residue already has, and a retype to the
+// peak slot are refused where they are entered: the reason on a status line in the failure
+// colour, the refusal tone, and nothing changed.
+TEST(EditMenuRefusals, LabelsAndThePeakSlotAreRefusedWithTheReason) {
+    struct Case {
+        const char* label;
+        int retypeSlot;       // -1: renamed
+        std::string command;  // after the atom is picked
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"C1", -1, typed("2") + "state refused\n" + typed(""), "Label C2 is taken"},
+        {"C1", -1, typed("9!") + "state refused\n" + typed(""), "Label may not hold \"!\""},
+        {"O1", 4, "state refused\n", "Label CL1 is taken"},
+        {"C1", -1, typed("1 =") + "state refused\n" + typed(""), "Label may not hold \" \""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EditRig rig(kChain);
+        const Atom& atom = rig.atom(c.label);
+        const std::string pick = c.retypeSlot < 0
+                                     ? kAtomName + clickAtom(atom)
+                                     : kAtomType + slot(c.retypeSlot) + clickAtom(atom);
+        run(rig, pick + c.command + kEsc + kExit);
+        const Snapshot& refused = rig.snap("refused");
+        // over lines 4 and 5 where it needs both, so that the reason at its end shows
+        std::string shown = refused.status[4].text;
+        if (refused.status[5].text != " ") shown += " " + refused.status[5].text;
+        EXPECT_EQ(shown, c.reason);
+        EXPECT_EQ(refused.status[4].colour, 4);
+        EXPECT_EQ(labelsOf(rig.ps.atoms), "C1 H1 C2 H2 O1 CL1 Q1");
+        EXPECT_EQ(undoDepth(rig.ps), 0u);
+        const Tones tones = rig.t.tones();
+        EXPECT_NE(std::find(tones.begin(), tones.end(), ToneRecord{500, 100}), tones.end());
+    }
+    EditRig rig(kChain);
+    run(rig, kAtomType + slot(0) + "state refused\n" + kExit);
+    EXPECT_EQ(rig.snap("refused").status[1].text, kPeakTypeRefused);
+    EXPECT_EQ(rig.snap("refused").status[1].colour, 4);
+    EXPECT_EQ(rig.t.tones(), (Tones{{500, 100}}));
+    EXPECT_EQ(labelsOf(rig.ps.atoms), "C1 H1 C2 H2 O1 CL1 Q1");
 }
 
 TEST(EditMenuAtomType, EscInTheListChangesNothing) {

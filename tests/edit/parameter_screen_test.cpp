@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "edit_test_support.h"
+#include "model/undo.h"
 
 namespace {
 
@@ -212,5 +214,55 @@ TEST(ParameterScreenLeaving, ClosedWindowEndsTheScreenAndItsFields) {
         EditRig rig("chain.res");
         run(rig, script);  // returns once the script has run out
         EXPECT_FALSE(rig.t.ui.buttons[2].defined);
+    }
+}
+
+// A results file's WGHT after END is shown beside its button, which makes it the WGHT written
+// before END; one undo step. Without one there is no button (see the layout test).
+TEST(ParameterScreenEditing, UseSuggestedWeightsAdoptsTheWghtAfterEnd) {
+    EditRig rig;
+    rig.load(editFixtureText("chain.res") + "WGHT      0.0498      0.1180\n");
+    ASSERT_EQ(rig.ps.texts.wghtText, "0.1000");
+    const std::string suggested = rig.ps.suggestedWghtText;
+    ASSERT_EQ(suggested, "0.0498      0.1180");
+    run(rig, "state before\n" + clickAt(150, 230) + "state after\n" + kExit);
+    const Snapshot& before = rig.snap("before");
+    EXPECT_EQ(before.buttons[19].caption, "Use suggested weights");
+    EXPECT_EQ(textDifferences(rig.t, before.pixels, 95, 585, 7, "0.1000", 20), 0);
+    EXPECT_EQ(textDifferences(rig.t, before.pixels, 310, 230, 7, "WGHT " + suggested, 30), 0);
+    EXPECT_EQ(rig.ps.texts.wghtText, suggested);
+    EXPECT_EQ(undoDepth(rig.ps), 1);
+    EXPECT_EQ(textDifferences(rig.t, rig.snap("after").pixels, 95, 585, 7, suggested, 20), 0);
+}
+
+// A text whose instruction could not be read is refused on entry: the old text stays, the
+// reason is shown in the failure colour and the refusal tone sounds.
+TEST(ParameterScreenEditing, UnreadableTextsAreRefusedWithTheReasonAndTheTone) {
+    struct Case {
+        std::string button;
+        const char* entry;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {kCell, "10 11 12", "CELL needs six numbers"},
+        {kCell, "", "CELL cannot be left out"},
+        {kHklf, "4.5", "HKLF needs an integer"},
+        {row(14), "1 2 3 4 5 6 7", "WGHT needs one to six numbers"},
+        {kLeastSquares, "10.5", "L.S. needs an integer"},
+    };
+    for (const Case& c : cases) {
+        EditRig rig("chain.res");
+        const ParameterTexts old = rig.ps.texts;
+        run(rig, c.button + typed(c.entry) + "state refused\n" + kExit);
+        EXPECT_EQ(rig.ps.texts.cellText, old.cellText) << c.reason;
+        EXPECT_EQ(rig.ps.texts.hklfText, old.hklfText) << c.reason;
+        EXPECT_EQ(rig.ps.texts.wghtText, old.wghtText) << c.reason;
+        EXPECT_EQ(rig.ps.texts.lsText, old.lsText) << c.reason;
+        EXPECT_EQ(undoDepth(rig.ps), 0) << c.reason;
+        EXPECT_EQ(textDifferences(rig.t, rig.snap("refused").pixels, 10, 270, 4, c.reason, 40), 0)
+            << c.reason;
+        const std::vector<ToneRecord> tones = rig.t.tones();
+        EXPECT_NE(std::find(tones.begin(), tones.end(), ToneRecord{500, 100}), tones.end())
+            << c.reason;
     }
 }

@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "edit/delete_menu.h"
 #include "model/sort_atoms.h"
 #include "files/ins_reader.h"
 #include "model/element_table.h"
@@ -654,6 +655,21 @@ std::map<std::string, std::string> readWithIotbx(const std::string& python,
 
 }  // namespace
 
+// The peaks deleted and the first atom renamed (with the instructions that name it), as a user
+// would before the next refinement.
+void editAsAUserWould(ProgramState& ps) {
+    removeAtoms(ps, DeleteTarget::Peaks);
+    settleAfterRemoval(ps);
+    for (Atom& atom : ps.atoms)
+        if (!isPeak(atom)) {
+            atom.label = "ZQ9";
+            break;
+        }
+}
+
+// Each real file written as read and written after the edits: cctbx reads every file whose
+// original it reads, with the atoms written; our reader reads it with no error where it read
+// the original with none.
 TEST(InsWriter, RealFilesWrittenAreReadByCctbx) {
     std::vector<fs::path> files = structureFilesIn(RESVIEW_REAL_DATA, false);
     if (files.empty()) GTEST_SKIP() << "no real files at " << RESVIEW_REAL_DATA;
@@ -666,27 +682,39 @@ TEST(InsWriter, RealFilesWrittenAreReadByCctbx) {
     fs::create_directories(dir / "written");
     std::vector<fs::path> written;
     std::map<std::string, size_t> atomCounts;
+    std::map<std::string, std::string> sourceOf;
     for (const fs::path& path : files) {
-        ProgramState ps;
-        load(ps, slurp(path));
-        std::vector<std::string> warnings;
-        fs::path out = dir / "written" / (path.stem().string() + ".ins");
-        std::ofstream(out, std::ios::binary) << insText(ps, warnings);
-        written.push_back(out);
-        atomCounts[out.filename().string()] = modelAtoms(ps).size();
+        for (const char* suffix : {"", "_edited"}) {
+            ProgramState ps;
+            load(ps, slurp(path));
+            const bool readCleanly = ps.readerErrors.empty();
+            if (*suffix) editAsAUserWould(ps);
+            std::vector<std::string> warnings;
+            const std::string text = insText(ps, warnings);
+            const std::string name = path.stem().string() + suffix + ".ins";
+            std::ofstream(dir / "written" / name, std::ios::binary) << text;
+            written.push_back(dir / "written" / name);
+            atomCounts[name] = modelAtoms(ps).size();
+            sourceOf[name] = path.filename().string();
+            ProgramState again;
+            load(again, text);
+            if (readCleanly) {
+                EXPECT_TRUE(again.readerErrors.empty()) << name;
+            }
+            EXPECT_EQ(modelAtoms(again).size(), modelAtoms(ps).size()) << name;
+        }
     }
     std::map<std::string, std::string> originals = readWithIotbx(python, files, dir);
     std::map<std::string, std::string> results = readWithIotbx(python, written, dir);
     ASSERT_EQ(originals.size(), files.size());
     int compared = 0;
-    for (const fs::path& path : files) {
-        SCOPED_TRACE(path.filename().string());
+    for (const auto& [name, count] : atomCounts) {
+        SCOPED_TRACE(name);
         // where cctbx cannot read the original either, its reader is the limit, not the file
-        if (originals[path.filename().string()].rfind("OK", 0) != 0) continue;
-        const std::string name = path.stem().string() + ".ins";
+        if (originals[sourceOf[name]].rfind("OK", 0) != 0) continue;
         const std::string& result = results[name];
         ASSERT_EQ(result.rfind("OK", 0), 0u) << result;
-        EXPECT_EQ(result, "OK " + name + " " + std::to_string(atomCounts[name]));
+        EXPECT_EQ(result, "OK " + name + " " + std::to_string(count));
         ++compared;
     }
     EXPECT_GT(compared, 0);

@@ -157,7 +157,7 @@ std::vector<GoldenCase> goldenCases() {
          "",
          true,
          io + snap + at(879, 735, 60) + snap + at(45, 975, 60) + snap + at(879, 765) + snap,
-         {0xe6824d356c90b7a3, 0xd889609b0d616fd8, 0xc2f06ad24a8baf08, 0x37e5d2078ca13714}},
+         {0xe6824d356c90b7a3, 0x7072dff72dd77160, 0xc2f06ad24a8baf08, 0x37e5d2078ca13714}},
         {"measure_chain",
          "",
          true,
@@ -184,7 +184,7 @@ std::vector<GoldenCase> goldenCases() {
          "--adapter mono",
          true,
          "wait 50\n" + snap + showHide + snap + at(879, 825) + file + snap + key("Esc") + snap,
-         {0x61a9055d393d82ef, 0x3c09b2c7f8f09bf0, 0xfb34a7ba115ad55f, 0xe097700522399b6d}},
+         {0x61a9055d393d82ef, 0x3c09b2c7f8f09bf0, 0xfb34a7ba115ad55f, 0x95cc42b637ceb369}},
         // the acid dimer: the menu, the listing over the dashed line, stereo, Write HTAB and
         // the count on the parameter screen
         {"interactions_menu",

@@ -87,6 +87,7 @@ TEST(Program, FileCommandThroughTheDialog) {
     Session s("dialog");
     s.copyExample("benzene_p-1.res", s.dir / "data" / "benzene.res");
     s.copyExample("benzene_p-1.res", s.dir / "data" / "sub" / "other.RES");
+    s.copyExample("benzene_p-1.res", s.dir / "data" / "sub" / "run2.ins");
     std::ofstream(s.dir / "data" / "notes.txt") << "x";
     std::string script = std::string(kFile) + "state dialog.json\n" +
                          directoryRow(2) +  // "data" (after "..")
@@ -101,6 +102,7 @@ TEST(Program, FileCommandThroughTheDialog) {
     json sub = s.state("sub.json");
     EXPECT_EQ(sub["state"]["dialogDirectory"], (s.dir / "data" / "sub").string());
     EXPECT_EQ(captionOf(sub, 11), "other.RES   ");  // with its extension, as it stands
+    EXPECT_EQ(captionOf(sub, 12), "run2.ins    ");  // .ins files are listed too
     json loaded = s.state("loaded.json");
     EXPECT_TRUE(loaded["state"]["structureLoaded"]);
     EXPECT_EQ(loaded["state"]["structureFileName"], (s.dir / "data" / "benzene.res").string());
@@ -111,15 +113,20 @@ TEST(Program, FileCommandThroughTheDialog) {
     EXPECT_FALSE(fs::exists(s.dir / "DISPLAY.TMP"));  // deleted at QUIT
 }
 
-TEST(Program, EscapeInTheDialogLeavesNoStructure) {
+// Esc in the File dialog keeps the structure that was open and shows its name again.
+TEST(Program, EscapeInTheDialogKeepsTheStructure) {
     Session s("cancel");
     s.copyExample("benzene_p-1.res", s.dir / "benzene.res");
-    s.run(std::string(kFile) + "key Esc\nwait 50\nstate a.json\n" + kQuit, "benzene.res");
+    s.run("wait 50\nstate before.json\n" + std::string(kFile) + "key Esc\nwait 50\nstate a.json\n" +
+              kQuit,
+          "benzene.res");
     ASSERT_EQ(s.status, 0) << s.err;
+    json before = s.state("before.json");
     json a = s.state("a.json");
-    EXPECT_FALSE(a["state"]["structureLoaded"]);
-    EXPECT_EQ(a["atoms"].size(), 0u);
-    EXPECT_EQ(a["state"]["structureFileName"], "");
+    EXPECT_TRUE(a["state"]["structureLoaded"]);
+    EXPECT_EQ(a["atoms"].size(), before["atoms"].size());
+    EXPECT_EQ(a["state"]["structureFileName"], (s.dir / "benzene.res").string());
+    EXPECT_EQ(a["buttons"], before["buttons"]);  // the main menu as it was
 }
 
 TEST(Program, UnreadableFileLeavesTheProgramRunning) {

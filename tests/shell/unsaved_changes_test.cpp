@@ -98,6 +98,25 @@ TEST(UnsavedChanges, WWritesTheInsFileThenQuits) {
     EXPECT_EQ(written.find("Q1 "), std::string::npos);
 }
 
+// A W whose write fails stays, with the reason first on the status lines in red.
+TEST(UnsavedChanges, AFailedWriteStaysAndSaysWhy) {
+    ScriptedRun r("quit_w_fails");
+    fs::create_directory(r.dir /
+                         "benzene.ins");  // no file can replace a directory, not even as root
+    r.run(std::string(kDeletePeaks) + kQuit + "key W\nwait 20\nstate failed.json\n" + kQuit +
+          "key N\nwait 20\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const json failed = r.state("failed.json");
+    EXPECT_FALSE(failed["state"]["quitRequested"]);
+    EXPECT_TRUE(failed["state"]["unsavedChanges"]);
+    EXPECT_EQ(failed["status"][0]["colour"], 4);
+    std::string shown;
+    for (int line = 1; line <= 4; ++line) shown += statusLine(failed, line);
+    EXPECT_NE(shown.find("benzene.ins"), std::string::npos) << shown;
+    EXPECT_EQ(statusLine(failed, 1), "Is a directory:") << shown;  // the reason comes first
+    EXPECT_TRUE(fs::is_directory(r.dir / "benzene.ins"));
+}
+
 TEST(UnsavedChanges, UndoBackToTheLoadedStructureLeavesNothingUnsaved) {
     ScriptedRun r("undo");
     r.run(std::string(kDeletePeaks) + "key U\nwait 50\nstate undone.json\nkey Y\nwait 50\n" +
@@ -116,17 +135,49 @@ TEST(UnsavedChanges, UndoBackToTheLoadedStructureLeavesNothingUnsaved) {
     EXPECT_EQ(statusLine(r.state("nothing.json"), 1), "Nothing to undo");
 }
 
-TEST(UnsavedChanges, FileAsksBeforeTheDialogGivesTheStructureUp) {
+// Esc in the dialog keeps the edited structure; a chosen file (here the same one again) asks
+// first, and only N gives the edits up.
+TEST(UnsavedChanges, FileKeepsTheStructureUntilAChoiceIsConfirmed) {
     ScriptedRun r("file");
-    r.run(std::string(kDeletePeaks) + kFile + "state asked.json\nkey Esc\nwait 20\n" +
-          "state stayed.json\n" + kFile + "key N\nwait 20\nstate dialog.json\nkey Esc\nwait 20\n" +
-          kQuit);
+    const std::string firstFileRow = "move 890 810\nclick\nwait 20\n";
+    r.run(std::string(kDeletePeaks) + "state changed.json\n" + kFile + "state dialog.json\n" +
+          "key Esc\nwait 20\nstate cancelled.json\n" + kFile + "click right\nwait 20\n" +
+          "state right.json\n" + kFile + firstFileRow + "state asked.json\nkey Esc\nwait 20\n" +
+          "state stayed.json\n" + kFile + firstFileRow + "key N\nwait 20\n" +
+          "state reloaded.json\n" + kQuit);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(statusLine(r.state("asked.json"), 1), "Changes not written");
-    json stayed = r.state("stayed.json");
-    EXPECT_TRUE(stayed["state"]["structureLoaded"]);
-    EXPECT_TRUE(stayed["state"]["unsavedChanges"]);
-    EXPECT_FALSE(r.state("dialog.json")["state"]["structureLoaded"]);
+    const json changed = r.state("changed.json");
+    EXPECT_TRUE(r.state("dialog.json")["state"]["structureLoaded"]);
+    EXPECT_NE(statusLine(r.state("dialog.json"), 1), "Changes not written");
+    for (const char* name : {"cancelled.json", "right.json", "stayed.json"}) {
+        const json kept = r.state(name);
+        EXPECT_TRUE(kept["state"]["structureLoaded"]) << name;
+        EXPECT_TRUE(kept["state"]["unsavedChanges"]) << name;
+        EXPECT_EQ(kept["state"]["undoDepth"], 1) << name;
+        EXPECT_EQ(kept["state"]["structureFileName"], changed["state"]["structureFileName"]);
+        EXPECT_EQ(kept["atoms"].size(), changed["atoms"].size()) << name;
+        EXPECT_TRUE(kept["state"]["mainMenuShown"]) << name;
+    }
+    const json asked = r.state("asked.json");
+    EXPECT_EQ(statusLine(asked, 1), "Changes not written");
+    EXPECT_EQ(statusLine(asked, 2), "to benzene.ins");
+    const json reloaded = r.state("reloaded.json");
+    EXPECT_TRUE(reloaded["state"]["structureLoaded"]);
+    EXPECT_FALSE(reloaded["state"]["unsavedChanges"]);
+    EXPECT_EQ(reloaded["atoms"].size(), changed["atoms"].size() + 4);  // the peaks are back
+    EXPECT_FALSE(fs::exists(r.dir / "benzene.ins"));
+}
+
+TEST(UnsavedChanges, FileWithoutChangesLoadsTheChoiceAtOnce) {
+    ScriptedRun r("file_clean");
+    fs::copy_file(fs::path(RESVIEW_EXAMPLES) / "benzene_p-1.res", r.dir / "another.res");
+    // "another.res" is the first file row; no question comes before it is loaded
+    r.run(std::string(kFile) + "move 890 810\nclick\nwait 50\nstate loaded.json\n" + kQuit);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const json loaded = r.state("loaded.json");
+    EXPECT_EQ(loaded["state"]["structureFileName"], (r.dir / "another.res").string());
+    EXPECT_NE(statusLine(loaded, 1), "Changes not written");
+    EXPECT_TRUE(loaded["state"]["mainMenuShown"]);
 }
 
 TEST(UnsavedChanges, TheEndOfAScriptIsNeverHeldUp) {
