@@ -3,7 +3,8 @@
 # on the same file, with the ratios: what a user waits for from the command to the picture.
 #   bench/compare_open.sh BUILD_DIR [ATOMS ...]     (default 10000 100000 300000)
 # BUILD_DIR holds a Release build with the targets resview and make_structure. Each figure
-# is the median of 5 runs: wall seconds and peak resident memory (MiB).
+# is the median of 5 runs: wall seconds and peak resident memory (MiB); a peer run longer
+# than PEER_TIMEOUT seconds (default 120) shows as ">120".
 set -euo pipefail
 build=${1:?usage: compare_open.sh BUILD_DIR [ATOMS ...]}
 shift
@@ -27,6 +28,18 @@ measure() {
     done | sort -n | sed -n 3p | awk '{printf "%.3f %.0f", $1, $2 / 1024}'
 }
 
+# the peer, each run cut at PEER_TIMEOUT seconds (default 120): ">T -" once one is cut
+peer_timeout=${PEER_TIMEOUT:-120}
+measure_peer() {
+    local status=0
+    timeout "$peer_timeout" "$@" >/dev/null 2>&1 || status=$?
+    if ((status == 124)); then
+        printf '>%s -' "$peer_timeout"
+    else
+        measure "$@"
+    fi
+}
+
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-8s %-34s %9s %8s %9s\n' atoms run seconds MiB "vs open"
 for n in "${sizes[@]}"; do
@@ -36,13 +49,14 @@ for n in "${sizes[@]}"; do
     read -r open_s open_m <<<"$(measure "$build/resview" --script "$work/open.script" "$file")"
     read -r report_s report_m <<<"$(measure "$build/resview" --report "$file")"
     row() { printf '%-8s %-34s %9s %8s %9s\n' "$n" "$1" "$2" "$3" "$4"; }
-    ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf (b > 0 ? "%.1fx" : "-"), a / b }'; }
+    ratio() { awk -v a="$1" -v b="$2" 'BEGIN { s = a ~ /^>/ ? ">" : ""; sub(/^>/, "", a)
+        printf (b > 0 ? "%s%.1fx" : "-"), s, a / b }'; }
     row "line count (wc -l)" "$lines_s" "" "$(ratio "$lines_s" "$open_s")"
     row "resview open (script, picture)" "$open_s" "$open_m" "1.0x"
     row "resview --report" "$report_s" "$report_m" "$(ratio "$report_s" "$open_s")"
     if ((have_obabel)); then
-        read -r ob_s ob_m <<<"$(measure obabel -ires "$file" -ab -onul)"
-        read -r obb_s obb_m <<<"$(measure obabel -ires "$file" -onul)"
+        read -r ob_s ob_m <<<"$(measure_peer obabel -ires "$file" -ab -onul)"
+        read -r obb_s obb_m <<<"$(measure_peer obabel -ires "$file" -onul)"
         row "obabel read (-ab)" "$ob_s" "$ob_m" "$(ratio "$ob_s" "$open_s")"
         row "obabel read + bonds" "$obb_s" "$obb_m" "$(ratio "$obb_s" "$open_s")"
     fi

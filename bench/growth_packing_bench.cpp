@@ -1,10 +1,12 @@
 // Timings of packing the cell and of "Grow fragment" as the grow menu runs them: packing a
 // 1 000-atom asymmetric unit in a 48-operator group (about 48 000 atoms) by atoms and by
-// molecules, completing a 10 000-atom molecule, and a network in a 192-operator group. The
-// growths keep the bonds up to date atom by atom, as the menu does between its redraws.
+// molecules, completing a 10 000-atom molecule, and a 9 504-atom framework in a 192-operator
+// group. The growths keep the bonds up to date atom by atom, as the menu does between its
+// redraws.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -13,6 +15,11 @@
 #include "geometry/packing.h"
 #include "model/connectivity.h"
 #include "model/symmetry.h"
+#include "platform/device.h"
+#include "render/structure_drawing.h"
+#include "edit/grow_menu.h"
+#include "ui/graphics_layer.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -80,13 +87,14 @@ BENCHMARK(BM_PackCell)->Arg(0)->Arg(1)->ArgNames({"molecules"})->Unit(benchmark:
 
 // Half of a 10 000-atom chain that crosses the inversion centre at (1/2, 1/2, 1/2) of a P-1
 // cell: rows of 24 atoms 1.5 Å apart, 2.6 Å between rows, a bridging atom at each row's end.
+// The first atom bonds to its own image, so a growth from it alone completes the molecule.
 std::unique_ptr<ProgramState> halfChain(int half) {
     auto ps = std::make_unique<ProgramState>();
     buildElementTable(ps->elements);
     ps->structureLoaded = true;
     const int rows = half / 25 + 1;
     const double b = 2.6 * rows * 2 + 20;
-    setCell(*ps, 0.71073, 60, b, 30, 90, 90, 90);
+    setCell(*ps, 0.71073, 80, b, 30, 90, 90, 90);
     addIdentityOp(*ps);
     ps->lattType = 1;
     expandLattice(*ps);
@@ -100,16 +108,19 @@ std::unique_ptr<ProgramState> halfChain(int half) {
             x = reversed ? 0.75 - 0.8 : 0.75 + 1.5 * 23 + 0.8;
             y += 1.3;
         }
-        addAtom(*ps, n + 1, "C ", 0.5 + x / 60, 0.5 + y / b, 0.5);
+        if (n == 0) x = 0.7, y = 0.45;  // 1.66 Å from its image
+        addAtom(*ps, n + 1, "C ", 0.5 + x / 80, 0.5 + y / b, 0.5);
     }
     finish(*ps);
     return ps;
 }
 
-// A network in Fm-3m: one carbon in a general place bonds to its nearest images.
+// A framework in Fm-3m: a carbon and an oxygen in general places whose images bond into a
+// network; grown within its two cells it has 9 504 atoms.
 std::unique_ptr<ProgramState> network() {
-    auto ps = cubicState(12, 4);
-    addAtom(*ps, 1, "C ", 0.06, 0.15, 0.24);
+    auto ps = cubicState(9.44, 4);
+    addAtom(*ps, 1, "C ", 0.0734, 0.3222, 0.4326);
+    addAtom(*ps, 2, "O ", 0.2765, 0.3218, 0.0742);
     finish(*ps);
     return ps;
 }
@@ -137,6 +148,40 @@ void BM_GrowMolecule(benchmark::State& state) {
     state.counters["atoms"] = static_cast<double>(atoms);
 }
 BENCHMARK(BM_GrowMolecule)->Arg(0)->Arg(1)->ArgNames({"network192"})->Unit(benchmark::kMillisecond);
+
+// What the user waits for after picking the atom: "Grow fragment" as the menu runs it (keys
+// read before every step, the picture redrawn at most every 30 ms), then the menu's rebuild,
+// re-centring and drawing of the result. The device has no backend: the clock is real.
+void BM_GrowFragmentShown(benchmark::State& state) {
+    device() = Device{};
+    auto ui = std::make_unique<Ui>();
+    ui->dev = &device();
+    registerLinkedGraphics(*ui);
+    std::string error;
+    if (!openGraphics(*ui, Adapter::Vga, error)) std::abort();
+    size_t atoms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto ps = state.range(0) ? network() : halfChain(5000);
+        ps->scale = 2;
+        clearStructureArea(*ui);
+        drawStructure(*ps, *ui, ps->drawColour);
+        state.ResumeTiming();
+        ps->growAbort = false;
+        growFragmentShown(*ps, *ui, ps->atoms.front());
+        clearStructureArea(*ui);
+        rebuildConnectivity(*ps);
+        centreStructure(*ps);
+        drawStructure(*ps, *ui, ps->drawColour);
+        atoms = ps->atoms.size();
+    }
+    state.counters["atoms"] = static_cast<double>(atoms);
+}
+BENCHMARK(BM_GrowFragmentShown)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"network192"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

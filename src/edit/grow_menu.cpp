@@ -52,7 +52,18 @@ void redraw(ProgramState& ps, Ui& ui) {
     drawStructure(ps, ui, ps.drawColour);
 }
 
-GrowHooks interactiveHooks(ProgramState& ps, Ui& ui) {
+// A fragment growth shows itself at most this often: between redraws the new atoms only get
+// their bonds, and a redraw re-centres and draws the whole structure again.
+constexpr uint64_t kGrowRedrawMs = 30;
+
+// What shows a fragment growth while it runs.
+struct GrowthView {
+    GrowthBonds bonds;
+    uint64_t lastDrawn = 0;  // when the last redraw ended
+};
+
+// Keys are read before every grow step; `view` is given for a fragment growth.
+GrowHooks interactiveHooks(ProgramState& ps, Ui& ui, GrowthView* view) {
     GrowHooks hooks;
     hooks.beginStep = [&ps, &ui] {
         if (quitRequested(*ui.dev)) ps.growAbort = true;  // a closed window stops the growth
@@ -64,12 +75,17 @@ GrowHooks interactiveHooks(ProgramState& ps, Ui& ui) {
         else if (key == kEscape)
             ps.growAbort = true;
     };
-    hooks.atomPlaced = [&ui](Atom&) { showFreeMemory(ui); };
-    hooks.fragmentStepDone = [&ps, &ui](Atom&) {
+    if (!view) {
+        hooks.atomPlaced = [&ui](Atom&) { showFreeMemory(ui); };
+        return hooks;
+    }
+    hooks.atomPlaced = [view](Atom& atom) { view->bonds.add(atom); };
+    hooks.fragmentStepDone = [&ps, &ui, view](Atom&) {
+        if (nowMs(*ui.dev) - view->lastDrawn < kGrowRedrawMs) return;
         centreStructure(ps);
-        rebuildConnectivity(ps);
         redraw(ps, ui);
         showFreeMemory(ui);
+        view->lastDrawn = nowMs(*ui.dev);
     };
     return hooks;
 }
@@ -77,7 +93,7 @@ GrowHooks interactiveHooks(ProgramState& ps, Ui& ui) {
 // Targets are picked one per click until the user ends picking; a fragment growth handles
 // one target and ends the loop.
 void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
-    const GrowHooks hooks = interactiveHooks(ps, ui);
+    const GrowHooks hooks = interactiveHooks(ps, ui, nullptr);
     int promptLines = showPrompt(ui, 1, kMenuText, promptFor(kind));
     for (bool ending = false; !ending;) {
         Atom* atom = nullptr;
@@ -92,10 +108,7 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
             if (kind == GrowKind::Fragment) {
                 clearPrompt(ui, 1, promptLines);
                 promptLines = 0;
-                ps.growOrigin.taken = false;
-                showMessage(ui, kStatusLine, 3, " Growing fragment ...");
-                growMolecule(ps, *atom, hooks);
-                showMessage(ui, kStatusLine, 3, "");
+                growFragmentShown(ps, ui, *atom);
                 ending = true;
             } else {
                 growFrom(ps, kind, *atom, hooks);
@@ -126,6 +139,15 @@ void packCommand(ProgramState& ps, Ui& ui, PackKind kind) {
 }
 
 }  // namespace
+
+void growFragmentShown(ProgramState& ps, Ui& ui, Atom& target) {
+    ps.growOrigin.taken = false;
+    showMessage(ui, kStatusLine, 3, " Growing fragment ...");
+    GrowthView view{GrowthBonds(ps), nowMs(*ui.dev)};
+    growMolecule(ps, target, interactiveHooks(ps, ui, &view));
+    showFreeMemory(ui);
+    showMessage(ui, kStatusLine, 3, "");
+}
 
 void growMenu(ProgramState& ps, Ui& ui) {
     Menu menu;

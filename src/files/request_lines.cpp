@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "files/atom_names.h"
@@ -129,7 +130,7 @@ std::vector<int32_t> namedAtoms(const AtomIndex& index, const std::vector<std::s
 std::vector<RequestLine> requestLines(const Structure& ps) {
     const std::vector<SourceLine>& lines = ps.source.lines;
     std::vector<RequestLine> found;
-    AtomIndex index(ps);
+    std::optional<AtomIndex> atomIndex;  // made at the first request: most files have none
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].kind == SourceLineKind::AfterEnd) break;
         if (lines[i].kind != SourceLineKind::Instruction) continue;
@@ -137,13 +138,16 @@ std::vector<RequestLine> requestLines(const Structure& ps) {
         if (words.empty()) continue;
         const std::string keyword = upperName(splitName(words[0]).label.substr(0, 4));
         if (keyword != "HFIX" && keyword != "ANIS") continue;
+        if (!atomIndex) atomIndex.emplace(ps);
+        const AtomIndex& index = *atomIndex;
         RequestLine request;
         request.line = i;
         request.anis = keyword == "ANIS";
         request.head = std::string(words[0]);
         size_t first = 1;
         while (first < words.size() && isNumber(words[first])) {
-            request.head += " " + std::string(words[first]);
+            request.head += ' ';
+            request.head += words[first];
             ++first;
         }
         const int residue = residueOfKeyword(words[0], index.residueAt[i]);
@@ -169,10 +173,12 @@ std::vector<RequestLine> requestLines(const Structure& ps) {
 }
 
 void applyRequestLines(Structure& ps) {
+    const std::vector<RequestLine> requests = requestLines(ps);
+    if (requests.empty()) return;
     std::map<int32_t, Atom*> atAtomLine;
     for (Atom& atom : ps.atoms)
         if (atom.sourceLine >= 0) atAtomLine.emplace(atom.sourceLine, &atom);
-    for (const RequestLine& request : requestLines(ps))
+    for (const RequestLine& request : requests)
         for (int32_t line : request.atoms) {
             auto found = atAtomLine.find(line);
             if (found == atAtomLine.end()) continue;

@@ -167,3 +167,11 @@ AtomAdp AdpWalk::next(const Atom& atom) {
     if (!isHydrogen(atom) && !isPeak(atom)) previousUeq_ = adp.ueq;
     return adp;
 }
+
+void AdpWalk::skip(const Atom& atom) {
+    if (isHydrogen(atom) || isPeak(atom)) return;
+    const double uIso = atom.kind == 2 ? 0 : isotropicU(atom, previousUeq_);
+    const Matrix3 u = cartesianU(cell_, atom, uIso);
+    const double ueq = (u[0][0] + u[1][1] + u[2][2]) / 3;  // as atomAdp has it
+    previousUeq_ = std::isfinite(ueq) ? ueq : 0;
+}

@@ -52,6 +52,9 @@ public:
     AdpWalk(const UnitCell& cell, double scale) : cell_(cell), scale_(scale) {}
     // The next atom of the list, in list order.
     AtomAdp next(const Atom& atom);
+    // Passes an atom by, keeping only what the atoms after it take from it (the cheap part
+    // of next), so a walk can start part-way down the list.
+    void skip(const Atom& atom);
 
 private:
     const UnitCell& cell_;

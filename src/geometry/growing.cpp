@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "geometry/adp.h"
@@ -27,6 +29,12 @@ struct GrowScan {
     int cellIndex = 0;  // next of the 27 cells, 0 when the operator is still to be applied
     Atom candidate;     // the source under the current operator; coordinates per cell
     std::array<float, 3> transformed{};
+    // Fragment growth with an image index: the (source, operator, cell) triples that can
+    // reach the target, in scan order, and the next one to test.
+    bool indexed = false;
+    std::vector<uint64_t> hits;
+    size_t nextHit = 0;
+    uint64_t imageInCandidate = UINT64_MAX;  // source × operator held in `candidate`
 };
 
 // Orthogonalisation as a matrix, and how far one Å can reach along each fractional axis.
@@ -38,12 +46,33 @@ struct Lattice {
     double norm = 0;    // largest entry of m, for the rounding slack
 };
 
+// Every source under every operator, brought into cell 0 as placeInCell does, hashed by
+// orthogonal position (no centre) in cubes. A fragment growth never changes its sources
+// (grown atoms are none), so one index serves all its scans; each scan looks up only the
+// images near its target, and the exact test on each decides as in the plain scan.
+struct ImageIndex {
+    bool usable = false;
+    std::vector<AtomList::iterator> sources;  // in list order
+    size_t opCount = 0;
+    struct Image {
+        uint64_t key;    // source × opCount + operator
+        double orth[3];  // orthogonal position in cell 0
+    };
+    std::vector<Image> images;
+    std::vector<std::pair<uint64_t, uint32_t>> cubes;  // cube key, image; sorted
+    double cube = 1;                                   // edge of a cube in Å
+    double lo[3]{}, hi[3]{};                           // fractional box of the images
+    float minRadius = 0, maxRadius = 0;
+};
+
 // What all the scans of one growth share: the cell and the occupancy index, built when first
 // needed and again whenever re-centring or list changes out of sight made it stale.
 struct GrowContext {
     Lattice lattice;
     OccupancyIndex index;
     Atom probe;  // only x, y, z used: an operator applied before the source is copied
+    bool imagesTried = false;
+    ImageIndex images;
 };
 
 Lattice latticeOf(const UnitCell& cell) {
@@ -118,6 +147,160 @@ bool reachableCells(const Structure& ps, const Lattice& l, const GrowScan& scan,
     return true;
 }
 
+// Images beyond this many (sources × operators) are not indexed: the plain scan runs.
+constexpr size_t kMostImages = 4000000;
+constexpr double kSmallestCube = 0.5;    // Å
+constexpr int64_t kCubeRange = 1 << 19;  // cube coordinates of an indexable image
+
+int64_t cubeCoordinate(double v, double cube) {
+    return static_cast<int64_t>(
+        std::clamp(std::floor(v / cube), double(-2 * kCubeRange), double(2 * kCubeRange)));
+}
+
+uint64_t cubeKey(int64_t a, int64_t b, int64_t c) {
+    auto part = [](int64_t v) { return static_cast<uint64_t>(v + 2 * kCubeRange) & 0x1fffff; };
+    return part(a) << 42 | part(b) << 21 | part(c);
+}
+
+// The sources in list order and their radii; false when a radius is not finite.
+bool collectSources(Structure& ps, ImageIndex& ix) {
+    for (auto it = ps.atoms.begin(); it != ps.atoms.end(); ++it) {
+        if (!isGrowthSource(*it)) continue;
+        const float r = it->covalentRadius;
+        if (!std::isfinite(r)) return false;
+        ix.minRadius = ix.sources.empty() ? r : std::min(ix.minRadius, r);
+        ix.maxRadius = ix.sources.empty() ? r : std::max(ix.maxRadius, r);
+        ix.sources.push_back(it);
+    }
+    return !ix.sources.empty() && ix.sources.size() * ix.opCount <= kMostImages;
+}
+
+// Each source under each operator, placed in cell 0. An image that is not finite can never
+// qualify and is left out; one that clamping keeps far from cell 0 makes the index unusable.
+bool placeImages(const Structure& ps, GrowContext& ctx) {
+    ImageIndex& ix = ctx.images;
+    const Lattice& l = ctx.lattice;
+    ix.images.reserve(ix.sources.size() * ix.opCount);
+    for (int a = 0; a < 3; ++a) ix.lo[a] = 1, ix.hi[a] = 0;
+    for (size_t s = 0; s < ix.sources.size(); ++s) {
+        for (size_t op = 0; op < ix.opCount; ++op) {
+            Atom& probe = ctx.probe;
+            probe.x = ix.sources[s]->x;
+            probe.y = ix.sources[s]->y;
+            probe.z = ix.sources[s]->z;
+            applySymOp(ps.symOps[op], probe);
+            const float t[3] = {probe.x, probe.y, probe.z};
+            if (!std::isfinite(t[0]) || !std::isfinite(t[1]) || !std::isfinite(t[2])) continue;
+            double placed[3];
+            for (int a = 0; a < 3; ++a) {
+                placed[a] = static_cast<double>(t[a]) - clampedFloor(t[a]);
+                if (!(placed[a] >= -1 && placed[a] <= 2)) return false;
+                ix.lo[a] = std::min(ix.lo[a], placed[a]);
+                ix.hi[a] = std::max(ix.hi[a], placed[a]);
+            }
+            ImageIndex::Image image{s * ix.opCount + op, {0, 0, 0}};
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) image.orth[r] += l.m[r][c] * placed[c];
+            ix.images.push_back(image);
+        }
+    }
+    return true;
+}
+
+void buildImageIndex(Structure& ps, GrowContext& ctx) {
+    ImageIndex& ix = ctx.images;
+    ix = ImageIndex{};
+    ix.opCount = ps.symOps.size();
+    if (!ctx.lattice.usable || ix.opCount == 0 || !collectSources(ps, ix) || !placeImages(ps, ctx))
+        return;
+    // wide enough for a grown target, whose radius is a source's
+    const double limit = 2 * std::max(std::fabs(ix.minRadius), std::fabs(ix.maxRadius)) *
+                         std::fabs(static_cast<double>(ps.bondTolerance));
+    ix.cube = std::max(limit, kSmallestCube);
+    if (!std::isfinite(ix.cube)) return;
+    ix.cubes.reserve(ix.images.size());
+    for (uint32_t n = 0; n < ix.images.size(); ++n) {
+        int64_t at[3];
+        for (int a = 0; a < 3; ++a) {
+            at[a] = cubeCoordinate(ix.images[n].orth[a], ix.cube);
+            if (std::abs(at[a]) >= kCubeRange) return;
+        }
+        ix.cubes.emplace_back(cubeKey(at[0], at[1], at[2]), n);
+    }
+    std::sort(ix.cubes.begin(), ix.cubes.end());
+    ix.usable = true;
+}
+
+// The images within `reach` of q (orthogonal, cell 0), as hits of cell c.
+void imagesNear(const ImageIndex& ix, const double q[3], double reach, int c,
+                std::vector<uint64_t>& hits) {
+    int64_t from[3], to[3];
+    for (int a = 0; a < 3; ++a) {
+        from[a] = std::max(cubeCoordinate(q[a] - reach, ix.cube), -kCubeRange);
+        to[a] = std::min(cubeCoordinate(q[a] + reach, ix.cube), kCubeRange);
+    }
+    for (int64_t x = from[0]; x <= to[0]; ++x) {
+        for (int64_t y = from[1]; y <= to[1]; ++y) {
+            // one run of the sorted keys holds the cubes of a column
+            const uint64_t last = cubeKey(x, y, to[2]);
+            auto it = std::lower_bound(ix.cubes.begin(), ix.cubes.end(),
+                                       std::make_pair(cubeKey(x, y, from[2]), uint32_t{0}));
+            for (; it != ix.cubes.end() && it->first <= last; ++it) {
+                const ImageIndex::Image& image = ix.images[it->second];
+                double d2 = 0;
+                for (int a = 0; a < 3; ++a) d2 += (image.orth[a] - q[a]) * (image.orth[a] - q[a]);
+                if (d2 <= reach * reach) hits.push_back(image.key * kCellsPerOp + c);
+            }
+        }
+    }
+}
+
+// The (source, operator, cell) triples of the scan whose candidate can pass the distance
+// test, in scan order: an over-estimate with slack for rounding and for re-centring while
+// the scan is under way. False when the index cannot answer; the plain scan runs then.
+bool collectHits(const Structure& ps, const GrowContext& ctx, GrowScan& scan) {
+    const ImageIndex& ix = ctx.images;
+    const Lattice& l = ctx.lattice;
+    const Atom& target = *scan.target;
+    const double rt = target.covalentRadius, tol = ps.bondTolerance;
+    const double limit =
+        std::max(std::fabs((ix.minRadius + rt) * tol), std::fabs((ix.maxRadius + rt) * tol));
+    const double u[3] = {target.orthX + ps.structureCentre[0], target.orthY + ps.structureCentre[1],
+                         target.orthZ + ps.structureCentre[2]};
+    double magnitude = 0, cellSpan = 0;
+    for (int a = 0; a < 3; ++a) {
+        magnitude += std::fabs(ps.structureCentre[a]) + std::fabs(u[a]);
+        cellSpan = std::max(cellSpan, std::fabs(double(scan.cell[a])));
+    }
+    magnitude += 3 * l.norm * (cellSpan + 3);
+    const double reach = limit * (1 + 1e-6) + 1e-4 + 1e-5 * magnitude;
+    if (!std::isfinite(reach) || reach > 8 * ix.cube) return false;
+    double w[3];
+    for (int a = 0; a < 3; ++a) {
+        w[a] = 0;
+        for (int c = 0; c < 3; ++c) w[a] += l.inverse[a][c] * u[c];
+    }
+    scan.hits.clear();
+    for (int c = 0; c < kCellsPerOp; ++c) {
+        const int cell[3] = {scan.cell[0] - 1 + c / 9, scan.cell[1] - 1 + c / 3 % 3,
+                             scan.cell[2] - 1 + c % 3};
+        bool near = true;
+        for (int a = 0; a < 3; ++a) {
+            const double spread = reach * l.reach[a] + 1e-6, v = w[a] - cell[a];
+            near = near && v >= ix.lo[a] - spread && v <= ix.hi[a] + spread;
+        }
+        if (!near) continue;
+        double q[3];  // the target seen from cell 0
+        for (int a = 0; a < 3; ++a) {
+            q[a] = u[a];
+            for (int b = 0; b < 3; ++b) q[a] -= l.m[a][b] * cell[b];
+        }
+        imagesNear(ix, q, reach, c, scan.hits);
+    }
+    std::sort(scan.hits.begin(), scan.hits.end());
+    return true;
+}
+
 int16_t toCellIndex(int value) {
     return static_cast<int16_t>(std::clamp<int>(value, std::numeric_limits<int16_t>::min(),
                                                 std::numeric_limits<int16_t>::max()));
@@ -159,7 +342,35 @@ bool qualifies(const Structure& ps, GrowContext& ctx, const Atom& candidate,
 // scan.source at its source. The list may have grown (or a source moved) since the last
 // call; the scan meets the changes where a loop over the live list would. Cells that cannot
 // reach the target are passed over: they would fail the distance test, which has no effects.
+bool nextIndexedCandidate(const Structure& ps, GrowContext& ctx, GrowScan& scan) {
+    const ImageIndex& ix = ctx.images;
+    while (scan.nextHit < scan.hits.size()) {
+        const uint64_t hit = scan.hits[scan.nextHit++];
+        const uint64_t image = hit / kCellsPerOp;
+        const int c = static_cast<int>(hit % kCellsPerOp);
+        scan.source = ix.sources[image / ix.opCount];
+        scan.op = image % ix.opCount;
+        if (scan.imageInCandidate != image) {
+            copyAtom(*scan.source, scan.candidate);
+            scan.candidate.bondList.clear();
+            applySymOp(ps.symOps[scan.op], scan.candidate);
+            scan.transformed = {scan.candidate.x, scan.candidate.y, scan.candidate.z};
+            scan.imageInCandidate = image;
+        }
+        Atom& a = scan.candidate;
+        a.x = scan.transformed[0];
+        a.y = scan.transformed[1];
+        a.z = scan.transformed[2];
+        placeInCell(a, scan.cell[0] - 1 + c / 9, scan.cell[1] - 1 + c / 3 % 3,
+                    scan.cell[2] - 1 + c % 3);
+        toViewFrame(ps, a);
+        if (qualifies(ps, ctx, a, *scan.target)) return true;
+    }
+    return false;
+}
+
 bool nextCandidate(const Structure& ps, GrowContext& ctx, GrowScan& scan) {
+    if (scan.indexed) return nextIndexedCandidate(ps, ctx, scan);
     const size_t opCount = ps.symOps.size();
     std::array<int, 3> lo{}, hi{};
     while (scan.source != ps.atoms.end()) {
@@ -249,6 +460,12 @@ GrowStop runGrowth(Structure& ps, GrowKind kind, Atom& target, const GrowHooks& 
         if (ps.growAbort) return false;
         if (targets) targets->insert(&t);
         stack.push_back(startScan(ps, kind, t));
+        if (kind == GrowKind::Fragment) {
+            if (!ctx.imagesTried) buildImageIndex(ps, ctx);
+            ctx.imagesTried = true;
+            GrowScan& scan = stack.back();
+            scan.indexed = ctx.images.usable && collectHits(ps, ctx, scan);
+        }
         return true;
     };
     if (!enter(target)) return GrowStop::Aborted;

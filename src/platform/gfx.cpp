@@ -297,6 +297,76 @@ const StrokeGlyphMask& glyphMask(GraphicsDevice& g, int fontIndex, int size, uns
     return mask;
 }
 
+constexpr size_t kMostPictureText = 32;      // longer texts are drawn glyph by glyph
+constexpr size_t kMostTextPictures = 16384;  // then the cache starts again
+
+StrokeTextPicture makeTextPicture(GraphicsDevice& g, int fontIndex, int size,
+                                  std::string_view text) {
+    const StrokeFont& font = strokeFont(static_cast<StrokeFontId>(fontIndex));
+    StrokeTextPicture pic;
+    pic.along = strokeTextWidth(font, text, size);
+    strokeGlyphStarts(font, text, size, g.glyphStarts);
+    int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const StrokeGlyphMask& m =
+            glyphMask(g, fontIndex, size, static_cast<unsigned char>(text[i]));
+        if (m.bits.empty()) continue;
+        const int64_t s0 = g.glyphStarts[i] + int64_t{m.x0};
+        x0 = std::min(x0, s0);
+        y0 = std::min<int64_t>(y0, m.y0);
+        x1 = std::max(x1, s0 + m.width - 1);
+        y1 = std::max<int64_t>(y1, m.y0 + m.height - 1);
+    }
+    if (x0 > x1) return pic;
+    pic.x0 = x0;
+    pic.y0 = y0;
+    pic.width = x1 - x0 + 1;
+    pic.height = y1 - y0 + 1;
+    pic.bits.assign(static_cast<size_t>(pic.width * pic.height), 0);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const StrokeGlyphMask& m =
+            glyphMask(g, fontIndex, size, static_cast<unsigned char>(text[i]));
+        const int64_t dx = g.glyphStarts[i] + int64_t{m.x0} - x0, dy = m.y0 - y0;
+        for (int my = 0; my < m.height; ++my)
+            for (int mx = 0; mx < m.width; ++mx)
+                if (m.bits[static_cast<size_t>(my) * m.width + mx])
+                    pic.bits[static_cast<size_t>((dy + my) * pic.width + dx + mx)] = 0xFF;
+    }
+    return pic;
+}
+
+const StrokeTextPicture& textPicture(GraphicsDevice& g, int fontIndex, int size,
+                                     std::string_view text) {
+    g.textKey.clear();  // not assign({...}): GCC 12 warns falsely (-Wrestrict) at -O3
+    g.textKey.push_back(static_cast<char>(fontIndex));
+    g.textKey.push_back(static_cast<char>(size));
+    g.textKey.append(text);
+    auto found = g.strokeTextCache.find(g.textKey);
+    if (found != g.strokeTextCache.end()) return found->second;
+    if (g.strokeTextCache.size() >= kMostTextPictures) g.strokeTextCache.clear();
+    StrokeTextPicture pic = makeTextPicture(g, fontIndex, size, text);
+    return g.strokeTextCache.emplace(g.textKey, std::move(pic)).first->second;
+}
+
+// Labels all over a large picture: the text's picture clipped once, then copied row by row.
+void copyTextPicture(const GraphicsDevice& g, const Target& screen, int x, int y,
+                     const StrokeTextPicture& pic, int64_t across) {
+    if (pic.bits.empty()) return;
+    int64_t ax, ay;
+    textOrigin(g, x, y, pic.along, across, ax, ay);
+    const int64_t gx = ax + pic.x0, gy = ay + pic.y0;
+    const Rect r = intersect({gx, gy, gx + pic.width - 1, gy + pic.height - 1}, screen.clip);
+    if (empty(r)) return;
+    const uint8_t ink = screen.ink;
+    const int64_t n = r.x1 - r.x0 + 1;
+    for (int64_t py = r.y0; py <= r.y1; ++py) {
+        const uint8_t* bits = pic.bits.data() + (py - gy) * pic.width + (r.x0 - gx);
+        uint8_t* row = screen.pixels + py * screen.width + r.x0;
+        for (int64_t k = 0; k < n; ++k)
+            row[k] = static_cast<uint8_t>((row[k] & ~bits[k]) | (ink & bits[k]));
+    }
+}
+
 // One stroked text placed on the screen: its glyph pictures and where they go.
 struct StrokeRun {
     GraphicsDevice& g;
@@ -337,8 +407,8 @@ struct StrokeRun {
     }
 };
 
-// Labels all over a large picture: each glyph's picture clipped once, then copied row by row
-// without a test per pixel.
+// Texts too long for a cached picture: each glyph's picture clipped once, then copied row by
+// row without a test per pixel.
 void copyHorizontalRun(const StrokeRun& run, Target& screen) {
     const Rect& c = screen.clip;
     for (size_t i = 0; i < run.text.size(); ++i) {
@@ -398,20 +468,26 @@ void xorRunThroughMask(const StrokeRun& run, Target& screen) {
 // Stroked glyphs may overlap their neighbours, so in exclusive-or the text is first gathered
 // into one mask and every pixel is written once: it then erases itself like a line does.
 void strokeText(GraphicsDevice& g, int x, int y, std::string_view text) {
-    StrokeRun run{g, text};
-    run.fontIndex = g.text.font - 1;
-    const StrokeFont& font = strokeFont(static_cast<StrokeFontId>(run.fontIndex));
-    run.size = strokeSize(g.text.charSize);
-    run.along = strokeTextWidth(font, text, run.size);
-    const int64_t across = strokeTextHeight(run.size);
-    run.vertical = g.text.direction == TextDirection::Vertical;
-    textOrigin(g, x, y, run.vertical ? across : run.along, run.vertical ? run.along : across,
-               run.ax, run.ay);
-    strokeGlyphStarts(font, text, run.size, g.glyphStarts);
+    const int fontIndex = g.text.font - 1;
+    const int size = strokeSize(g.text.charSize);
+    const int64_t across = strokeTextHeight(size);
+    const bool vertical = g.text.direction == TextDirection::Vertical;
+    if (g.writeMode == WriteMode::Copy && !vertical && text.size() <= kMostPictureText) {
+        const StrokeTextPicture& pic = textPicture(g, fontIndex, size, text);
+        copyTextPicture(g, screenTarget(g, g.colour), x, y, pic, across);
+        return;
+    }
+    StrokeRun run{g, text, fontIndex, size};
+    const StrokeFont& font = strokeFont(static_cast<StrokeFontId>(fontIndex));
+    run.along = strokeTextWidth(font, text, size);
+    run.vertical = vertical;
+    textOrigin(g, x, y, vertical ? across : run.along, vertical ? run.along : across, run.ax,
+               run.ay);
+    strokeGlyphStarts(font, text, size, g.glyphStarts);
     Target screen = screenTarget(g, g.colour);
     if (screen.xorMode)
         xorRunThroughMask(run, screen);
-    else if (!run.vertical)
+    else if (!vertical)
         copyHorizontalRun(run, screen);
     else
         copyRunPixels(run, screen);

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/framebuffer.h"
@@ -66,6 +68,15 @@ struct StrokeGlyphMask {
     std::vector<uint8_t> bits;  // width × height, row-major
 };
 
+// A stroked text's pixels at one size, the union of its glyphs' pictures (0 or 0xFF), placed
+// from the text's start by (x0, y0); `along` is the width strokeTextWidth gives it.
+struct StrokeTextPicture {
+    int64_t along = 0;
+    int64_t x0 = 0, y0 = 0;
+    int64_t width = 0, height = 0;
+    std::vector<uint8_t> bits;
+};
+
 // One graphics screen. All drawing coordinates are relative to the viewport's top-left corner;
 // drawing is clipped to the viewport while its clip flag is on and always to the screen.
 struct GraphicsDevice {
@@ -82,6 +93,16 @@ struct GraphicsDevice {
     std::array<bool, kStrokeFontCount> strokeFontRegistered{};
     // Stroked glyphs rasterised on first use, and scratch space for stroked text.
     std::vector<StrokeGlyphMask> strokeGlyphCache;
+    // Short texts (labels) as whole pictures, keyed by font, size and text.
+    struct TextKeyHash {
+        size_t operator()(const std::string& key) const noexcept {
+            uint64_t h = 14695981039346656037ull;  // FNV-1a: keys are a few bytes
+            for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+            return static_cast<size_t>(h);
+        }
+    };
+    std::unordered_map<std::string, StrokeTextPicture, TextKeyHash> strokeTextCache;
+    std::string textKey;
     std::vector<uint8_t> textMask;
     std::vector<StrokeSegment> textSegments;
     std::vector<int> glyphStarts;

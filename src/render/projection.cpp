@@ -18,9 +18,18 @@ Row combine(double a, const Row& p, double b, const Row& q) {
     return {a * p[0] + b * q[0], a * p[1] + b * q[1], a * p[2] + b * q[2]};
 }
 
+// toSingle for a double, without going through long double (the costly part of projecting a
+// large structure): the same float, NaN as 0 and the same clamp.
+inline float singleOf(double value) {
+    if (std::isnan(value)) return 0.0f;
+    if (value > 1e30) return static_cast<float>(1e30L);
+    if (value < -1e30) return static_cast<float>(-1e30L);
+    return static_cast<float>(value);
+}
+
 // u = row · (X, Y, Z), kept as a float like the coordinates it came from.
 float rowTimes(const Row& row, const Atom& atom) {
-    return toSingle(atom.orthX * row[0] + atom.orthY * row[1] + atom.orthZ * row[2]);
+    return singleOf(atom.orthX * row[0] + atom.orthY * row[1] + atom.orthZ * row[2]);
 }
 
 // offset + sign × (scale × value, rounded) + centre, clamped to 32 bits so a far-off pixel

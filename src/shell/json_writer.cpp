@@ -17,13 +17,32 @@ bool plainByte(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c 
 
 }  // namespace
 
-JsonWriter::JsonWriter(std::ostream& out) : out_(out) { buffer_.reserve(kFlushSize + 4096); }
+JsonWriter::JsonWriter(std::ostream& out) : out_(&out) { buffer_.reserve(kFlushSize + 4096); }
+
+JsonWriter::JsonWriter(const JsonWriter& inside, bool first)
+    : out_(nullptr), levels_(inside.levels_) {
+    levels_.back().empty = first;
+}
 
 JsonWriter::~JsonWriter() { flush(); }
 
 void JsonWriter::flush() {
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    if (!out_) return;
+    out_->write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     buffer_.clear();
+}
+
+std::string JsonWriter::takePrinted() { return std::move(buffer_); }
+
+void JsonWriter::appendPrinted(std::string_view text) {
+    if (text.empty()) return;
+    levels_.back().empty = false;
+    if (!out_) {
+        buffer_.append(text);
+        return;
+    }
+    flush();
+    out_->write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void JsonWriter::indent() {

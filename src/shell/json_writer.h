@@ -17,6 +17,10 @@
 class JsonWriter {
 public:
     explicit JsonWriter(std::ostream& out);
+    // Values that go on in the array `inside` stands in, printed apart into a text of their
+    // own (on another thread, say) and put in with appendPrinted; `first` when nothing
+    // precedes them in that array.
+    JsonWriter(const JsonWriter& inside, bool first);
     ~JsonWriter();
     JsonWriter(const JsonWriter&) = delete;
     JsonWriter& operator=(const JsonWriter&) = delete;
@@ -48,6 +52,10 @@ public:
         endArray();
     }
     void flush();
+    // The text a writer made with the second constructor printed; it is left empty.
+    std::string takePrinted();
+    // That text, after the values printed so far in the current array.
+    void appendPrinted(std::string_view text);
 
 private:
     void beforeValue();
@@ -60,7 +68,7 @@ private:
     void quoted(std::string_view text);
     void put(std::string_view text) { buffer_.append(text); }
 
-    std::ostream& out_;
+    std::ostream* out_;  // none: the text stays in the buffer
     std::string buffer_;
     struct Level {
         bool object;

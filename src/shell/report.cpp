@@ -1,9 +1,14 @@
 // The batch report: a structure file read as the File command reads it, printed as JSON.
 #include "shell/report.h"
 
+#include <algorithm>
+#include <atomic>
 #include <ostream>
 #include <sstream>
+#include <string>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "files/element_file.h"
 #include "files/ins_reader.h"
@@ -160,6 +165,68 @@ void writeAtomJson(JsonWriter& w, const Atom& atom, const AtomAdp& adp) {
     w.endObject();
 }
 
+namespace {
+
+constexpr size_t kAtomsPerRun = 256;  // atoms one thread prints at a time
+constexpr unsigned kMostPrintThreads = 8;
+constexpr size_t kRunsPerThread = 4;  // runs held at once: a wave of them is printed, then put in
+
+// Runs of atoms [first, first + kAtomsPerRun) printed on several threads, each starting from
+// the walk state in `starts`, into `printed`.
+void printRuns(const JsonWriter& w, const std::vector<const Atom*>& atoms, size_t first,
+               const std::vector<AdpWalk>& starts, std::vector<std::string>& printed,
+               unsigned threads) {
+    std::atomic<size_t> nextRun{0};
+    auto work = [&] {
+        for (size_t r; (r = nextRun++) < starts.size();) {
+            const size_t from = first + r * kAtomsPerRun;
+            const size_t to = std::min(atoms.size(), from + kAtomsPerRun);
+            JsonWriter part(w, from == 0);
+            AdpWalk adps = starts[r];
+            for (size_t k = from; k < to; ++k) writeAtomJson(part, *atoms[k], adps.next(*atoms[k]));
+            printed[r] = part.takePrinted();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+}
+
+// The atoms array's elements in list order, the text one writer prints. The ellipsoids are
+// the costly part and depend only on each atom and the Ueq the walk carries down the list,
+// which a cheap pass hands to each run; the runs are printed on several threads.
+void writeAtoms(JsonWriter& w, const ProgramState& ps) {
+    const double scale = ellipsoidScale(ps.ellipsoidProbability);
+    std::vector<const Atom*> atoms;
+    atoms.reserve(ps.atoms.size());
+    for (const Atom& atom : ps.atoms) atoms.push_back(&atom);
+    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostPrintThreads);
+    threads = static_cast<unsigned>(std::min<size_t>(threads, atoms.size() / kAtomsPerRun));
+    AdpWalk carried(ps.cell, scale);  // the walk where the next run starts
+    if (threads <= 1) {
+        for (const Atom* atom : atoms) writeAtomJson(w, *atom, carried.next(*atom));
+        return;
+    }
+    const size_t wave = threads * kRunsPerThread;
+    std::vector<AdpWalk> starts;
+    starts.reserve(wave);
+    std::vector<std::string> printed(wave);
+    for (size_t first = 0; first < atoms.size(); first += wave * kAtomsPerRun) {
+        starts.clear();
+        for (size_t from = first; from < atoms.size() && starts.size() < wave;
+             from += kAtomsPerRun) {
+            starts.push_back(carried);
+            const size_t to = std::min(atoms.size(), from + kAtomsPerRun);
+            for (size_t k = from; k < to; ++k) carried.skip(*atoms[k]);
+        }
+        printRuns(w, atoms, first, starts, printed, threads);
+        for (size_t r = 0; r < starts.size(); ++r) w.appendPrinted(printed[r]);
+    }
+}
+
+}  // namespace
+
 std::vector<JsonMember> structureMembers(const ProgramState& ps) {
     std::vector<JsonMember> members{
         {"cell", [&](JsonWriter& w) { writeCell(w, ps.cell); }},
@@ -176,8 +243,7 @@ std::vector<JsonMember> structureMembers(const ProgramState& ps) {
         {"atoms",
          [&](JsonWriter& w) {
              w.beginArray();
-             AdpWalk adps(ps.cell, ellipsoidScale(ps.ellipsoidProbability));
-             for (const Atom& atom : ps.atoms) writeAtomJson(w, atom, adps.next(atom));
+             writeAtoms(w, ps);
              w.endArray();
          }},
         {"bonds", [&](JsonWriter& w) { writeBonds(w, ps.atoms); }},

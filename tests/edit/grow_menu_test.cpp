@@ -5,18 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "../geometry/long_chain_fixture.h"
 #include "../ui/ui_test_support.h"
 #include "edit/delete_menu.h"
+#include "geometry/growing.h"
 #include "geometry/packing.h"
 #include "model/connectivity.h"
 #include "model/symmetry.h"
 #include "model/undo.h"
 #include "render/structure_drawing.h"
 #include "shell/main_screen.h"
-#include "../geometry/long_chain_fixture.h"
 
 namespace {
 
@@ -278,4 +280,47 @@ TEST(GrowMenuPack, AddsTheImagesAsOneUndoStepWithTheCellShown) {
         deleteMenu(rig.ps, rig.t.ui);
         EXPECT_EQ(listing(rig.ps.atoms), stored);
     }
+}
+
+// The menu adds each new atom's bonds and redraws at most every 30 ms; the old way re-centred
+// and rebuilt after every atom. Both give the same atoms in the same order, and the picture
+// after the growth is the one a plain redraw of the result gives.
+TEST(GrowMenuFragment, SameAtomsAsARebuildAfterEveryAtom) {
+    constexpr int kAtoms = 200;
+    GrowRig rig;
+    loadLongChain(rig, kAtoms);
+    rig.ps.scale = 1;  // C1 on the screen
+    rig.show();
+    ASSERT_TRUE(rig.run(std::string(kGrowFragment) + rig.click("C1") + "wait 1000\n" + kExit));
+    EXPECT_EQ(grownCount(rig.ps.atoms), kAtoms);
+
+    ProgramState old;
+    buildElementTable(old.elements);
+    addLongChain(old, kAtoms);
+    GrowHooks hooks;
+    hooks.fragmentStepDone = [&old](Atom&) {
+        centreStructure(old);
+        rebuildConnectivity(old);
+    };
+    old.growOrigin.taken = false;
+    growMolecule(old, old.atoms.front(), hooks);
+    rebuildConnectivity(old);
+    centreStructure(old);
+    auto text = [](const AtomList& atoms) {
+        std::string s;
+        char line[120];
+        for (const Atom& a : atoms) {
+            std::snprintf(line, sizeof line, "%s%c %.9g %.9g %.9g %.9g %.9g %.9g %zu\n",
+                          a.label.c_str(), a.grownMark, a.x, a.y, a.z, a.orthX, a.orthY, a.orthZ,
+                          a.bondList.size());
+            s += line;
+        }
+        return s;
+    };
+    EXPECT_EQ(text(rig.ps.atoms), text(old.atoms));
+
+    const Framebuffer shown = rig.t.ui.gfx.fb;
+    clearStructureArea(rig.t.ui);
+    drawStructure(rig.ps, rig.t.ui, rig.ps.drawColour);
+    EXPECT_TRUE(shown.pixels == rig.t.ui.gfx.fb.pixels);
 }

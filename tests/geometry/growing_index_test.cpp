@@ -84,16 +84,25 @@ void plainGrow(ProgramState& ps, GrowKind kind, Atom& target, const GrowHooks& h
 
 enum class Group { P1bar, P21c, C2c };
 
-// A random structure: chains of bonded atoms starting near symmetry elements, a few loose
-// atoms, a peak, a near-duplicate; bonded and centred as after reading.
-ProgramState randomStructure(Group group, unsigned seed) {
-    std::mt19937 rng(seed);
-    auto uniform = [&](double lo, double hi) {
+struct Uniform {
+    std::mt19937 rng;
+    double operator()(double lo, double hi) {
         return std::uniform_real_distribution<double>(lo, hi)(rng);
-    };
+    }
+};
+
+ProgramState loadedState() {
     ProgramState ps;
     buildElementTable(ps.elements);
     ps.structureLoaded = true;
+    return ps;
+}
+
+// A random structure: chains of bonded atoms starting near symmetry elements, a few loose
+// atoms, a peak, a near-duplicate; bonded and centred as after reading.
+ProgramState randomStructure(Group group, unsigned seed) {
+    Uniform uniform{std::mt19937(seed)};
+    ProgramState ps = loadedState();
     if (group == Group::P1bar)
         setCell(ps, 0.71073, uniform(6, 11), uniform(6, 11), uniform(6, 11), uniform(80, 105),
                 uniform(80, 105), uniform(80, 105));
@@ -124,14 +133,14 @@ ProgramState randomStructure(Group group, unsigned seed) {
     // Starting points near the inversion centres, the two-fold axes and the screw axes.
     const double starts[][3] = {
         {0, 0, 0}, {0.5, 0.5, 0.5}, {0, 0.3, 0.25}, {0.5, 0.1, 0.25}, {0.25, 0.25, 0.5}};
-    const int chains = 1 + static_cast<int>(rng() % 3);
+    const int chains = 1 + static_cast<int>(uniform.rng() % 3);
     for (int c = 0; c < chains; ++c) {
-        const double* s = starts[rng() % std::size(starts)];
+        const double* s = starts[uniform.rng() % std::size(starts)];
         double p[3] = {s[0] + uniform(-0.06, 0.06), s[1] + uniform(-0.06, 0.06),
                        s[2] + uniform(-0.06, 0.06)};
-        const int length = 4 + static_cast<int>(rng() % 14);
+        const int length = 4 + static_cast<int>(uniform.rng() % 14);
         for (int n = 0; n < length; ++n) {
-            add(kElements[rng() % std::size(kElements)], p[0], p[1], p[2]);
+            add(kElements[uniform.rng() % std::size(kElements)], p[0], p[1], p[2]);
             // about 1.45 Å in a random direction
             double d[3] = {uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
             const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) + 1e-9;
@@ -140,7 +149,7 @@ ProgramState randomStructure(Group group, unsigned seed) {
             p[2] += d[2] / len * 1.45 / ps.cell.cellC;
         }
     }
-    for (int n = static_cast<int>(rng() % 4); n > 0; --n)
+    for (int n = static_cast<int>(uniform.rng() % 4); n > 0; --n)
         add("C ", uniform(-0.2, 1.2), uniform(-0.2, 1.2), uniform(-0.2, 1.2));
     const Atom& first = ps.atoms.front();
     add("Q ", first.x + 0.1, first.y, first.z);
@@ -298,6 +307,75 @@ TEST(GrowingIndex, GrowthMatchesThePlainScanInOrderAndResult) {
         }
     }
     EXPECT_GT(grown, 100);  // the structures did grow
+}
+
+// The 23 rotations of 432 besides the identity: with the inversion and F centring, Fm-3m.
+constexpr const char* kCubicRotations[] = {
+    "-X,-Y,Z", "-X,Y,-Z",  "X,-Y,-Z", "Z,X,Y",  "Z,-X,-Y",  "-Z,-X,Y", "-Z,X,-Y", "Y,Z,X",
+    "-Y,Z,-X", "Y,-Z,-X",  "-Y,-Z,X", "Y,X,-Z", "-Y,-X,-Z", "Y,-X,Z",  "-Y,X,Z",  "X,Z,-Y",
+    "-X,Z,Y",  "-X,-Z,-Y", "X,-Z,Y",  "Z,Y,-X", "Z,-Y,X",   "-Z,Y,X",  "-Z,-Y,-X"};
+
+// A carbon and an oxygen at random places (some on special positions) of a small Fm-3m
+// cell, 192 operators: networks whose images meet at shared sites.
+ProgramState cubicStructure(unsigned seed, bool special, float farCoordinate) {
+    Uniform uniform{std::mt19937(seed)};
+    ProgramState ps = loadedState();
+    const double edge = uniform(8, 11);
+    setCell(ps, 0.71073, edge, edge, edge, 90, 90, 90);
+    addIdentityOp(ps);
+    for (const char* card : kCubicRotations) EXPECT_TRUE(parseSymmCard(ps, card));
+    ps.lattType = 4;
+    expandLattice(ps);
+    int serial = 0;
+    for (const char* element : {"C ", "O "}) {
+        Atom& atom = appendAtom(ps);
+        atom.element = element;
+        atom.label = atom.labelAsRead = std::string(1, element[0]) + std::to_string(++serial);
+        atom.x = static_cast<float>(uniform(-0.5, 1.5));
+        atom.y = static_cast<float>(special ? 0.25 : uniform(0, 0.5));
+        atom.z = static_cast<float>(special && serial == 2 ? 0 : uniform(0, 0.5));
+    }
+    if (farCoordinate != 0) {
+        Atom& far = appendAtom(ps);  // a source no cell holds
+        far.element = "C ";
+        far.label = far.labelAsRead = "C9";
+        far.x = farCoordinate;
+    }
+    rebuildConnectivity(ps);
+    centreStructure(ps);
+    return ps;
+}
+
+TEST(GrowingIndex, HighSymmetryGrowthMatchesThePlainScan) {
+    struct CubicCase {
+        bool special;
+        float farCoordinate;  // 0: none
+        bool recentre;
+        const char* name;
+    };
+    const CubicCase cases[] = {
+        {false, 0, false, "general places"},
+        {false, 0, true, "general places, re-centred each step"},
+        {true, 0, false, "special places"},
+        {false, 3e7f, false, "a source far outside the cells"},
+    };
+    int grown = 0;
+    for (const CubicCase& c : cases) {
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
+            ProgramState fast = cubicStructure(seed, c.special, c.farCoordinate);
+            ProgramState plain = cubicStructure(seed, c.special, c.farCoordinate);
+            Record rf, rp;
+            growFrom(fast, GrowKind::Fragment, fast.atoms.front(),
+                     recording(fast, rf, c.recentre, 40));
+            plainGrow(plain, GrowKind::Fragment, plain.atoms.front(),
+                      recording(plain, rp, c.recentre, 40));
+            EXPECT_EQ(rf.calls, rp.calls);
+            ASSERT_EQ(atomsText(fast), atomsText(plain));
+            for (const Atom& a : fast.atoms) grown += a.grownMark == 'S';
+        }
+    }
+    EXPECT_GT(grown, 200);
 }
 
 // Each bond as the labels and positions of its two atoms, in either order.

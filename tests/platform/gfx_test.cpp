@@ -478,6 +478,42 @@ TEST(GfxText, StrokedFontsAndFallback) {
     EXPECT_EQ(countOutside(g, 0, 0, 100, 100), 0);
 }
 
+// Short texts in copy mode come from whole-text pictures kept between calls: the same pixels
+// as the glyph-by-glyph exclusive-or path writes on a black screen, for every justification
+// and clipped at the viewport, over a picture already there, first drawn and from the cache.
+TEST(GfxText, CachedTextPicturesGiveTheGlyphPixels) {
+    const std::string texts[] = {"C1", "Cl2", "H12A", "N", "O1'", "Q17", " ", "WWWWWWWW"};
+    std::mt19937 rng(5);
+    GraphicsDevice text = openDevice();
+    const int font = gfxRegisterFont(text, StrokeFontId::Small);
+    gfxSetViewport(text, 10, 10, 110, 90, true);
+    for (int n = 0; n < 120; ++n) {
+        const std::string& label = texts[rng() % std::size(texts)];
+        const int size = 1 + static_cast<int>(rng() % 4);
+        const int x = static_cast<int>(rng() % 140) - 20, y = static_cast<int>(rng() % 140) - 20;
+        const auto h = static_cast<HorizontalJustify>(rng() % 3);
+        const auto v = static_cast<VerticalJustify>(rng() % 3);
+        SCOPED_TRACE(label + " at " + std::to_string(x) + "," + std::to_string(y));
+        GraphicsDevice glyphs = openDevice();
+        gfxRegisterFont(glyphs, StrokeFontId::Small);
+        gfxSetViewport(glyphs, 10, 10, 110, 90, true);
+        gfxSetWriteMode(glyphs, WriteMode::Xor);
+        gfxClearViewport(text);
+        gfxSetColour(text, 9);
+        gfxBar(text, 30, 30, 60, 50);  // something under the text
+        std::vector<uint8_t> want = text.fb.pixels;
+        for (GraphicsDevice* g : {&text, &glyphs}) {
+            gfxSetColour(*g, 12);
+            gfxSetTextStyle(*g, font, TextDirection::Horizontal, size);
+            gfxSetTextJustify(*g, h, v);
+            gfxOutTextXY(*g, x, y, label);
+        }
+        for (size_t p = 0; p < want.size(); ++p)
+            if (glyphs.fb.pixels[p]) want[p] = 12;
+        ASSERT_EQ(text.fb.pixels, want);
+    }
+}
+
 TEST(GfxResultCodes, ErrorsAreRecordedAndNamed) {
     GraphicsDevice g;
     gfxLine(g, 0, 0, 10, 10);  // not open yet

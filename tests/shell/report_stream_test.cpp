@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <sstream>
 #include <unordered_map>
 
 #include "files/ins_reader.h"
+#include "geometry/adp.h"
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
 #include "shell/report.h"
@@ -218,4 +220,47 @@ TEST(ReportStream, SameDocumentAsTheTreeOnRealFiles) {
         std::string ext = entry.path().extension().string();
         if (ext == ".res" || ext == ".ins") expectSameDocument(entry.path().string());
     }
+}
+
+// Enough atoms for the atoms to be printed in runs on several threads: anisotropic carbons,
+// riding hydrogens and an oxygen whose U is a multiple of the carbon's before it, isotropic
+// atoms, an NPD one, peaks. The runs must join into what one writer prints down the list.
+TEST(ReportStream, AtomsPrintedInRunsJoinAsOneWriterPrintsThem) {
+    std::string text = "TITL runs\nCELL 0.71073 40 41 42 90 95 90\nLATT 1\nSFAC C H O\n";
+    char line[300];
+    for (int n = 1; n <= 1500; ++n) {  // labels of four characters at most
+        const double x = 0.001 * (n % 997), y = 0.0007 * n, z = 0.3 + 0.0001 * n;
+        const double u = 0.02 + 0.00001 * n, npd = n % 211 == 0 ? -0.05 : 0.003;
+        std::snprintf(line, sizeof line,
+                      "C%d 1 %.5f %.5f %.5f 11 %.5f %.5f %.5f %.5f 0.001 %.5f\n"
+                      "AFIX 43\nH%d 2 %.5f %.5f %.5f 11 -1.2\nAFIX 0\n"
+                      "O%d 3 %.5f %.5f %.5f 11 %s\nQ%d 1 %.5f %.5f %.5f 11 0.05 1.2\n",
+                      n % 1000, x, y, z, u, u + 0.001, u + 0.002, npd, 0.0005, n % 1000, x + 0.02,
+                      y, z, n % 1000, x, y + 0.03, z, n % 3 ? "-1.5" : "0.031", n % 1000, x, y,
+                      z + 0.05);
+        text += line;
+    }
+    text += "HKLF 4\nEND\n";
+    ProgramState ps;
+    buildElementTable(ps.elements);
+    readStructureText(ps, text, nullptr);
+    ASSERT_EQ(ps.atoms.size(), 6000u);
+    rebuildConnectivity(ps);
+    centreStructure(ps);
+    const std::string whole = streamed(ps);
+    json doc = json::parse(whole);
+    EXPECT_TRUE(whole == dumped(doc));
+
+    std::ostringstream out;
+    {
+        JsonWriter w(out);
+        w.beginArray();
+        AdpWalk adps(ps.cell, ellipsoidScale(ps.ellipsoidProbability));
+        for (const Atom& atom : ps.atoms) writeAtomJson(w, atom, adps.next(atom));
+        w.endArray();
+    }
+    const json oneWriter = json::parse(out.str());
+    ASSERT_EQ(doc["atoms"].size(), oneWriter.size());
+    for (size_t n = 0; n < oneWriter.size(); ++n)
+        ASSERT_EQ(doc["atoms"][n].dump(), oneWriter[n].dump()) << "atom " << n;
 }
