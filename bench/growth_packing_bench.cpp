@@ -17,7 +17,7 @@
 #include "model/symmetry.h"
 #include "platform/device.h"
 #include "render/structure_drawing.h"
-#include "shell/grow_menu.h"
+#include "edit/grow_menu.h"
 #include "ui/graphics_layer.h"
 #include "ui/ui.h"
 

@@ -9,9 +9,10 @@
 #include <memory>
 
 #include "connectivity_all_pairs.h"
-#include "edit/sort_atoms.h"
+#include "model/sort_atoms.h"
 #include "files/atom_listing.h"
 #include "files/ins_reader.h"
+#include "files/safe_output.h"
 #include "heap_counter.h"
 #include "large_structure_text.h"
 #include "model/connectivity.h"
@@ -108,12 +109,16 @@ void BM_RebuildConnectivityOneHeavyAtom(benchmark::State& state) {
     for (auto _ : state) rebuildConnectivity(*ps);
 }
 
-// The same with xxx.dat written, as every rebuild in the program does.
+// The same with xxx.dat written, as the shell does after every rebuild.
 void BM_RebuildConnectivityWithListing(benchmark::State& state) {
     auto ps = loadedState(static_cast<int>(state.range(0)));
     auto path = std::filesystem::temp_directory_path() / "resview_bench_xxx.dat";
-    ps->fragmentListingPath = path.string();
-    for (auto _ : state) rebuildConnectivity(*ps);
+    std::string reason;
+    for (auto _ : state) {
+        rebuildConnectivity(*ps);
+        if (!replaceFile(path.string(), fragmentListing(ps->atoms), reason))
+            state.SkipWithError(reason.c_str());
+    }
     std::filesystem::remove(path);
 }
 

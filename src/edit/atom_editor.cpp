@@ -7,10 +7,6 @@
 
 namespace {
 
-bool isCapital(char c) {
-    return c >= 'A' && c <= 'Z';
-}
-
 }  // namespace
 
 std::string labelSuffix(std::string_view label) {
@@ -30,13 +26,6 @@ int suffixCapacity(std::string_view element) {
 
 bool suffixAcceptable(std::string_view entry) {
     return entry.empty() || (entry[0] >= '0' && entry[0] <= '9');
-}
-
-std::string upperCased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
 }
 
 void renameAtom(Atom& atom, std::string_view entry) {
@@ -79,15 +68,14 @@ void retypeAtom(Atom& atom, std::string_view symbol) {
 
 void peaksToCarbon(AtomList& atoms) {
     for (Atom& atom : atoms) {
-        if (atom.element != "Q ") continue;
+        if (!isPeak(atom)) continue;
         atom.element = "C ";
         atom.label = cutText("C" + labelSuffix(atom.label), kLabelCapacity);
     }
 }
 
 bool takesKindChange(const Atom& atom) {
-    return atom.element != "Q " && atom.element != "H " && atom.element != "CC" &&
-           atom.grownMark != 'S';
+    return !isPeak(atom) && atom.element != "H " && !isCentroid(atom) && atom.grownMark != 'S';
 }
 
 void toggleTargetKind(Atom& atom) {

@@ -17,8 +17,6 @@ std::string symbolStem(std::string_view element);
 int suffixCapacity(std::string_view element);
 // A new suffix must be empty (keep the label) or start with a digit.
 bool suffixAcceptable(std::string_view entry);
-// Letters a..z to capitals; every other character unchanged.
-std::string upperCased(std::string_view text);
 // The symbol stem followed by the upper-cased entry; an empty entry keeps the label.
 void renameAtom(Atom& atom, std::string_view entry);
 // The new element, and a label of its stem and the old suffix, cut to 4 characters

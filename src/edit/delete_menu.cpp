@@ -12,7 +12,7 @@
 #include "render/structure_drawing.h"
 #include "render/view_keys.h"
 #include "shell/messages.h"
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
@@ -34,7 +34,7 @@ bool matches(const Atom& atom, DeleteTarget target) {
         case DeleteTarget::Marked:
             return atom.deleteMark == 'D';
         case DeleteTarget::Peaks:
-            return atom.element == "Q ";
+            return isPeak(atom);
         case DeleteTarget::Hydrogens:
             return atom.element == "H ";
         case DeleteTarget::Grown:

@@ -18,7 +18,7 @@
 #include "render/structure_drawing.h"
 #include "render/view_keys.h"
 #include "shell/messages.h"
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"

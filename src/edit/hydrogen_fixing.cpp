@@ -6,7 +6,7 @@
 #include "render/atom_picking.h"
 #include "render/structure_drawing.h"
 #include "render/view_keys.h"
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
@@ -34,8 +34,7 @@ const HydrogenGroup* chooseGroup(ProgramState& ps, Ui& ui) {
     menu.escapeLeaves = true;
     menu.clear = {752, 615, 1000, 1000};
     for (size_t i = 0; i < kHydrogenGroups.size(); ++i) {
-        std::string caption(kHydrogenGroups[i].caption);
-        caption.resize(kCaptionWidth, ' ');
+        const std::string caption = padded(std::string(kHydrogenGroups[i].caption), kCaptionWidth);
         const HydrogenGroup* group = &kHydrogenGroups[i];
         menu.rows.push_back({kFirstHydrogenButton + static_cast<int>(i), caption,
                              menuRow(kListTop, static_cast<int>(i), kListLeft, kListRight), 3, 0,
@@ -62,8 +61,7 @@ std::string hydrogenGroupStatus(const HydrogenGroup& group) {
 }
 
 bool takesHydrogenRequest(const Atom& atom) {
-    return atom.element != "Q " && atom.element != "H " && atom.ridingAfix == 0 &&
-           atom.grownMark != 'S';
+    return !isPeak(atom) && atom.element != "H " && atom.ridingAfix == 0 && atom.grownMark != 'S';
 }
 
 void toggleHydrogenRequest(Atom& atom, int16_t code) {

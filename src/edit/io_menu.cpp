@@ -14,7 +14,7 @@
 #include "render/view_keys.h"
 #include "shell/export_command.h"
 #include "shell/messages.h"
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 #include "ui/buttons.h"
 #include "ui/file_dialog.h"
 #include "ui/graphics_layer.h"
@@ -72,10 +72,11 @@ void readElementFileCommand(ProgramState& ps, Ui& ui) {
 
 void inputOutputMenu(ProgramState& ps, Ui& ui) {
     Menu menu;
-    const auto write = [&ps, &ui](std::string (*writer)(const ProgramState&, std::string&)) {
+    using Writer = std::string (*)(const Structure&, const std::string&, std::string&);
+    const auto write = [&ps, &ui](Writer writer) {
         return [&ps, &ui, writer] {
             std::string message;
-            const std::string written = writer(ps, message);
+            const std::string written = writer(ps, ps.startDirectory, message);
             showOnTwoLines(ui, written.empty() ? 4 : 3, message);
             return MenuStep::Stay;
         };

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "edit/sort_atoms.h"
+#include "model/sort_atoms.h"
 #include "files/ins_writer.h"
 #include "files/parameter_checks.h"
 #include "model/text_format.h"

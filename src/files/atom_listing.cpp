@@ -33,7 +33,7 @@ std::string symbolOf(const Atom& atom) {
     return symbol;
 }
 
-int sfacSlotOf(const ProgramState& ps, const Atom& atom) {
+int sfacSlotOf(const Structure& ps, const Atom& atom) {
     const int slots = std::clamp<int>(ps.sfacCount, 0, kSfacSlots - 1);
     for (int slot = 1; slot <= slots; ++slot)
         if (ps.sfacTable[static_cast<size_t>(slot)].symbol == atom.element) return slot;
@@ -41,12 +41,12 @@ int sfacSlotOf(const ProgramState& ps, const Atom& atom) {
 }
 
 bool belongsToFragmentFile(const Atom& atom) {
-    return atom.element != "Q " && atom.element != "CC";
+    return !isPeak(atom) && !isCentroid(atom);
 }
 
 }  // namespace
 
-std::string atomListText(const ProgramState& ps) {
+std::string atomListText(const Structure& ps) {
     char header[256];
     std::snprintf(header, sizeof header, "%-5s %-2s %10s %10s %10s %10s %10s %10s %8s %8s %5s %s",
                   "Label", "El", "x", "y", "z", "X", "Y", "Z", "sof", "Ueq", "Frag", "Marks");
@@ -67,7 +67,7 @@ std::string atomListText(const ProgramState& ps) {
     return text;
 }
 
-std::string frgText(const ProgramState& ps) {
+std::string frgText(const Structure& ps) {
     std::string text = "REM Fragments of " + baseName(ps.structureFileName) + kLineEnd;
     // the atoms grouped by fragment in one pass, list order kept within each
     std::vector<const Atom*> members;
@@ -93,7 +93,7 @@ std::string frgText(const ProgramState& ps) {
 
 namespace {
 
-std::string writeListing(const ProgramState& ps, const std::string& path, const std::string& text,
+std::string writeListing(const Structure& ps, const std::string& path, const std::string& text,
                          std::string& message) {
     if (!ps.structureLoaded || ps.structureFileName.empty()) {
         message = "No structure loaded";
@@ -105,11 +105,12 @@ std::string writeListing(const ProgramState& ps, const std::string& path, const 
 
 }  // namespace
 
-std::string writeAtomListFile(const ProgramState& ps, std::string& message) {
-    return writeListing(ps, atomListPath(ps.startDirectory, ps.structureFileName), atomListText(ps),
+std::string writeAtomListFile(const Structure& ps, const std::string& directory,
+                              std::string& message) {
+    return writeListing(ps, atomListPath(directory, ps.structureFileName), atomListText(ps),
                         message);
 }
 
-std::string writeFrgFile(const ProgramState& ps, std::string& message) {
-    return writeListing(ps, frgPath(ps.startDirectory, ps.structureFileName), frgText(ps), message);
+std::string writeFrgFile(const Structure& ps, const std::string& directory, std::string& message) {
+    return writeListing(ps, frgPath(directory, ps.structureFileName), frgText(ps), message);
 }

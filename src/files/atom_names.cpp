@@ -1,5 +1,6 @@
 // Atom names as SHELX instructions use them; see atom_names.h.
 #include "files/atom_names.h"
+#include "model/text_format.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,16 +8,8 @@
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 bool parseNumber(std::string_view word, int& value) {
@@ -94,12 +87,12 @@ std::string labelProblem(std::string_view label) {
     return "";
 }
 
-std::string labelClash(const ProgramState& ps, const Atom& self, std::string_view label) {
+std::string labelClash(const Structure& ps, const Atom& self, std::string_view label) {
     const std::vector<int> residueAt = residueAtLines(ps.source);
     const int residue = residueOfAtom(residueAt, self);
     const std::string wanted = upperName(label);
     for (const Atom& atom : ps.atoms) {
-        if (&atom == &self || atom.grownMark == 'S' || atom.element == "CC") continue;
+        if (&atom == &self || atom.grownMark == 'S' || isCentroid(atom)) continue;
         if (upperName(atom.label) == wanted && residueOfAtom(residueAt, atom) == residue)
             return "Label " + std::string(label) + " is taken";
     }

@@ -22,7 +22,7 @@ int residueOfAtom(const std::vector<int>& residueAt, const Atom& atom);
 std::string labelProblem(std::string_view label);
 // "" unless another atom that is written (not grown, no centroid) of the same residue has
 // the label, any case; `self` is the atom being changed.
-std::string labelClash(const ProgramState& ps, const Atom& self, std::string_view label);
+std::string labelClash(const Structure& ps, const Atom& self, std::string_view label);
 
 // The atom lines of the riding group that follows an atom's line: an AFIX mn with m > 0
 // next after it (before any other atom line), up to the next AFIX.

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "files/file_bytes.h"
+#include "model/text_format.h"
 
 namespace {
 
@@ -20,10 +21,6 @@ constexpr int kLargestNumber = 255;  // each number is kept in one byte
 constexpr size_t kNameFieldLength = 21;
 constexpr size_t kNameSkip = 7;
 constexpr size_t kNameCapacity = 12;
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 // A whole number 0..255 at `pos` after any blanks, ending at a blank or the end of the line.
 bool readByteNumber(std::string_view line, size_t& pos, int& value) {

@@ -35,8 +35,9 @@ std::string elementText(const ElementTable& table) {
     return text;
 }
 
-std::string writeElementFile(const ProgramState& ps, std::string& message) {
-    const std::string path = elementFilePath(ps.startDirectory);
+std::string writeElementFile(const Structure& ps, const std::string& directory,
+                             std::string& message) {
+    const std::string path = elementFilePath(directory);
     if (!writeFileSafely(path, elementText(ps.elements), message)) return {};
     return baseName(path);
 }

@@ -8,6 +8,7 @@
 
 // Two header lines, then one row line for each row with a symbol, CR LF line ends.
 std::string elementText(const ElementTable& table);
-// Writes ELEMENTS.ELT into the start directory. Returns the written file's name, empty on
-// failure; `message` is "Written: ELEMENTS.ELT" or the error.
-std::string writeElementFile(const ProgramState& ps, std::string& message);
+// Writes ELEMENTS.ELT into `directory` (the start directory). Returns the written file's name,
+// empty on failure; `message` is "Written: ELEMENTS.ELT" or the error.
+std::string writeElementFile(const Structure& ps, const std::string& directory,
+                             std::string& message);

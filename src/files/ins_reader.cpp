@@ -110,18 +110,6 @@ const char* const kOtherShelxKeywords[] = {
     "MIND", "NCSY", "NEUT", "NTRY", "PATS", "PRIG", "RIGU", "SEED", "STIR", "TANG",
     "TWST", "VECT", "WIGL", "XNPD", "EGEN", "FMOL", "DSUL", "WEED", "SKIP", "NTPR"};
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-char toUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // `text` equals `word` (given in capitals) ignoring case.
 bool equalsIgnoringCase(std::string_view text, std::string_view word) {
     if (text.size() != word.size()) return false;
@@ -346,7 +334,7 @@ bool isOtherShelxInstruction(std::string_view word) {
 
 // One read in progress.
 struct Reader {
-    ProgramState& ps;
+    Structure& ps;
     std::string* display;
     Atom* lastParent = nullptr;
     int16_t afixNumber = 0;
@@ -354,7 +342,7 @@ struct Reader {
     bool sfacOverflowReported = false;
     std::string buffer, nextBuffer;
 
-    Reader(ProgramState& state, std::string* displayText) : ps(state), display(displayText) {}
+    Reader(Structure& state, std::string* displayText) : ps(state), display(displayText) {}
 
     void error(int number, int line, std::string message) {
         ps.readerErrors.push_back({number, line, std::move(message)});
@@ -542,86 +530,82 @@ struct Reader {
             lineNotUnderstood(index);
     }
 
+    // Lines read without a keyword: continuations, blank lines, comments, include files.
+    // False for a line that starts with a word.
+    bool readPlainLine(SourceLine& source, std::string_view line, bool& continuing) {
+        if (continuing) {
+            source.kind = SourceLineKind::Continuation;
+            std::string_view content = withoutComment(line);
+            continuing = takeContinuationMark(content);
+        } else if (trimBlanks(line).empty() || line[0] == '!') {
+            source.kind = SourceLineKind::Comment;
+        } else if (isBlank(line[0])) {
+            source.kind = SourceLineKind::Continuation;
+        } else if (line[0] == '+') {  // a SHELXL include file
+            source.kind = SourceLineKind::Instruction;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // An instruction line or an atom line.
+    void readWordLine(size_t index, std::string_view line, bool& afterEnd, bool& continuing) {
+        SourceLine& source = ps.source.lines[index];
+        std::string_view prefix = line.substr(0, 3);
+        // A digit after three letters makes a label (CON1), never an instruction.
+        const bool keywordLike = !(line.size() > 3 && isDigit(line[3]));
+        if (keywordLike && !isInstructionLine(prefix)) {
+            const bool remark = equalsIgnoringCase(prefix, "REM");
+            source.kind = remark ? SourceLineKind::Comment : SourceLineKind::Instruction;
+            if (equalsIgnoringCase(prefix, "END")) afterEnd = true;
+            if (!remark) {
+                std::string_view argument = withoutComment(line);
+                continuing = takeContinuationMark(argument);
+            }
+            return;
+        }
+        const Instruction* instruction = keywordLike ? findInstruction(prefix) : nullptr;
+        if (instruction) {
+            source.kind = SourceLineKind::Instruction;
+            std::string_view argument = restAfter(line, 4);
+            const bool title = instruction->action == Action::Text &&
+                               instruction->text == &ParameterTexts::titlText;
+            if (!title) {
+                argument = withoutComment(argument);
+                continuing = takeContinuationMark(argument);
+            }
+            if (!runInstruction(*instruction, restAfter(source.text, 4), argument, index,
+                                continuing)) {
+                source.kind = SourceLineKind::Unknown;
+                lineNotUnderstood(index);
+            }
+            return;
+        }
+        size_t pos = 0;
+        std::string_view firstWord = nextWord(line, pos);
+        std::string_view content = withoutComment(line);
+        continuing = takeContinuationMark(content);
+        if (keywordLike && isOtherShelxInstruction(firstWord)) {
+            source.kind = SourceLineKind::Instruction;
+        } else if (readAtom(content, index, continuing)) {
+            source.kind = SourceLineKind::Atom;
+        } else {
+            source.kind = SourceLineKind::Unknown;
+            lineNotUnderstood(index);
+        }
+    }
+
     void run() {
         std::vector<SourceLine>& lines = ps.source.lines;
         bool afterEnd = false;
         bool continuing = false;  // the line before ended with "="
         for (size_t index = 0; index < lines.size(); ++index) {
-            SourceLine& source = lines[index];
-            auto setKind = [&](SourceLineKind kind) {
-                source.kind = afterEnd ? SourceLineKind::AfterEnd : kind;
-            };
-            std::string_view line = blanksForTabs(source.text, buffer);
-            if (afterEnd) {
+            std::string_view line = blanksForTabs(lines[index].text, buffer);
+            if (afterEnd)
                 readAfterEnd(index, line, continuing);
-                continue;
-            }
-            if (continuing) {
-                setKind(SourceLineKind::Continuation);
-                std::string_view content = withoutComment(line);
-                continuing = takeContinuationMark(content);
-                continue;
-            }
-            if (trimBlanks(line).empty()) {
-                setKind(SourceLineKind::Comment);
-                continue;
-            }
-            if (isBlank(line[0])) {
-                setKind(SourceLineKind::Continuation);
-                continue;
-            }
-            if (line[0] == '!') {
-                setKind(SourceLineKind::Comment);
-                continue;
-            }
-            if (line[0] == '+') {  // a SHELXL include file
-                setKind(SourceLineKind::Instruction);
-                continue;
-            }
-            std::string_view prefix = line.substr(0, 3);
-            // A digit after three letters makes a label (CON1), never an instruction.
-            const bool keywordLike = !(line.size() > 3 && isDigit(line[3]));
-            if (keywordLike && !isInstructionLine(prefix)) {
-                const bool remark = equalsIgnoringCase(prefix, "REM");
-                setKind(remark ? SourceLineKind::Comment : SourceLineKind::Instruction);
-                if (equalsIgnoringCase(prefix, "END")) afterEnd = true;
-                if (!remark) {
-                    std::string_view argument = withoutComment(line);
-                    continuing = takeContinuationMark(argument);
-                }
-                continue;
-            }
-            const Instruction* instruction = keywordLike ? findInstruction(prefix) : nullptr;
-            if (instruction) {
-                setKind(SourceLineKind::Instruction);
-                std::string_view argument = restAfter(line, 4);
-                const bool title = instruction->action == Action::Text &&
-                                   instruction->text == &ParameterTexts::titlText;
-                if (!title) {
-                    argument = withoutComment(argument);
-                    continuing = takeContinuationMark(argument);
-                }
-                if (!runInstruction(*instruction, restAfter(source.text, 4), argument, index,
-                                    continuing)) {
-                    setKind(SourceLineKind::Unknown);
-                    lineNotUnderstood(index);
-                }
-                continue;
-            }
-            size_t pos = 0;
-            std::string_view firstWord = nextWord(line, pos);
-            std::string_view content = withoutComment(line);
-            continuing = takeContinuationMark(content);
-            if (keywordLike && isOtherShelxInstruction(firstWord)) {
-                setKind(SourceLineKind::Instruction);
-                continue;
-            }
-            if (readAtom(content, index, continuing)) {
-                setKind(SourceLineKind::Atom);
-            } else {
-                setKind(SourceLineKind::Unknown);
-                lineNotUnderstood(index);
-            }
+            else if (!readPlainLine(lines[index], line, continuing))
+                readWordLine(index, line, afterEnd, continuing);
         }
     }
 };
@@ -642,7 +626,7 @@ bool readAtomSfacNumber(std::string_view word, int& sfac) {
     return true;
 }
 
-int parseSfacLine(ProgramState& ps, std::string_view text) {
+int parseSfacLine(Structure& ps, std::string_view text) {
     std::string upper(text);
     for (char& c : upper) c = isBlank(c) ? ' ' : toUpper(c);
     std::string_view names = upper;
@@ -678,7 +662,7 @@ std::string cellTextOf(const UnitCell& cell) {
            formatFixed(cell.cellBeta, 3) + " " + formatFixed(cell.cellGamma, 3);
 }
 
-void readStructureText(ProgramState& ps, std::string_view text, std::string* displayTmp) {
+void readStructureText(Structure& ps, std::string_view text, std::string* displayTmp) {
     if (displayTmp) displayTmp->clear();
     ParameterTexts& texts = ps.texts;
     for (std::string* kept :
@@ -729,7 +713,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 // A CIF block as the text of its instruction file; the same file again gives the next block.
-void readCifText(ProgramState& ps, std::string_view bytes, const std::string& path,
+void readCifText(Structure& ps, std::string_view bytes, const std::string& path,
                  std::string& display, ReadOutcome& outcome) {
     const CifBlockChoice& last = ps.cifBlock;
     int wanted = last.count > 0 && sameFile(last.path, path) ? last.index + 1 : 0;
@@ -745,7 +729,7 @@ void readCifText(ProgramState& ps, std::string_view bytes, const std::string& pa
 
 }  // namespace
 
-ReadOutcome readStructureFile(ProgramState& ps, const std::string& path,
+ReadOutcome readStructureFile(Structure& ps, const std::string& path,
                               const std::string& displayTmpPath) {
     resetHistory(ps);  // whatever is read, the changes of the old structure are gone
     ReadOutcome outcome;

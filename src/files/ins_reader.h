@@ -6,7 +6,7 @@
 
 #include "model/structure.h"
 
-// Errors recorded in ProgramState::readerErrors, in the order found:
+// Errors recorded in Structure::readerErrors, in the order found:
 //   1  "Both L.S. and CGLS encountered - CGLS ignored" (one per conflicting line)
 //   2  "Line N not understood: TEXT" for the first line that is neither a known instruction
 //      nor a well-formed atom line (an instruction with unreadable numbers counts too)
@@ -26,11 +26,11 @@ struct ReadOutcome {
 // The whole read of one file into ps, replacing the previous structure (the cell stays when
 // the file has no CELL). An empty displayTmpPath writes no DISPLAY.TMP. Connectivity and
 // centring are left to the caller.
-ReadOutcome readStructureFile(ProgramState& ps, const std::string& path,
+ReadOutcome readStructureFile(Structure& ps, const std::string& path,
                               const std::string& displayTmpPath);
 // The same on text already in memory; *displayTmp (when not null) receives the DISPLAY.TMP
 // text with CR LF line ends.
-void readStructureText(ProgramState& ps, std::string_view text, std::string* displayTmp);
+void readStructureText(Structure& ps, std::string_view text, std::string* displayTmp);
 
 // False for the prefixes of lines that are skipped (blank, REM, END, PART, ...); any case.
 bool isInstructionLine(std::string_view prefix);
@@ -39,6 +39,6 @@ bool isInstructionLine(std::string_view prefix);
 bool readAtomSfacNumber(std::string_view word, int& sfac);
 // Add the names of one SFAC argument text to the SFAC table after the slots already filled.
 // Returns how many names found no free slot.
-int parseSfacLine(ProgramState& ps, std::string_view text);
+int parseSfacLine(Structure& ps, std::string_view text);
 // The cell constants as the parameter screen shows them (edges 4, angles 3 decimals).
 std::string cellTextOf(const UnitCell& cell);

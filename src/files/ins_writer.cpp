@@ -17,6 +17,7 @@
 #include "files/ins_reader.h"
 #include "files/request_lines.h"
 #include "files/safe_output.h"
+#include "model/text_format.h"
 
 namespace {
 
@@ -32,35 +33,8 @@ struct OutLine {
 };
 using OutLines = std::vector<OutLine>;
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-char toUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string upperCased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = toUpper(c);
-    return out;
-}
-
 bool allBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), isBlank);
-}
-
-// The words of a line, blanks and tabs separating them.
-std::vector<std::string_view> wordsOf(std::string_view text) {
-    std::vector<std::string_view> words;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        while (pos < text.size() && isBlank(text[pos])) ++pos;
-        size_t start = pos;
-        while (pos < text.size() && !isBlank(text[pos])) ++pos;
-        if (pos > start) words.push_back(text.substr(start, pos - start));
-    }
-    return words;
 }
 
 // The first word in capitals, cut to `length` characters.
@@ -133,14 +107,14 @@ std::string normalisedInstruction(std::string_view text) {
     return joined;
 }
 
-bool isPeak(const Atom& atom) {
-    return atom.element == "Q " && !atom.label.empty() && toUpper(atom.label[0]) == 'Q';
+bool isPeakLine(const Atom& atom) {
+    return isPeak(atom) && !atom.label.empty() && toUpper(atom.label[0]) == 'Q';
 }
 
 // A peak is an atom whose label starts with Q; an atom line with SFAC number 0 and another
 // label is the user's atom and is written.
 bool isWritten(const Atom& atom) {
-    return atom.grownMark != 'S' && !isPeak(atom) && atom.element != "CC";
+    return atom.grownMark != 'S' && !isPeakLine(atom) && !isCentroid(atom);
 }
 
 // "%*.*f" with at least one blank before the number, however wide it is.
@@ -177,7 +151,7 @@ enum InsertionOrder : int {
 
 class Writer {
 public:
-    Writer(const ProgramState& state, std::vector<std::string>& warningList)
+    Writer(const Structure& state, std::vector<std::string>& warningList)
         : ps(state), lines(state.source.lines), warnings(warningList) {}
 
     std::string run() {
@@ -196,7 +170,7 @@ public:
     }
 
 private:
-    const ProgramState& ps;
+    const Structure& ps;
     const std::vector<SourceLine>& lines;
     std::vector<std::string>& warnings;
 
@@ -208,7 +182,7 @@ private:
     size_t extrasAnchor = 0;        // where atoms without a line of their own go
     std::string defaultEnd = kDefaultLineEnd;
 
-    ProgramState baseline;
+    Structure baseline;
     std::vector<const Atom*> baselineAt;  // the atom as read, by source line
 
     std::vector<bool> consumed;                           // not written as it stood
@@ -470,7 +444,7 @@ private:
     // The SFAC number to write: the one the line had while it still names the element, else
     // the first slot that does.
     int sfacNumber(const Atom& atom) {
-        if (atom.element == "Q ") return 0;  // an atom line read with SFAC number 0
+        if (isPeak(atom)) return 0;  // an atom line read with SFAC number 0
         const int slots = std::clamp<int>(ps.sfacCount, 0, kSfacSlots - 1);
         int original = 0;
         if (atom.sourceLine >= 0 && static_cast<size_t>(atom.sourceLine) < lines.size()) {
@@ -799,12 +773,12 @@ float equivalentU(const UnitCell& cell, const Atom& atom) {
     return std::isfinite(ueq) ? static_cast<float>(ueq) : static_cast<float>(trace);
 }
 
-std::string insText(const ProgramState& ps, std::vector<std::string>& warnings) {
+std::string insText(const Structure& ps, std::vector<std::string>& warnings) {
     Writer writer(ps, warnings);
     return writer.run();
 }
 
-std::string writeInsFile(const ProgramState& ps, std::string& message,
+std::string writeInsFile(const Structure& ps, std::string& message,
                          std::vector<std::string>& warnings) {
     if (!ps.structureLoaded || ps.structureFileName.empty()) {
         message = "No structure loaded";

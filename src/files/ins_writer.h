@@ -15,10 +15,10 @@ float equivalentU(const UnitCell& cell, const Atom& atom);
 
 // The instruction file for the next refinement. Messages for the screen ("Duplicate label X",
 // kAtomOrderKept, ...) are appended to `warnings`.
-std::string insText(const ProgramState& ps, std::vector<std::string>& warnings);
+std::string insText(const Structure& ps, std::vector<std::string>& warnings);
 
 // Writes NAME.ins beside the structure file (backup, temporary name, rename). Returns the
 // written file's name ("abc.ins"), empty on failure; `message` is "Written: abc.ins" or the
 // error.
-std::string writeInsFile(const ProgramState& ps, std::string& message,
+std::string writeInsFile(const Structure& ps, std::string& message,
                          std::vector<std::string>& warnings);

@@ -38,7 +38,8 @@ std::string interactionsListText(const std::vector<HydrogenBond>& bonds,
     return text;
 }
 
-std::string writeInteractionsFile(const ProgramState& ps, const std::vector<HydrogenBond>& bonds,
+std::string writeInteractionsFile(const Structure& ps, const std::string& directory,
+                                  const std::vector<HydrogenBond>& bonds,
                                   const std::vector<ShortContact>& contacts,
                                   const InteractionLimits& limits, std::string& message) {
     if (!ps.structureLoaded || ps.structureFileName.empty()) {
@@ -46,7 +47,7 @@ std::string writeInteractionsFile(const ProgramState& ps, const std::vector<Hydr
         return {};
     }
     const std::string path = inDirectory(
-        ps.startDirectory, structureName(ps.structureFileName) + "_interactions.txt");
+        directory, structureName(ps.structureFileName) + "_interactions.txt");
     if (!writeFileSafely(path, interactionsListText(bonds, contacts, limits), message)) return {};
     return baseName(path);
 }

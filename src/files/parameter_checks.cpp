@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "model/text_format.h"
+
 namespace {
 
 // The counts of numbers a text may hold and whether the first must be an integer. An empty
@@ -42,18 +44,6 @@ const Rule* ruleFor(std::string_view keyword) {
     for (const Rule& rule : kRules)
         if (keyword == rule.keyword) return &rule;
     return nullptr;
-}
-
-std::vector<std::string_view> wordsOf(std::string_view text) {
-    std::vector<std::string_view> words;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-        size_t start = pos;
-        while (pos < text.size() && text[pos] != ' ' && text[pos] != '\t') ++pos;
-        if (pos > start) words.push_back(text.substr(start, pos - start));
-    }
-    return words;
 }
 
 bool isReal(std::string_view word) {

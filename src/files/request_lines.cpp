@@ -8,24 +8,9 @@
 #include <string_view>
 
 #include "files/atom_names.h"
+#include "model/text_format.h"
 
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::vector<std::string_view> wordsOf(std::string_view text) {
-    std::vector<std::string_view> words;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        while (pos < text.size() && isBlank(text[pos])) ++pos;
-        size_t start = pos;
-        while (pos < text.size() && !isBlank(text[pos])) ++pos;
-        if (pos > start) words.push_back(text.substr(start, pos - start));
-    }
-    return words;
-}
 
 bool isNumber(std::string_view word) {
     if (!word.empty() && word[0] == '+') word.remove_prefix(1);
@@ -63,7 +48,7 @@ struct AtomIndex {
     std::map<std::pair<int, std::string>, std::vector<int32_t>> byName;  // residue, label
     std::vector<int> residueAt;
 
-    explicit AtomIndex(const ProgramState& ps) : residueAt(residueAtLines(ps.source)) {
+    explicit AtomIndex(const Structure& ps) : residueAt(residueAtLines(ps.source)) {
         for (const Atom& atom : ps.atoms)
             if (atom.sourceLine >= 0 && atom.grownMark != 'S' &&
                 static_cast<size_t>(atom.sourceLine) < ps.source.lines.size() &&
@@ -111,7 +96,7 @@ struct AtomIndex {
         for (const Atom* atom : inFileOrder) {
             if (count >= 0 && static_cast<long>(found.size()) >= count) break;
             if (static_cast<size_t>(atom->sourceLine) > line && atom->element != "H " &&
-                atom->element != "Q ")
+                !isPeak(*atom))
                 found.push_back(atom->sourceLine);
         }
         return found;
@@ -142,7 +127,7 @@ std::vector<int32_t> namedAtoms(const AtomIndex& index, const std::vector<std::s
 
 }  // namespace
 
-std::vector<RequestLine> requestLines(const ProgramState& ps) {
+std::vector<RequestLine> requestLines(const Structure& ps) {
     const std::vector<SourceLine>& lines = ps.source.lines;
     std::vector<RequestLine> found;
     std::optional<AtomIndex> atomIndex;  // made at the first request: most files have none
@@ -187,7 +172,7 @@ std::vector<RequestLine> requestLines(const ProgramState& ps) {
     return found;
 }
 
-void applyRequestLines(ProgramState& ps) {
+void applyRequestLines(Structure& ps) {
     const std::vector<RequestLine> requests = requestLines(ps);
     if (requests.empty()) return;
     std::map<int32_t, Atom*> atAtomLine;

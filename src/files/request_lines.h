@@ -19,6 +19,6 @@ struct RequestLine {
 // Every HFIX and ANIS line before END with the atom lines it covers: names (C1, C1_2, C1_*,
 // ranges C1 > C5), element types ($C), and ANIS n or a bare ANIS for the non-hydrogen atoms
 // that follow.
-std::vector<RequestLine> requestLines(const ProgramState& ps);
+std::vector<RequestLine> requestLines(const Structure& ps);
 // Marks the covered atoms as if requested: hfixCode for HFIX, targetKind 2 for ANIS.
-void applyRequestLines(ProgramState& ps);
+void applyRequestLines(Structure& ps);

@@ -6,7 +6,7 @@
 #include "files/file_bytes.h"
 #include "model/connectivity.h"
 
-ReadOutcome loadWithinMemory(ProgramState& ps, const std::string& path,
+ReadOutcome loadWithinMemory(Structure& ps, const std::string& path,
                              const std::function<ReadOutcome()>& load) {
     try {
         return load();
@@ -23,7 +23,7 @@ ReadOutcome loadWithinMemory(ProgramState& ps, const std::string& path,
     }
 }
 
-ReadOutcome loadStructureFile(ProgramState& ps, const std::string& path,
+ReadOutcome loadStructureFile(Structure& ps, const std::string& path,
                               const std::string& displayTmpPath) {
     return loadWithinMemory(ps, path, [&] {
         ReadOutcome outcome = readStructureFile(ps, path, displayTmpPath);

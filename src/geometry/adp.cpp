@@ -164,12 +164,12 @@ AtomAdp atomAdp(const UnitCell& cell, const Atom& atom, double uIso, double scal
 AtomAdp AdpWalk::next(const Atom& atom) {
     const double uIso = atom.kind == 2 ? 0 : isotropicU(atom, previousUeq_);
     AtomAdp adp = atomAdp(cell_, atom, uIso, scale_);
-    if (!isHydrogen(atom) && atom.element != "Q ") previousUeq_ = adp.ueq;
+    if (!isHydrogen(atom) && !isPeak(atom)) previousUeq_ = adp.ueq;
     return adp;
 }
 
 void AdpWalk::skip(const Atom& atom) {
-    if (isHydrogen(atom) || atom.element == "Q ") return;
+    if (isHydrogen(atom) || isPeak(atom)) return;
     const double uIso = atom.kind == 2 ? 0 : isotropicU(atom, previousUeq_);
     const Matrix3 u = cartesianU(cell_, atom, uIso);
     const double ueq = (u[0][0] + u[1][1] + u[2][2]) / 3;  // as atomAdp has it

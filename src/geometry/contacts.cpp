@@ -12,7 +12,7 @@ constexpr const char* kNoShift = "+(0,0,0)";
 
 }  // namespace
 
-Contact shortestContact(const ProgramState& ps, const Atom& first, const Atom& second) {
+Contact shortestContact(const Structure& ps, const Atom& first, const Atom& second) {
     Contact best{kNoContact, "", ""};
     const int ci = clampedFloor(first.x);
     const int cj = clampedFloor(first.y);
@@ -45,7 +45,7 @@ Contact shortestContact(const ProgramState& ps, const Atom& first, const Atom& s
     return best;
 }
 
-std::vector<StatusText> contactTexts(const ProgramState& ps, const Atom& a1, const Atom& a2) {
+std::vector<StatusText> contactTexts(const Structure& ps, const Atom& a1, const Atom& a2) {
     std::vector<StatusText> texts;
     Contact contact = shortestContact(ps, a1, a2);
     if (!(atomDistance(a1, a2) > contact.distance)) return texts;

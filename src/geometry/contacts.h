@@ -15,8 +15,8 @@ struct Contact {
 
 // Shortest distance from `first` to the equivalents of `second` under every operator in the
 // 27 cells around `first`'s cell. Among equal distances the last one searched wins.
-Contact shortestContact(const ProgramState& ps, const Atom& first, const Atom& second);
+Contact shortestContact(const Structure& ps, const Atom& first, const Atom& second);
 
 // Lines 3 to 6 showing the shortest contact of a1 and a2; empty when the direct distance is
 // not longer than it. Line 6 (the translation) only for a shift other than +(0,0,0).
-std::vector<StatusText> contactTexts(const ProgramState& ps, const Atom& a1, const Atom& a2);
+std::vector<StatusText> contactTexts(const Structure& ps, const Atom& a1, const Atom& a2);

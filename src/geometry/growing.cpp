@@ -109,7 +109,7 @@ Lattice latticeOf(const UnitCell& cell) {
 // The cells (within the 27) whose candidate can lie within `limit` of the target, for the
 // transformed fractional position t; false when there is none. A cheap over-estimate in
 // double arithmetic with slack for the rounding of the exact test, which still decides.
-bool reachableCells(const ProgramState& ps, const Lattice& l, const GrowScan& scan,
+bool reachableCells(const Structure& ps, const Lattice& l, const GrowScan& scan,
                     const std::array<float, 3>& t, double limit, std::array<int, 3>& lo,
                     std::array<int, 3>& hi) {
     for (int a = 0; a < 3; ++a) {
@@ -163,7 +163,7 @@ uint64_t cubeKey(int64_t a, int64_t b, int64_t c) {
 }
 
 // The sources in list order and their radii; false when a radius is not finite.
-bool collectSources(ProgramState& ps, ImageIndex& ix) {
+bool collectSources(Structure& ps, ImageIndex& ix) {
     for (auto it = ps.atoms.begin(); it != ps.atoms.end(); ++it) {
         if (!isGrowthSource(*it)) continue;
         const float r = it->covalentRadius;
@@ -177,7 +177,7 @@ bool collectSources(ProgramState& ps, ImageIndex& ix) {
 
 // Each source under each operator, placed in cell 0. An image that is not finite can never
 // qualify and is left out; one that clamping keeps far from cell 0 makes the index unusable.
-bool placeImages(const ProgramState& ps, GrowContext& ctx) {
+bool placeImages(const Structure& ps, GrowContext& ctx) {
     ImageIndex& ix = ctx.images;
     const Lattice& l = ctx.lattice;
     ix.images.reserve(ix.sources.size() * ix.opCount);
@@ -207,7 +207,7 @@ bool placeImages(const ProgramState& ps, GrowContext& ctx) {
     return true;
 }
 
-void buildImageIndex(ProgramState& ps, GrowContext& ctx) {
+void buildImageIndex(Structure& ps, GrowContext& ctx) {
     ImageIndex& ix = ctx.images;
     ix = ImageIndex{};
     ix.opCount = ps.symOps.size();
@@ -258,7 +258,7 @@ void imagesNear(const ImageIndex& ix, const double q[3], double reach, int c,
 // The (source, operator, cell) triples of the scan whose candidate can pass the distance
 // test, in scan order: an over-estimate with slack for rounding and for re-centring while
 // the scan is under way. False when the index cannot answer; the plain scan runs then.
-bool collectHits(const ProgramState& ps, const GrowContext& ctx, GrowScan& scan) {
+bool collectHits(const Structure& ps, const GrowContext& ctx, GrowScan& scan) {
     const ImageIndex& ix = ctx.images;
     const Lattice& l = ctx.lattice;
     const Atom& target = *scan.target;
@@ -306,7 +306,7 @@ int16_t toCellIndex(int value) {
                                                 std::numeric_limits<int16_t>::max()));
 }
 
-GrowScan startScan(ProgramState& ps, GrowKind kind, Atom& target) {
+GrowScan startScan(Structure& ps, GrowKind kind, Atom& target) {
     GrowScan scan;
     scan.target = &target;
     scan.cell = {clampedFloor(target.x), clampedFloor(target.y), clampedFloor(target.z)};
@@ -329,7 +329,7 @@ GrowScan startScan(ProgramState& ps, GrowKind kind, Atom& target) {
     return scan;
 }
 
-bool qualifies(const ProgramState& ps, GrowContext& ctx, const Atom& candidate,
+bool qualifies(const Structure& ps, GrowContext& ctx, const Atom& candidate,
                const Atom& target) {
     // Inclusive, unlike the bond test of the connectivity; the cheap test goes first.
     if (!(atomDistance(candidate, target) <= bondLimit(candidate, target, ps.bondTolerance)))
@@ -342,7 +342,7 @@ bool qualifies(const ProgramState& ps, GrowContext& ctx, const Atom& candidate,
 // scan.source at its source. The list may have grown (or a source moved) since the last
 // call; the scan meets the changes where a loop over the live list would. Cells that cannot
 // reach the target are passed over: they would fail the distance test, which has no effects.
-bool nextIndexedCandidate(const ProgramState& ps, GrowContext& ctx, GrowScan& scan) {
+bool nextIndexedCandidate(const Structure& ps, GrowContext& ctx, GrowScan& scan) {
     const ImageIndex& ix = ctx.images;
     while (scan.nextHit < scan.hits.size()) {
         const uint64_t hit = scan.hits[scan.nextHit++];
@@ -369,7 +369,7 @@ bool nextIndexedCandidate(const ProgramState& ps, GrowContext& ctx, GrowScan& sc
     return false;
 }
 
-bool nextCandidate(const ProgramState& ps, GrowContext& ctx, GrowScan& scan) {
+bool nextCandidate(const Structure& ps, GrowContext& ctx, GrowScan& scan) {
     if (scan.indexed) return nextIndexedCandidate(ps, ctx, scan);
     const size_t opCount = ps.symOps.size();
     std::array<int, 3> lo{}, hi{};
@@ -423,7 +423,7 @@ bool nextCandidate(const ProgramState& ps, GrowContext& ctx, GrowScan& scan) {
     return false;
 }
 
-Atom& insertGrownAtom(ProgramState& ps, const GrowScan& scan) {
+Atom& insertGrownAtom(Structure& ps, const GrowScan& scan) {
     Atom grown;
     copyAtom(scan.candidate, grown);
     grown.bondList.clear();
@@ -442,7 +442,7 @@ Atom& insertGrownAtom(ProgramState& ps, const GrowScan& scan) {
 }  // namespace
 
 bool isGrowthSource(const Atom& atom) {
-    return atom.element != "Q " && atom.grownMark != 'S';
+    return !isPeak(atom) && atom.grownMark != 'S';
 }
 
 namespace {
@@ -451,7 +451,7 @@ using TargetSet = std::unordered_set<const Atom*>;
 
 // One growth with the context it shares; every atom that becomes a target goes into
 // `targets` when given.
-GrowStop runGrowth(ProgramState& ps, GrowKind kind, Atom& target, const GrowHooks& hooks,
+GrowStop runGrowth(Structure& ps, GrowKind kind, Atom& target, const GrowHooks& hooks,
                    GrowContext& ctx, TargetSet* targets) {
     // The step's first moves: look at the keys, give up when stopped, else start the scan.
     std::vector<GrowScan> stack;
@@ -499,7 +499,7 @@ GrowStop runGrowth(ProgramState& ps, GrowKind kind, Atom& target, const GrowHook
 }
 
 bool inMolecule(const Atom& atom) {
-    return atom.element != "Q " && atom.element != "CC" && atom.deleteMark == ' ';
+    return !isPeak(atom) && !isCentroid(atom) && atom.deleteMark == ' ';
 }
 
 int32_t cellCoordinate(double v) {
@@ -507,7 +507,7 @@ int32_t cellCoordinate(double v) {
     return static_cast<int32_t>(std::clamp(std::floor(v), -1.0e6, 1.0e6));
 }
 
-double largestLimit(const ProgramState& ps) {
+double largestLimit(const Structure& ps) {
     double radius = 0;
     for (const Atom& atom : ps.atoms)
         if (std::isfinite(atom.covalentRadius))
@@ -516,7 +516,7 @@ double largestLimit(const ProgramState& ps) {
     return std::isfinite(limit) && limit > 0.01 ? limit : 0.01;
 }
 
-bool inContact(const ProgramState& ps, const Atom& a, const Atom& b) {
+bool inContact(const Structure& ps, const Atom& a, const Atom& b) {
     return atomDistance(a, b) < bondLimit(a, b, ps.bondTolerance);
 }
 
@@ -540,13 +540,13 @@ void ContactCells::forNeighbours(const Atom& a, Visit&& visit) const {
             }
 }
 
-GrowStop growFrom(ProgramState& ps, GrowKind kind, Atom& target, const GrowHooks& hooks) {
+GrowStop growFrom(Structure& ps, GrowKind kind, Atom& target, const GrowHooks& hooks) {
     GrowContext ctx;
     ctx.lattice = latticeOf(ps.cell);
     return runGrowth(ps, kind, target, hooks, ctx, nullptr);
 }
 
-std::vector<Atom*> moleculeOf(ProgramState& ps, Atom& from) {
+std::vector<Atom*> moleculeOf(Structure& ps, Atom& from) {
     ContactCells grid;
     grid.size = largestLimit(ps);
     for (Atom& atom : ps.atoms)
@@ -569,7 +569,7 @@ std::vector<Atom*> moleculeOf(ProgramState& ps, Atom& from) {
     return members;
 }
 
-GrowStop growMolecule(ProgramState& ps, Atom& target, const GrowHooks& hooks) {
+GrowStop growMolecule(Structure& ps, Atom& target, const GrowHooks& hooks) {
     GrowContext ctx;
     ctx.lattice = latticeOf(ps.cell);
     TargetSet targets;
@@ -591,7 +591,7 @@ GrowStop growMolecule(ProgramState& ps, Atom& target, const GrowHooks& hooks) {
     return stop;
 }
 
-GrowthBonds::GrowthBonds(ProgramState& ps) : ps_(ps) {
+GrowthBonds::GrowthBonds(Structure& ps) : ps_(ps) {
     rebuild();
 }
 
@@ -600,7 +600,7 @@ void GrowthBonds::rebuild() {
     grid_ = ContactCells{};
     grid_.size = largestLimit(ps_);
     for (Atom& atom : ps_.atoms)
-        if (atom.deleteMark == ' ' && atom.element != "CC") grid_.insert(atom);
+        if (atom.deleteMark == ' ' && !isCentroid(atom)) grid_.insert(atom);
 }
 
 void GrowthBonds::add(Atom& grown) {
@@ -612,8 +612,8 @@ void GrowthBonds::add(Atom& grown) {
         if (&b == &grown || !inContact(ps_, grown, b)) return;
         grown.bondList.insert(grown.bondList.begin(), &b);
         grown.bonded = b.bonded = 1;
-        if (b.element != "Q ") ++grown.nonPeakBonds;
-        if (grown.element != "Q ") ++b.nonPeakBonds;
+        if (!isPeak(b)) ++grown.nonPeakBonds;
+        if (!isPeak(grown)) ++b.nonPeakBonds;
     });
     if (!rebuilt) grid_.insert(grown);
 }

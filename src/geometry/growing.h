@@ -53,18 +53,18 @@ bool isGrowthSource(const Atom& atom);
 // beginStep runs before each new target's scan, that is between any two atoms a fragment
 // growth adds; once growAbort is set, or the list holds kGrowAtomLimit atoms, the whole
 // growth ends at once, keeping what it added.
-GrowStop growFrom(ProgramState& ps, GrowKind kind, Atom& target, const GrowHooks& hooks = {});
+GrowStop growFrom(Structure& ps, GrowKind kind, Atom& target, const GrowHooks& hooks = {});
 
 // "Grow fragment": growFrom(Fragment, target), then every atom of the target's molecule that
 // was not a target yet (the asymmetric-unit atoms it reaches through bonds, and whatever was
 // grown before) is grown from in turn, in list order, until every atom of the molecule has
 // been one; so the molecule is the connected set of the target in the crystal, within the
 // growth limits. The first growth's atoms come in the order growFrom gives, the rest after.
-GrowStop growMolecule(ProgramState& ps, Atom& target, const GrowHooks& hooks = {});
+GrowStop growMolecule(Structure& ps, Atom& target, const GrowHooks& hooks = {});
 
 // The atoms joined to `from` through contacts (distance below the bond limit) among atoms
 // that are neither peaks, centroids nor marked for deletion; in list order, `from` included.
-std::vector<Atom*> moleculeOf(ProgramState& ps, Atom& from);
+std::vector<Atom*> moleculeOf(Structure& ps, Atom& from);
 
 // The bonds a grown atom makes, added as it is inserted (the partners in front of its own
 // list), so the picture is right between full rebuilds. The positions are those of the
@@ -82,11 +82,11 @@ struct ContactCells {
 
 class GrowthBonds {
 public:
-    explicit GrowthBonds(ProgramState& ps);
+    explicit GrowthBonds(Structure& ps);
     void add(Atom& grown);
 
 private:
-    ProgramState& ps_;
+    Structure& ps_;
     std::array<double, 3> centre_{};
     ContactCells grid_;
     void rebuild();

@@ -68,7 +68,7 @@ bool isDonorAcceptor(const std::string& symbol) {
 
 // Peaks, centroids, deleted and grown atoms take no part; the images of the others do.
 bool takesPart(const Atom& atom) {
-    return atom.element != "Q " && atom.element != "CC" && atom.deleteMark == ' ' &&
+    return !isPeak(atom) && !isCentroid(atom) && atom.deleteMark == ' ' &&
            atom.grownMark == ' ' && std::isfinite(atom.x) && std::isfinite(atom.y) &&
            std::isfinite(atom.z);
 }
@@ -261,7 +261,7 @@ void forEachMeeting(const Frame& frame, const SymOpList& ops, const std::vector<
 }
 
 // All participating atoms of the list, with their positions in list order.
-std::vector<Site> participants(const ProgramState& ps) {
+std::vector<Site> participants(const Structure& ps) {
     std::vector<Site> sites;
     uint32_t index = 0;
     for (const Atom& atom : ps.atoms) {
@@ -279,7 +279,7 @@ struct Neighbour {
 
 // The covalently bonded images around each target: the bond rule of the connectivity
 // (distance below the sum of the covalent radii times the tolerance) through symmetry.
-std::vector<std::vector<Neighbour>> bondedImages(const ProgramState& ps, const Frame& frame,
+std::vector<std::vector<Neighbour>> bondedImages(const Structure& ps, const Frame& frame,
                                                  std::vector<Site> targets,
                                                  std::vector<Site> sources) {
     double maxRadius = 0;
@@ -309,7 +309,7 @@ bool bondedTo(const std::vector<Neighbour>& neighbours, const Atom* atom, const 
 }
 
 // Bonded, or both bonded to one atom: the 1-2 and 1-3 pairs, through symmetry.
-bool closelyBonded(const ProgramState& ps, const std::vector<Neighbour>& neighbours,
+bool closelyBonded(const Structure& ps, const std::vector<Neighbour>& neighbours,
                    const Atom* atom, const Vec3& offset) {
     if (bondedTo(neighbours, atom, offset)) return true;
     for (const Neighbour& n : neighbours) {
@@ -378,7 +378,7 @@ std::string eqivText(const SymOp& op, const std::array<int, 3>& shift) {
     return text;
 }
 
-std::string codeText(const ProgramState& ps, const SymmetryCode& code) {
+std::string codeText(const Structure& ps, const SymmetryCode& code) {
     if (code.op < 0 || static_cast<size_t>(code.op) >= ps.symOps.size()) return "";
     const SymOp& op = ps.symOps[static_cast<size_t>(code.op)];
     return isIdentity(op, code.shift) ? "" : eqivText(op, code.shift);
@@ -448,7 +448,7 @@ void sortAndMerge(std::vector<FoundBond>& found) {
 
 }  // namespace
 
-std::vector<HydrogenBond> findHydrogenBonds(const ProgramState& ps,
+std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps,
                                             const InteractionLimits& limits) {
     const Frame frame = frameOf(ps.cell);
     const std::vector<Site> sites = participants(ps);
@@ -524,7 +524,7 @@ void sortAndMerge(std::vector<FoundContact>& found) {
 
 }  // namespace
 
-std::vector<ShortContact> findShortContacts(const ProgramState& ps,
+std::vector<ShortContact> findShortContacts(const Structure& ps,
                                             const InteractionLimits& limits) {
     const Frame frame = frameOf(ps.cell);
     const std::vector<Site> all = participants(ps);
@@ -583,7 +583,7 @@ bool parseEqiv(const std::string& normalised, int& number, SymOp& op) {
     while (end < normalised.size() && std::isdigit(static_cast<unsigned char>(normalised[end])))
         number = number * 10 + (normalised[end++] - '0');
     if (end == 6 || number > 9999) return false;
-    ProgramState scratch;
+    Structure scratch;
     if (!parseSymmCard(scratch, std::string_view(normalised).substr(end))) return false;
     op = scratch.symOps.back();
     return true;
@@ -657,7 +657,7 @@ struct ImageRequest {
     std::array<double, 3> position;
 };
 
-int addImages(ProgramState& ps, const std::vector<ImageRequest>& requests) {
+int addImages(Structure& ps, const std::vector<ImageRequest>& requests) {
     if (requests.empty()) return 0;
     std::unordered_map<const Atom*, AtomList::iterator> place;
     for (auto it = ps.atoms.begin(); it != ps.atoms.end(); ++it) place.emplace(&*it, it);
@@ -687,21 +687,21 @@ int addImages(ProgramState& ps, const std::vector<ImageRequest>& requests) {
 
 }  // namespace
 
-int addAcceptorImages(ProgramState& ps, const std::vector<HydrogenBond>& bonds) {
+int addAcceptorImages(Structure& ps, const std::vector<HydrogenBond>& bonds) {
     std::vector<ImageRequest> requests;
     for (const HydrogenBond& b : bonds)
         if (!b.op.empty()) requests.push_back({b.acceptor, b.position});
     return addImages(ps, requests);
 }
 
-int addPartnerImages(ProgramState& ps, const std::vector<ShortContact>& contacts) {
+int addPartnerImages(Structure& ps, const std::vector<ShortContact>& contacts) {
     std::vector<ImageRequest> requests;
     for (const ShortContact& c : contacts)
         if (!c.op.empty()) requests.push_back({c.atom2, c.position});
     return addImages(ps, requests);
 }
 
-size_t queueHtabLines(ProgramState& ps) {
+size_t queueHtabLines(Structure& ps) {
     std::vector<std::string> existing = fileHtabLines(ps.source);
     std::vector<std::string>& queued = ps.source.addedInstructions;
     existing.insert(existing.end(), queued.begin(), queued.end());
@@ -755,7 +755,7 @@ std::vector<InteractionLine> contactLines(const std::vector<ShortContact>& conta
     return lines;
 }
 
-size_t addInteractionLines(ProgramState& ps, const std::vector<InteractionLine>& lines) {
+size_t addInteractionLines(Structure& ps, const std::vector<InteractionLine>& lines) {
     size_t added = 0;
     for (const InteractionLine& line : lines) {
         const auto& shown = ps.interactionLines;

@@ -43,28 +43,28 @@ double vanDerWaalsRadius(std::string_view element);
 // The operator as SHELXL writes it in EQIV: "-x+1, -y+2, -z+1", "x-y, x, z+1/6".
 std::string eqivText(const SymOp& op, const std::array<int, 3>& shift);
 // eqivText for a code of ps, "" for the identity with no translation.
-std::string codeText(const ProgramState& ps, const SymmetryCode& code);
+std::string codeText(const Structure& ps, const SymmetryCode& code);
 
 // Every D-H...A of the structure, sorted by donor in list order, then d(H...A).
-std::vector<HydrogenBond> findHydrogenBonds(const ProgramState& ps,
+std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps,
                                             const InteractionLimits& limits);
 // Every pair closer than its van der Waals sum plus the margin that is neither bonded nor
 // bonded to a common atom, each pair once; sorted by first atom, then distance.
-std::vector<ShortContact> findShortContacts(const ProgramState& ps,
+std::vector<ShortContact> findShortContacts(const Structure& ps,
                                             const InteractionLimits& limits);
 
 // The acceptors' (partners') images as grown atoms, as growing makes them: a copy of the
 // atom at the image's place, marked grown, after its source atom; none where an atom already
 // sits, and none for the atom itself (no operator). Connectivity is left to the caller.
 // Returns how many were added.
-int addAcceptorImages(ProgramState& ps, const std::vector<HydrogenBond>& bonds);
-int addPartnerImages(ProgramState& ps, const std::vector<ShortContact>& contacts);
+int addAcceptorImages(Structure& ps, const std::vector<HydrogenBond>& bonds);
+int addPartnerImages(Structure& ps, const std::vector<ShortContact>& contacts);
 
 // The lines the picture draws for them: H to the acceptor's image, atom1 to atom2's image.
 std::vector<InteractionLine> hydrogenBondLines(const std::vector<HydrogenBond>& bonds);
 std::vector<InteractionLine> contactLines(const std::vector<ShortContact>& contacts);
 // Adds to ps.interactionLines the lines it does not hold yet; returns how many were new.
-size_t addInteractionLines(ProgramState& ps, const std::vector<InteractionLine>& lines);
+size_t addInteractionLines(Structure& ps, const std::vector<InteractionLine>& lines);
 
 // Why a typed limit is refused, "" when it is taken (and stored in `value`): a number, the
 // margin within ±5 Å, the minimum angle from 0 up to, not including, 180°.
@@ -81,4 +81,4 @@ std::vector<std::string> htabLines(const SymOpList& ops, const std::vector<Hydro
 std::vector<std::string> fileHtabLines(const StructureSource& source);
 // "Write HTAB": the lines for the hydrogen bonds under ps's limits, added to those the next
 // .ins already adds, none twice. Returns how many lines the next .ins adds now.
-size_t queueHtabLines(ProgramState& ps);
+size_t queueHtabLines(Structure& ps);

@@ -122,7 +122,7 @@ struct Source {
 
 // Adds images as grown atoms unless the place is taken.
 struct Packer {
-    ProgramState& ps;
+    Structure& ps;
     std::vector<Source> sources;
     OccupancyIndex index;
     size_t added = 0;
@@ -152,16 +152,16 @@ struct Packer {
     }
 };
 
-std::vector<Source> packSources(ProgramState& ps) {
+std::vector<Source> packSources(Structure& ps) {
     std::vector<Source> sources;
     for (auto it = ps.atoms.begin(); it != ps.atoms.end(); ++it)
-        if (isGrowthSource(*it) && it->element != "CC" && it->deleteMark == ' ')
+        if (isGrowthSource(*it) && !isCentroid(*it) && it->deleteMark == ' ')
             sources.push_back({it, it, fractional(*it)});
     return sources;
 }
 
 void packAtoms(Packer& packer) {
-    const ProgramState& ps = packer.ps;
+    const Structure& ps = packer.ps;
     for (Source& source : packer.sources) {
         for (const SymOp& symOp : ps.symOps) {
             Atom probe;
@@ -192,13 +192,13 @@ struct ContactImage {
     Op op;
 };
 
-double packLimit(const ProgramState& ps, const Atom& a, const Atom& b) {
+double packLimit(const Structure& ps, const Atom& a, const Atom& b) {
     return bondLimit(a, b, ps.bondTolerance);
 }
 
 // Every source's contacts with the images of every source, found on a grid of the images
 // reduced into the cell and looked up under the few lattice shifts that can reach them.
-std::vector<std::vector<ContactImage>> contactTable(const ProgramState& ps,
+std::vector<std::vector<ContactImage>> contactTable(const Structure& ps,
                                                     const std::vector<Source>& sources,
                                                     const Frame& frame) {
     double radius = 0;
@@ -258,7 +258,7 @@ bool withinWindow(const Vec& x, const Vec& start, int range) {
     return true;
 }
 
-std::vector<Node> moleculeFrom(const ProgramState& ps, const std::vector<Source>& sources,
+std::vector<Node> moleculeFrom(const Structure& ps, const std::vector<Source>& sources,
                                const std::vector<std::vector<ContactImage>>& contacts,
                                const Frame& frame, uint32_t first) {
     std::vector<Node> nodes{{first, Op{}}};
@@ -282,7 +282,7 @@ std::vector<Node> moleculeFrom(const ProgramState& ps, const std::vector<Source>
 }
 
 void packMolecules(Packer& packer) {
-    const ProgramState& ps = packer.ps;
+    const Structure& ps = packer.ps;
     const Frame frame(ps.cell);
     const auto contacts = contactTable(ps, packer.sources, frame);
     std::vector<char> assigned(packer.sources.size(), 0);
@@ -313,7 +313,7 @@ void packMolecules(Packer& packer) {
 
 }  // namespace
 
-size_t packCell(ProgramState& ps, PackKind kind, bool* atLimit) {
+size_t packCell(Structure& ps, PackKind kind, bool* atLimit) {
     Packer packer{ps, packSources(ps), {}, 0, false};
     if (kind == PackKind::Atoms)
         packAtoms(packer);

@@ -22,4 +22,4 @@ constexpr double kPackSlack = 0.0001;
 // limit), cut for a chain or network at growRange cells around its first atom's cell.
 // Stops at kGrowAtomLimit atoms in the list (atLimit, when given, says whether it did).
 // Returns the number of atoms added; the caller rebuilds the connectivity and re-centres.
-size_t packCell(ProgramState& ps, PackKind kind, bool* atLimit = nullptr);
+size_t packCell(Structure& ps, PackKind kind, bool* atLimit = nullptr);

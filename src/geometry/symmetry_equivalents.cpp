@@ -49,14 +49,14 @@ std::array<int, 3> placeInCell(Atom& atom, int i, int j, int k) {
     return shift;
 }
 
-void toViewFrame(const ProgramState& ps, Atom& atom) {
+void toViewFrame(const Structure& ps, Atom& atom) {
     orthogonalise(ps.cell, atom);
     atom.orthX = toSingle(atom.orthX - ps.structureCentre[0]);
     atom.orthY = toSingle(atom.orthY - ps.structureCentre[1]);
     atom.orthZ = toSingle(atom.orthZ - ps.structureCentre[2]);
 }
 
-bool positionOccupied(const ProgramState& ps, const Atom& atom) {
+bool positionOccupied(const Structure& ps, const Atom& atom) {
     for (const Atom& other : ps.atoms)
         if (atomDistance(other, atom) < kOccupiedDistance) return true;
     return false;
@@ -125,7 +125,7 @@ void addEntry(OccupancyIndex& index, const Atom& atom) {
 
 }  // namespace
 
-void buildOccupancyIndex(const ProgramState& ps, OccupancyIndex& index) {
+void buildOccupancyIndex(const Structure& ps, OccupancyIndex& index) {
     index.centre = ps.structureCentre;
     index.atoms = ps.atoms.size();
     index.entries.clear();
@@ -138,7 +138,7 @@ void buildOccupancyIndex(const ProgramState& ps, OccupancyIndex& index) {
     for (const Atom& atom : ps.atoms) addEntry(index, atom);
 }
 
-bool occupancyIndexCurrent(const ProgramState& ps, const OccupancyIndex& index) {
+bool occupancyIndexCurrent(const Structure& ps, const OccupancyIndex& index) {
     return !index.keys.empty() && index.atoms == ps.atoms.size() &&
            index.centre == ps.structureCentre;
 }
@@ -152,7 +152,7 @@ void occupancyIndexMove(OccupancyIndex& index, const Atom& atom) {
     addEntry(index, atom);
 }
 
-bool positionOccupied(const ProgramState& ps, const OccupancyIndex& index, const Atom& atom) {
+bool positionOccupied(const Structure& ps, const OccupancyIndex& index, const Atom& atom) {
     const double q[3] = {atom.orthX, atom.orthY, atom.orthZ};
     for (double p : q)
         if (!(std::fabs(p) <= kIndexLimit - 1)) return positionOccupied(ps, atom);

@@ -17,10 +17,10 @@ void applySymOp(const SymOp& op, Atom& atom);
 std::array<int, 3> placeInCell(Atom& atom, int i, int j, int k);
 
 // Orthogonal coordinates from the fractional ones, minus structureCentre.
-void toViewFrame(const ProgramState& ps, Atom& atom);
+void toViewFrame(const Structure& ps, Atom& atom);
 
 // Whether some atom of the list lies closer than 0.1 Å to `atom` (view frame).
-bool positionOccupied(const ProgramState& ps, const Atom& atom);
+bool positionOccupied(const Structure& ps, const Atom& atom);
 
 // The atoms of the list hashed by orthogonal position in cells of 0.5 Å, so that the test
 // above looks only at the few atoms near the position. It refers to atoms by address and
@@ -41,15 +41,15 @@ struct OccupancyIndex {
 };
 
 // Indexes every atom of the list as it is now.
-void buildOccupancyIndex(const ProgramState& ps, OccupancyIndex& index);
+void buildOccupancyIndex(const Structure& ps, OccupancyIndex& index);
 // True while the index still describes ps: same centre, same number of atoms.
-bool occupancyIndexCurrent(const ProgramState& ps, const OccupancyIndex& index);
+bool occupancyIndexCurrent(const Structure& ps, const OccupancyIndex& index);
 // An atom just put into the list.
 void occupancyIndexInsert(OccupancyIndex& index, const Atom& atom);
 // An atom of the list that took a new position (its old entry may stay; it is harmless).
 void occupancyIndexMove(OccupancyIndex& index, const Atom& atom);
 // The same answer as positionOccupied(ps, atom), from a current index.
-bool positionOccupied(const ProgramState& ps, const OccupancyIndex& index, const Atom& atom);
+bool positionOccupied(const Structure& ps, const OccupancyIndex& index, const Atom& atom);
 
 // Every field, bondList included; whoever puts the copy into the list empties its bonds.
 void copyAtom(const Atom& source, Atom& destination);

@@ -49,13 +49,6 @@ double bondLimit(const Atom& a, const Atom& b, float bondTolerance) {
 
 namespace {
 
-bool isPeak(const Atom& atom) {
-    return atom.element == "Q ";
-}
-bool isCentroid(const Atom& atom) {
-    return atom.element == "CC";
-}
-
 // What the contact test needs of one atom, packed for the scans.
 struct Point {
     float x, y, z, radius;
@@ -672,7 +665,7 @@ struct ElementCache {
 // is named in ps.neighbourLimitMessage. A bond is stored on the earlier atom; its list has
 // the newest partner in front, that is the partners in descending list order.
 void makeBonds(const std::vector<Atom*>& atoms, const ContactFinder& finder,
-               const ContactLists& lists, ProgramState& ps) {
+               const ContactLists& lists, Structure& ps) {
     std::vector<uint8_t> bondable(atoms.size()), peak(atoms.size()), bonds(atoms.size(), 0);
     for (size_t n = 0; n < atoms.size(); ++n) {
         // Marked atoms and centroids take part in no bond.
@@ -727,19 +720,9 @@ void makeBonds(const std::vector<Atom*>& atoms, const ContactFinder& finder,
     }
 }
 
-void writeFragmentListing(ProgramState& ps) {
-    if (ps.fragmentListingPath.empty() || !ps.writeSideFile || ps.fragmentListingFailed) return;
-    std::string reason;
-    if (!ps.writeSideFile(ps.fragmentListingPath, fragmentListing(ps.atoms), reason)) {
-        // Nothing reads the listing back; say so once and go on.
-        ps.fragmentListingFailed = true;
-        ps.fragmentListingError = reason + ": " + ps.fragmentListingPath;
-    }
-}
-
 }  // namespace
 
-void rebuildConnectivity(ProgramState& ps) {
+void rebuildConnectivity(Structure& ps) {
     releaseBonds(ps);
     ElementCache elements{ps.elements, {}};
     for (Atom& atom : ps.atoms) {
@@ -755,10 +738,10 @@ void rebuildConnectivity(ProgramState& ps) {
     const ContactLists lists = listContacts(finder);
     makeBonds(indexed.atoms, finder, lists, ps);
     spreadFragments(indexed, finder, lists);
-    writeFragmentListing(ps);
+    ++ps.connectivityRebuilds;
 }
 
-void numberFragments(ProgramState& ps) {
+void numberFragments(Structure& ps) {
     IndexedAtoms indexed = indexAtoms(ps.atoms);
     const ContactFinder finder(indexed.points, ps.bondTolerance);
     spreadFragments(indexed, finder, listContacts(finder));

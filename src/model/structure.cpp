@@ -31,7 +31,7 @@ constexpr float kCornerFractions[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1
 
 }  // namespace
 
-void setCell(ProgramState& ps, double wavelength, double a, double b, double c, double alpha,
+void setCell(Structure& ps, double wavelength, double a, double b, double c, double alpha,
              double beta, double gamma) {
     UnitCell& cell = ps.cell;
     cell.wavelength = wavelength;
@@ -67,7 +67,7 @@ void orthogonalise(const UnitCell& cell, Atom& atom) {
     atom.orthZ = toSingle(cell.cellC * cell.zFromZ * z);
 }
 
-void centreStructure(ProgramState& ps) {
+void centreStructure(Structure& ps) {
     double sum[3] = {0, 0, 0};
     ps.structureCentre = {0, 0, 0};
     ps.atomCount = 0;
@@ -92,13 +92,13 @@ void centreStructure(ProgramState& ps) {
     }
 }
 
-Atom& appendAtom(ProgramState& ps) {
+Atom& appendAtom(Structure& ps) {
     ps.atoms.emplace_back();
     ++ps.atomCount;
     return ps.atoms.back();
 }
 
-void releaseBonds(ProgramState& ps) {
+void releaseBonds(Structure& ps) {
     for (Atom& atom : ps.atoms) {
         atom.bondList.clear();
         atom.bondList.shrink_to_fit();
@@ -106,11 +106,10 @@ void releaseBonds(ProgramState& ps) {
     }
 }
 
-void releaseAtoms(ProgramState& ps) {
+void releaseAtoms(Structure& ps) {
     ps.atoms.clear();
     ps.atomCount = 0;
     ps.interactionLines.clear();
-    ps.neighbourLimitShown = false;
 }
 
-void releaseSymOps(ProgramState& ps) { ps.symOps.clear(); }
+void releaseSymOps(Structure& ps) { ps.symOps.clear(); }

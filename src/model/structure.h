@@ -49,6 +49,14 @@ struct Atom {
     int32_t sourceLine = -1;
 };
 
+// A difference-map peak (element slot "Q ") and a centroid pseudo-atom ("CC").
+inline bool isPeak(const Atom& atom) {
+    return atom.element.size() == 2 && atom.element[0] == 'Q' && atom.element[1] == ' ';
+}
+inline bool isCentroid(const Atom& atom) {
+    return atom.element.size() == 2 && atom.element[0] == 'C' && atom.element[1] == 'C';
+}
+
 // The atoms in file order, then in order of creation. A list keeps every atom at a stable
 // address, so bond partners stay valid across insertions and removals.
 using AtomList = std::list<Atom>;
@@ -144,8 +152,9 @@ struct InteractionLimits {
 
 constexpr Matrix3 kIdentityMatrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 
-struct ProgramState {
-    // the structure
+// The crystal structure and what is derived from it: what the readers fill, the writers
+// write, connectivity and geometry work on, and an undo level restores.
+struct Structure {
     AtomList atoms;
     int32_t atomCount = 0;  // recounted by centreStructure
     UnitCell cell;
@@ -162,33 +171,33 @@ struct ProgramState {
     std::string suggestedWghtText;  // the WGHT after END of a results file, "" when none
     std::vector<ReaderError> readerErrors;  // of the last read, in the order found
     UndoHistory history;                    // the changes since the load, to undo and redo
-
-    // shell
+    // where the structure was read from; the writers put their files beside or after it
     bool structureLoaded = false;
     std::string structureFileName;
     CifBlockChoice cifBlock;
-    bool quitRequested = false;
-    std::string startDirectory;
-    std::string programDirectory;  // where the program file lies, with a trailing "/"
-    std::string dialogDirectory;
-    int32_t directoryListTop = 1, fileListTop = 1;  // 32-bit: lists past 32 767 files
-    int64_t initialFreeMemory = 0;
-    bool mainMenuShown = false;
-    // Where rebuildConnectivity writes xxx.dat, and how: the file layer's replaceFile (a
-    // temporary name, then a rename). Either empty writes nothing (report mode, tests).
-    std::string fragmentListingPath;
-    bool (*writeSideFile)(const std::string& path, std::string_view text,
-                          std::string& reason) = nullptr;
-    bool fragmentListingFailed = false;  // reported once
-    std::string fragmentListingError;    // the message, until someone shows it
-    std::string neighbourLimitMessage;   // of the last rebuild, empty when no atom was over
-    bool neighbourLimitShown = false;    // said once after a load, not after every edit
-
 
     // model settings
     float bondTolerance = 1.1f;
+    uint8_t centroidCounter = 0;  // centroids made so far, for their labels
 
-    // view
+    // results of the last rebuildConnectivity
+    uint64_t connectivityRebuilds = 0;  // how many rebuilds there have been
+    std::string neighbourLimitMessage;  // empty when no atom was over the bond limit
+
+    // growing
+    int16_t growRange = 1;
+    GrowOrigin growOrigin;
+    bool growAbort = false;
+
+    // interactions
+    InteractionLimits interactionLimits;
+    // Drawn dashed from H to A (or between a contact's pair) until the grown atoms go; part of
+    // the structure for undo, emptied with the atoms.
+    std::vector<InteractionLine> interactionLines;
+};
+
+// How the structure is looked at: orientation, scale, place and what is drawn.
+struct ViewState {
     Matrix3 viewMatrix = kIdentityMatrix;
     std::array<std::array<double, 3>, 2> stereoMatrix{};
     double stepAngleX = 0, stepAngleY = 0, stepAngleZ = 0;
@@ -204,30 +213,40 @@ struct ProgramState {
     bool labelEditHighlight = false, hfixHighlight = false, anisoHighlight = false;
     double figureWidthMm = 160;  // width of the exported vector figures
     bool centroidSelectMode = false;
-    uint8_t centroidCounter = 0;
-
-    // growing
-    int16_t growRange = 1;
-    GrowOrigin growOrigin;
-    bool growAbort = false;
-
-    // interactions
-    InteractionLimits interactionLimits;
-    // Drawn dashed from H to A (or between a contact's pair) until the grown atoms go; part of
-    // the structure for undo, emptied with the atoms.
-    std::vector<InteractionLine> interactionLines;
 };
 
+// The program around them: directories, dialog positions, menu flags and side files.
+struct ShellState {
+    bool quitRequested = false;
+    std::string startDirectory;
+    std::string programDirectory;  // where the program file lies, with a trailing "/"
+    std::string dialogDirectory;
+    int32_t directoryListTop = 1, fileListTop = 1;  // 32-bit: lists past 32 767 files
+    int64_t initialFreeMemory = 0;
+    bool mainMenuShown = false;
+    // Where the shell writes xxx.dat after each rebuild, and how: the file layer's
+    // replaceFile (a temporary name, then a rename). Either empty writes nothing.
+    std::string fragmentListingPath;
+    bool (*writeSideFile)(const std::string& path, std::string_view text,
+                          std::string& reason) = nullptr;
+    uint64_t listedRebuild = 0;          // the rebuild xxx.dat was last written for
+    bool fragmentListingFailed = false;  // reported once
+    std::string fragmentListingError;    // the message, until someone shows it
+    bool neighbourLimitShown = false;    // said once after a load, not after every edit
+};
+
+struct ProgramState : Structure, ViewState, ShellState {};
+
 // Store the cell, derive its terms, set and orthogonalise the eight corners.
-void setCell(ProgramState& ps, double wavelength, double a, double b, double c, double alpha,
+void setCell(Structure& ps, double wavelength, double a, double b, double c, double alpha,
              double beta, double gamma);
 // Cartesian coordinates of an atom from its fractional ones (a along X, b in the XY plane);
 // structureCentre is not subtracted.
 void orthogonalise(const UnitCell& cell, Atom& atom);
 // Recount and orthogonalise every atom, subtract their mean from atoms and corners.
-void centreStructure(ProgramState& ps);
+void centreStructure(Structure& ps);
 // A new atom at the end of the list.
-Atom& appendAtom(ProgramState& ps);
-void releaseBonds(ProgramState& ps);
-void releaseAtoms(ProgramState& ps);
-void releaseSymOps(ProgramState& ps);
+Atom& appendAtom(Structure& ps);
+void releaseBonds(Structure& ps);
+void releaseAtoms(Structure& ps);
+void releaseSymOps(Structure& ps);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "model/text_format.h"
+
 namespace {
 
 constexpr size_t kTranslationCapacity = 10;
@@ -45,8 +47,6 @@ bool translationValue(const std::string& text, double& value) {
     value = numerator / denominator;
     return true;
 }
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool parseLetterForm(const std::string& text, SymOp& op) {
     std::string translation[3];
@@ -134,14 +134,14 @@ void appendTranslatedCopies(SymOpList& ops, const std::vector<std::array<double,
 
 }  // namespace
 
-void addIdentityOp(ProgramState& ps) {
+void addIdentityOp(Structure& ps) {
     ps.symOps.clear();
     SymOp identity;
     for (int k = 0; k < 3; ++k) identity.r[k][k] = 1;
     ps.symOps.push_back(identity);
 }
 
-bool parseSymmCard(ProgramState& ps, std::string_view text) {
+bool parseSymmCard(Structure& ps, std::string_view text) {
     std::string upper(text);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     SymOp op;
@@ -166,7 +166,7 @@ double normaliseFraction(double value) {
     return value;
 }
 
-void expandLattice(ProgramState& ps) {
+void expandLattice(Structure& ps) {
     SymOpList& ops = ps.symOps;
     if (ps.lattType > 0) {
         size_t present = ops.size();

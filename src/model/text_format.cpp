@@ -34,3 +34,21 @@ float toSingle(long double value) {
     if (value < -kLimit) return static_cast<float>(-kLimit);
     return static_cast<float>(value);
 }
+
+std::string upperCased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = toUpper(c);
+    return out;
+}
+
+std::vector<std::string_view> wordsOf(std::string_view text) {
+    std::vector<std::string_view> words;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && isBlank(text[pos])) ++pos;
+        const size_t start = pos;
+        while (pos < text.size() && !isBlank(text[pos])) ++pos;
+        if (pos > start) words.push_back(text.substr(start, pos - start));
+    }
+    return words;
+}

@@ -1,9 +1,11 @@
-// Number formatting and rounding shared by the readers, the status lines and the pixel code.
+// Number formatting, rounding and small character tests shared by the readers, the status
+// lines and the pixel code.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Fixed-point text with `decimals` places, no leading blanks, "-" when negative
 // (1.234, -60.5). Non-finite values give "?" so no "nan" or "inf" reaches the screen.
@@ -22,6 +24,25 @@ float toSingle(long double value);
 inline std::string cutText(std::string_view text, size_t capacity) {
     return std::string(text.substr(0, capacity));
 }
+
+// A blank or a tab: what separates the words of an instruction line.
+constexpr bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+constexpr bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool isCapital(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+// a..z to capitals, every other character as it is (no locale).
+constexpr char toUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+// The words of a line, blanks and tabs separating them.
+std::vector<std::string_view> wordsOf(std::string_view text);
+// The text with toUpper applied to each character.
+std::string upperCased(std::string_view text);
 
 // The text without its leading blanks.
 std::string trimLeading(std::string_view text);

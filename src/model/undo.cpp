@@ -72,7 +72,7 @@ void dropRedo(UndoHistory& h) {
 }
 
 // Moves the newest level of `from` to `to`, the structure swapped for the one it holds.
-bool step(ProgramState& ps, std::deque<UndoLevel>& from, std::deque<UndoLevel>& to, bool back,
+bool step(Structure& ps, std::deque<UndoLevel>& from, std::deque<UndoLevel>& to, bool back,
           std::string& message) {
     UndoHistory& h = ps.history;
     if (from.empty()) {
@@ -101,7 +101,7 @@ size_t StructureSnapshot::bytes() const {
            interactionLines.capacity() * sizeof(InteractionLine);
 }
 
-StructureSnapshot takeSnapshot(const ProgramState& ps) {
+StructureSnapshot takeSnapshot(const Structure& ps) {
     StructureSnapshot s;
     s.atoms.reserve(ps.atoms.size());
     for (const Atom& atom : ps.atoms) s.atoms.push_back(pack(atom));
@@ -117,7 +117,7 @@ StructureSnapshot takeSnapshot(const ProgramState& ps) {
     return s;
 }
 
-void restoreSnapshot(ProgramState& ps, const StructureSnapshot& s) {
+void restoreSnapshot(Structure& ps, const StructureSnapshot& s) {
     releaseBonds(ps);
     releaseAtoms(ps);
     for (const PackedAtom& packedAtom : s.atoms) unpack(packedAtom, appendAtom(ps));
@@ -143,7 +143,7 @@ void restoreSnapshot(ProgramState& ps, const StructureSnapshot& s) {
     rebuildConnectivity(ps);
 }
 
-bool recordChange(ProgramState& ps, StructureSnapshot before, std::string what) {
+bool recordChange(Structure& ps, StructureSnapshot before, std::string what) {
     if (before == takeSnapshot(ps)) return false;
     UndoHistory& h = ps.history;
     dropRedo(h);
@@ -159,22 +159,22 @@ bool recordChange(ProgramState& ps, StructureSnapshot before, std::string what) 
     return true;
 }
 
-bool undoChange(ProgramState& ps, std::string& message) {
+bool undoChange(Structure& ps, std::string& message) {
     return step(ps, ps.history.undo, ps.history.redo, true, message);
 }
 
-bool redoChange(ProgramState& ps, std::string& message) {
+bool redoChange(Structure& ps, std::string& message) {
     return step(ps, ps.history.redo, ps.history.undo, false, message);
 }
 
-void resetHistory(ProgramState& ps) { ps.history = UndoHistory(); }
+void resetHistory(Structure& ps) { ps.history = UndoHistory(); }
 
-void markSaved(ProgramState& ps) { ps.history.savedVersion = ps.history.version; }
+void markSaved(Structure& ps) { ps.history.savedVersion = ps.history.version; }
 
-bool hasUnsavedChanges(const ProgramState& ps) {
+bool hasUnsavedChanges(const Structure& ps) {
     return ps.history.version != ps.history.savedVersion;
 }
 
-size_t undoDepth(const ProgramState& ps) { return ps.history.undo.size(); }
+size_t undoDepth(const Structure& ps) { return ps.history.undo.size(); }
 
-size_t redoDepth(const ProgramState& ps) { return ps.history.redo.size(); }
+size_t redoDepth(const Structure& ps) { return ps.history.redo.size(); }

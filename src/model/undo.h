@@ -15,7 +15,7 @@
 #include "model/element_table.h"
 #include "model/interaction_line.h"
 
-struct ProgramState;
+struct Structure;
 
 // One atom as a level keeps it.
 struct PackedAtom {
@@ -62,21 +62,21 @@ struct UndoHistory {
     size_t budget = kUndoMemoryBudget;
 };
 
-StructureSnapshot takeSnapshot(const ProgramState& ps);
+StructureSnapshot takeSnapshot(const Structure& ps);
 // The structure as the snapshot has it, bonds and fragments rebuilt.
-void restoreSnapshot(ProgramState& ps, const StructureSnapshot& snapshot);
+void restoreSnapshot(Structure& ps, const StructureSnapshot& snapshot);
 
 // Records one change: `before` is the structure before it. Nothing is recorded (false) when
 // the structure is the same. The redo levels are dropped.
-bool recordChange(ProgramState& ps, StructureSnapshot before, std::string what);
+bool recordChange(Structure& ps, StructureSnapshot before, std::string what);
 // Undoes (redoes) the newest change; the status text in `message`: "Undone: what" or
 // "Nothing to undo". False when there was nothing.
-bool undoChange(ProgramState& ps, std::string& message);
-bool redoChange(ProgramState& ps, std::string& message);
+bool undoChange(Structure& ps, std::string& message);
+bool redoChange(Structure& ps, std::string& message);
 // After a load: no levels, nothing unsaved.
-void resetHistory(ProgramState& ps);
+void resetHistory(Structure& ps);
 // After a successful write: the structure now is the written one.
-void markSaved(ProgramState& ps);
-bool hasUnsavedChanges(const ProgramState& ps);
-size_t undoDepth(const ProgramState& ps);
-size_t redoDepth(const ProgramState& ps);
+void markSaved(Structure& ps);
+bool hasUnsavedChanges(const Structure& ps);
+size_t undoDepth(const Structure& ps);
+size_t redoDepth(const Structure& ps);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/host_files.h"
 #include "platform/png_writer.h"
 
 namespace {
@@ -60,12 +61,6 @@ bool parseButton(std::string_view word, int& bit, bool extra = false) {
     else
         return false;
     return true;
-}
-
-std::string joinPath(const std::string& folder, std::string_view path) {
-    const std::filesystem::path p{std::string(path)};
-    if (p.is_absolute() || folder.empty()) return p.string();
-    return (std::filesystem::path(folder) / p).string();
 }
 
 // World coordinates to the pixel the graphics layer would use, ties to even.
@@ -128,108 +123,154 @@ void feedInput(ScriptBackend& sb, Device& dev, const ScriptCommand& cmd) {
     }
 }
 
+// One script line as the command parsers see it.
+struct ScriptLine {
+    std::string_view text;                // the whole line, for type
+    std::vector<std::string_view> words;  // the command first, the comment dropped
+    int number = 0;
+    const std::string& folder;
+    std::vector<ScriptCommand>& out;
+
+    std::string name() const { return std::string(words[0]); }
+    size_t argc() const { return words.size() - 1; }
+    ScriptCommand command(ScriptOp op) const { return {op, number, 0, 0, {}, {}}; }
+};
+// A command's parser: the commands pushed, or why the line is refused.
+using LineParser = std::string (*)(const ScriptLine&);
+
+std::string parseWait(const ScriptLine& l) {
+    ScriptCommand cmd = l.command(l.words[0] == "wait" ? ScriptOp::Wait : ScriptOp::QuitAfter);
+    if (l.argc() != 1 || !parseInt(l.words[1], cmd.a) || cmd.a < 0)
+        return l.name() + " needs a number of milliseconds";
+    l.out.push_back(cmd);
+    return {};
+}
+
+std::string parseMove(const ScriptLine& l) {
+    const bool world = l.words[0] == "move";
+    ScriptCommand cmd = l.command(world ? ScriptOp::Move : ScriptOp::MovePx);
+    if (l.argc() != 2 || !parseInt(l.words[1], cmd.a) || !parseInt(l.words[2], cmd.b))
+        return l.name() + " needs two whole numbers";
+    if (world && (cmd.a < 0 || cmd.a > 1000 || cmd.b < 0 || cmd.b > 1000))
+        return "move: world coordinates run from 0 to 1000";
+    if (cmd.a < 0 || cmd.b < 0) return "movepx: pixels cannot be negative";
+    l.out.push_back(cmd);
+    return {};
+}
+
+std::string parseDownUp(const ScriptLine& l) {
+    ScriptCommand cmd = l.command(l.words[0] == "down" ? ScriptOp::Down : ScriptOp::Up);
+    if (l.argc() != 1 || !parseButton(l.words[1], cmd.a, true))
+        return l.name() + " needs left, right, middle or shift";
+    l.out.push_back(cmd);
+    return {};
+}
+
+std::string parseClick(const ScriptLine& l) {
+    int bit = 1;
+    if (l.argc() > 1 || (l.argc() == 1 && !parseButton(l.words[1], bit)))
+        return "click takes left, right or nothing";
+    l.out.push_back({ScriptOp::Down, l.number, bit, 0, {}, {}});
+    l.out.push_back({ScriptOp::Wait, l.number, kScriptClickMs, 0, {}, {}});
+    l.out.push_back({ScriptOp::Up, l.number, bit, 0, {}, {}});
+    return {};
+}
+
+std::string parseWheel(const ScriptLine& l) {
+    int notches = 1;
+    if (l.argc() < 1 || l.argc() > 2 || (l.words[1] != "up" && l.words[1] != "down") ||
+        (l.argc() == 2 && (!parseInt(l.words[2], notches) || notches < 1)))
+        return "wheel needs up or down and a number of notches";
+    ScriptCommand cmd = l.command(ScriptOp::Wheel);
+    cmd.a = l.words[1] == "up" ? notches : -notches;
+    l.out.push_back(cmd);
+    return {};
+}
+
+// drop, snap and state: one file name, relative to the script's folder.
+std::string parseFileCommand(const ScriptLine& l) {
+    const std::string_view name = l.words[0];
+    if (l.argc() != 1) return l.name() + " needs one file name";
+    ScriptCommand cmd = l.command(name == "drop"   ? ScriptOp::Drop
+                                  : name == "snap" ? ScriptOp::Snap
+                                                   : ScriptOp::State);
+    cmd.path = joinPath(l.folder, std::string(l.words[1]));
+    l.out.push_back(cmd);
+    return {};
+}
+
+std::string parseKey(const ScriptLine& l) {
+    if (l.argc() != 1) return "key needs one key";
+    ScriptCommand cmd = l.command(ScriptOp::Key);
+    if (!keyFromName(l.words[1], cmd.key)) return "unknown key \"" + std::string(l.words[1]) + "\"";
+    l.out.push_back(cmd);
+    return {};
+}
+
+// The rest of the line after one separator, blanks included, one key a character.
+std::string parseType(const ScriptLine& l) {
+    const size_t at = l.text.find(l.words[0]) + l.words[0].size();
+    std::string_view rest = l.text.substr(at);
+    if (!rest.empty()) rest.remove_prefix(1);
+    if (rest.empty()) return "type needs text";
+    std::string cp;
+    size_t badAt = 0;
+    if (!cp437FromUtf8(rest, cp, badAt))
+        return "type: character " + std::to_string(badAt) + " has no code in the PC character set";
+    for (char c : cp)
+        l.out.push_back({ScriptOp::Key, l.number, 0, 0, {static_cast<uint8_t>(c)}, {}});
+    return {};
+}
+
+struct ScriptCommandName {
+    std::string_view name;
+    LineParser parse;
+};
+constexpr std::array<ScriptCommandName, 13> kScriptCommands{{
+    {"wait", parseWait},
+    {"quit-after", parseWait},
+    {"move", parseMove},
+    {"movepx", parseMove},
+    {"down", parseDownUp},
+    {"up", parseDownUp},
+    {"click", parseClick},
+    {"wheel", parseWheel},
+    {"drop", parseFileCommand},
+    {"key", parseKey},
+    {"type", parseType},
+    {"snap", parseFileCommand},
+    {"state", parseFileCommand},
+}};
+
+std::string parseLine(const ScriptLine& l) {
+    for (const ScriptCommandName& c : kScriptCommands)
+        if (c.name == l.words[0]) return c.parse(l);
+    return "unknown command \"" + l.name() + "\"";
+}
+
 }  // namespace
 
 bool parseScript(std::string_view text, const std::string& folder, Script& script,
                  std::string& error) {
     script.commands.clear();
     int lineNo = 0;
-    size_t pos = 0;
-    while (pos <= text.size()) {
+    for (size_t pos = 0; pos <= text.size();) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-
-        const auto fail = [&](const std::string& why) {
-            error = "script line " + std::to_string(lineNo) + ": " + why;
-            script.commands.clear();
-            return false;
-        };
         std::vector<std::string_view> words = splitWords(line);
         dropComment(words);
-        if (words.empty() || words[0][0] == '#') {
-            if (end == text.size()) break;
-            continue;
-        }
-        const std::string_view name = words[0];
-        const size_t argc = words.size() - 1;
-        ScriptCommand cmd;
-        cmd.line = lineNo;
-        const auto push = [&](ScriptCommand c) { script.commands.push_back(std::move(c)); };
-        const auto wantArgs = [&](size_t n) { return argc == n; };
-        const std::string cmdName(name);
-
-        if (name == "wait" || name == "quit-after") {
-            int ms = 0;
-            if (!wantArgs(1) || !parseInt(words[1], ms) || ms < 0)
-                return fail(cmdName + " needs a number of milliseconds");
-            cmd.op = name == "wait" ? ScriptOp::Wait : ScriptOp::QuitAfter;
-            cmd.a = ms;
-            push(cmd);
-        } else if (name == "move" || name == "movepx") {
-            int x = 0, y = 0;
-            if (!wantArgs(2) || !parseInt(words[1], x) || !parseInt(words[2], y))
-                return fail(cmdName + " needs two whole numbers");
-            if (name == "move" && (x < 0 || x > 1000 || y < 0 || y > 1000))
-                return fail("move: world coordinates run from 0 to 1000");
-            if (x < 0 || y < 0) return fail("movepx: pixels cannot be negative");
-            cmd.op = name == "move" ? ScriptOp::Move : ScriptOp::MovePx;
-            cmd.a = x;
-            cmd.b = y;
-            push(cmd);
-        } else if (name == "down" || name == "up") {
-            if (!wantArgs(1) || !parseButton(words[1], cmd.a, true))
-                return fail(cmdName + " needs left, right, middle or shift");
-            cmd.op = name == "down" ? ScriptOp::Down : ScriptOp::Up;
-            push(cmd);
-        } else if (name == "click") {
-            int bit = 1;
-            if (argc > 1 || (argc == 1 && !parseButton(words[1], bit)))
-                return fail("click takes left, right or nothing");
-            push({ScriptOp::Down, lineNo, bit, 0, {}, {}});
-            push({ScriptOp::Wait, lineNo, kScriptClickMs, 0, {}, {}});
-            push({ScriptOp::Up, lineNo, bit, 0, {}, {}});
-        } else if (name == "wheel") {
-            int notches = 1;
-            if (argc < 1 || argc > 2 || (words[1] != "up" && words[1] != "down") ||
-                (argc == 2 && (!parseInt(words[2], notches) || notches < 1)))
-                return fail("wheel needs up or down and a number of notches");
-            cmd.op = ScriptOp::Wheel;
-            cmd.a = words[1] == "up" ? notches : -notches;
-            push(cmd);
-        } else if (name == "drop") {
-            if (!wantArgs(1)) return fail("drop needs one file name");
-            cmd.op = ScriptOp::Drop;
-            cmd.path = joinPath(folder, words[1]);
-            push(cmd);
-        } else if (name == "key") {
-            if (!wantArgs(1)) return fail("key needs one key");
-            if (!keyFromName(words[1], cmd.key))
-                return fail("unknown key \"" + std::string(words[1]) + "\"");
-            cmd.op = ScriptOp::Key;
-            push(cmd);
-        } else if (name == "type") {
-            // The rest of the line after one separator, blanks included.
-            const size_t at = line.find(name) + name.size();
-            std::string_view rest = line.substr(at);
-            if (!rest.empty()) rest.remove_prefix(1);
-            if (rest.empty()) return fail("type needs text");
-            std::string cp;
-            size_t badAt = 0;
-            if (!cp437FromUtf8(rest, cp, badAt))
-                return fail("type: character " + std::to_string(badAt) +
-                            " has no code in the PC character set");
-            for (char c : cp) push({ScriptOp::Key, lineNo, 0, 0, {static_cast<uint8_t>(c)}, {}});
-        } else if (name == "snap" || name == "state") {
-            if (!wantArgs(1)) return fail(cmdName + " needs one file name");
-            cmd.op = name == "snap" ? ScriptOp::Snap : ScriptOp::State;
-            cmd.path = joinPath(folder, words[1]);
-            push(cmd);
-        } else {
-            return fail("unknown command \"" + cmdName + "\"");
+        if (!words.empty() && words[0][0] != '#') {
+            const std::string why =
+                parseLine({line, std::move(words), lineNo, folder, script.commands});
+            if (!why.empty()) {
+                error = "script line " + std::to_string(lineNo) + ": " + why;
+                script.commands.clear();
+                return false;
+            }
         }
         if (end == text.size()) break;
     }

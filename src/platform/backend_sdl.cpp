@@ -191,7 +191,7 @@ bool keyFromSdl(int scancode, unsigned modifiers, KeyStroke& key) {
         {SDL_SCANCODE_RETURN, {kKeyEnter, false}},
         {SDL_SCANCODE_RETURN2, {kKeyEnter, false}},
         {SDL_SCANCODE_KP_ENTER, {kKeyEnter, false}},
-        {SDL_SCANCODE_ESCAPE, {kKeyEsc, false}},
+        {SDL_SCANCODE_ESCAPE, {kEscape, false}},
         {SDL_SCANCODE_BACKSPACE, {kKeyBackspace, false}},
     };
     if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) {

@@ -466,7 +466,7 @@ bool keyFromName(std::string_view name, KeyStroke& key) {
     };
     static constexpr std::array<Named, 27> kNamed{{
         {"enter", {kKeyEnter, false}},
-        {"esc", {kKeyEsc, false}},
+        {"esc", {kEscape, false}},
         {"backspace", {kKeyBackspace, false}},
         {"tab", {kKeyTab, false}},
         {"space", {' ', false}},

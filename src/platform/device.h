@@ -259,7 +259,7 @@ constexpr uint8_t kScanF12 = 134;
 constexpr uint8_t kKeyBackspace = 8;
 constexpr uint8_t kKeyTab = 9;
 constexpr uint8_t kKeyEnter = 13;
-constexpr uint8_t kKeyEsc = 27;
+constexpr uint8_t kEscape = 27;
 
 bool keyPressed(Device& dev);
 // Waits for a key; an extended key reads as 0, then its scan code on the next call.

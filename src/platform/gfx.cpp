@@ -427,6 +427,104 @@ void copyTextPicture(const GraphicsDevice& g, const Target& screen, int x, int y
     }
 }
 
+// One stroked text placed on the screen: its glyph pictures and where they go.
+struct StrokeRun {
+    GraphicsDevice& g;
+    std::string_view text;
+    int fontIndex = 0, size = 0;
+    int64_t ax = 0, ay = 0;  // the text's box, top-left
+    int64_t along = 0;       // its length along the line
+    bool vertical = false;
+
+    const StrokeGlyphMask& mask(size_t i) const {
+        return glyphMask(g, fontIndex, size, static_cast<unsigned char>(text[i]));
+    }
+    // Visits the absolute pixels of glyph i, as (x, y).
+    template <class Visit>
+    void forEachPixel(size_t i, Visit&& visit) const {
+        const StrokeGlyphMask& m = mask(i);
+        const int64_t s0 = g.glyphStarts[i] + int64_t{m.x0};
+        for (int my = 0; my < m.height; ++my) {
+            const uint8_t* bits = m.bits.data() + static_cast<size_t>(my) * m.width;
+            const int64_t a = m.y0 + my;
+            for (int mx = 0; mx < m.width; ++mx) {
+                if (!bits[mx]) continue;
+                const int64_t sAlong = s0 + mx;
+                if (vertical)
+                    visit(ax + a, ay + along - 1 - sAlong);
+                else
+                    visit(ax + sAlong, ay + a);
+            }
+        }
+    }
+    // The screen box of glyph i.
+    Rect glyphBox(size_t i) const {
+        const StrokeGlyphMask& m = mask(i);
+        const int64_t s0 = g.glyphStarts[i] + int64_t{m.x0}, s1 = s0 + m.width - 1;
+        const int64_t a0 = m.y0, a1 = a0 + m.height - 1;
+        return vertical ? Rect{ax + a0, ay + along - 1 - s1, ax + a1, ay + along - 1 - s0}
+                        : Rect{ax + s0, ay + a0, ax + s1, ay + a1};
+    }
+};
+
+// Texts too long for a cached picture: each glyph's picture clipped once, then copied row by
+// row without a test per pixel.
+void copyHorizontalRun(const StrokeRun& run, Target& screen) {
+    const Rect& c = screen.clip;
+    for (size_t i = 0; i < run.text.size(); ++i) {
+        const StrokeGlyphMask& mask = run.mask(i);
+        if (mask.bits.empty()) continue;
+        const int64_t gx = run.ax + run.g.glyphStarts[i] + mask.x0, gy = run.ay + mask.y0;
+        const Rect r = intersect({gx, gy, gx + mask.width - 1, gy + mask.height - 1}, c);
+        if (empty(r)) continue;
+        for (int64_t py = r.y0; py <= r.y1; ++py) {
+            const uint8_t* bits = mask.bits.data() + (py - gy) * mask.width;
+            uint8_t* row = screen.pixels + py * screen.width;
+            for (int64_t px = r.x0; px <= r.x1; ++px)
+                if (bits[px - gx]) row[px] = screen.ink;
+        }
+    }
+}
+
+// Pixels written twice do no harm when copying.
+void copyRunPixels(const StrokeRun& run, Target& screen) {
+    const Rect& c = screen.clip;
+    for (size_t i = 0; i < run.text.size(); ++i) {
+        run.forEachPixel(i, [&](int64_t px, int64_t py) {
+            if (px >= c.x0 && px <= c.x1 && py >= c.y0 && py <= c.y1)
+                screen.pixels[py * screen.width + px] = screen.ink;
+        });
+    }
+}
+
+// In exclusive-or every pixel is written once, through a mask of the whole text.
+void xorRunThroughMask(const StrokeRun& run, Target& screen) {
+    GraphicsDevice& g = run.g;
+    Rect bounds{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (size_t i = 0; i < run.text.size(); ++i) {
+        if (run.mask(i).bits.empty()) continue;
+        const Rect r = run.glyphBox(i);
+        bounds = {std::min(bounds.x0, r.x0), std::min(bounds.y0, r.y0), std::max(bounds.x1, r.x1),
+                  std::max(bounds.y1, r.y1)};
+    }
+    const Rect area = intersect(bounds, screen.clip);
+    if (empty(area)) return;
+    const int64_t mw = area.x1 - area.x0 + 1;
+    g.textMask.assign(static_cast<size_t>(mw * (area.y1 - area.y0 + 1)), 0);
+    for (size_t i = 0; i < run.text.size(); ++i) {
+        run.forEachPixel(i, [&](int64_t px, int64_t py) {
+            if (px >= area.x0 && px <= area.x1 && py >= area.y0 && py <= area.y1)
+                g.textMask[static_cast<size_t>((py - area.y0) * mw + (px - area.x0))] = 1;
+        });
+    }
+    for (int64_t py = area.y0; py <= area.y1; ++py) {
+        const uint8_t* src = g.textMask.data() + (py - area.y0) * mw;
+        uint8_t* dst = screen.pixels + py * screen.width + area.x0;
+        for (int64_t k = 0; k < mw; ++k)
+            if (src[k]) dst[k] ^= screen.ink;
+    }
+}
+
 // Stroked glyphs may overlap their neighbours, so in exclusive-or the text is first gathered
 // into one mask and every pixel is written once: it then erases itself like a line does.
 void strokeText(GraphicsDevice& g, int x, int y, std::string_view text) {
@@ -440,88 +538,20 @@ void strokeText(GraphicsDevice& g, int x, int y, std::string_view text) {
         copyTextPicture(g, screenTarget(g, g.colour), x, y, *pic, across);
         return;
     }
+    StrokeRun run{g, text, fontIndex, size};
     const StrokeFont& font = strokeFont(static_cast<StrokeFontId>(fontIndex));
-    const int64_t along = strokeTextWidth(font, text, size);
-    int64_t ax, ay;
-    textOrigin(g, x, y, vertical ? across : along, vertical ? along : across, ax, ay);
+    run.along = strokeTextWidth(font, text, size);
+    run.vertical = vertical;
+    textOrigin(g, x, y, vertical ? across : run.along, vertical ? run.along : across, run.ax,
+               run.ay);
     strokeGlyphStarts(font, text, size, g.glyphStarts);
     Target screen = screenTarget(g, g.colour);
-
-    // Visits the absolute pixels of glyph i, as (x, y).
-    auto forEachPixel = [&](size_t i, auto&& visit) {
-        const StrokeGlyphMask& mask =
-            glyphMask(g, fontIndex, size, static_cast<unsigned char>(text[i]));
-        const int64_t s0 = g.glyphStarts[i] + int64_t{mask.x0};
-        for (int my = 0; my < mask.height; ++my) {
-            const uint8_t* bits = mask.bits.data() + static_cast<size_t>(my) * mask.width;
-            const int64_t a = mask.y0 + my;
-            for (int mx = 0; mx < mask.width; ++mx) {
-                if (!bits[mx]) continue;
-                const int64_t sAlong = s0 + mx;
-                if (vertical)
-                    visit(ax + a, ay + along - 1 - sAlong);
-                else
-                    visit(ax + sAlong, ay + a);
-            }
-        }
-    };
-    const Rect& c = screen.clip;
-    if (!screen.xorMode && !vertical) {
-        // Labels all over a large picture: each glyph's picture clipped once, then copied
-        // row by row without a test per pixel.
-        for (size_t i = 0; i < text.size(); ++i) {
-            const StrokeGlyphMask& mask =
-                glyphMask(g, fontIndex, size, static_cast<unsigned char>(text[i]));
-            if (mask.bits.empty()) continue;
-            const int64_t gx = ax + g.glyphStarts[i] + mask.x0, gy = ay + mask.y0;
-            const Rect r = intersect({gx, gy, gx + mask.width - 1, gy + mask.height - 1}, c);
-            if (empty(r)) continue;
-            for (int64_t py = r.y0; py <= r.y1; ++py) {
-                const uint8_t* bits = mask.bits.data() + (py - gy) * mask.width;
-                uint8_t* row = screen.pixels + py * screen.width;
-                for (int64_t px = r.x0; px <= r.x1; ++px)
-                    if (bits[px - gx]) row[px] = screen.ink;
-            }
-        }
-        return;
-    }
-    if (!screen.xorMode) {  // pixels written twice do no harm when copying
-        for (size_t i = 0; i < text.size(); ++i) {
-            forEachPixel(i, [&](int64_t px, int64_t py) {
-                if (px >= c.x0 && px <= c.x1 && py >= c.y0 && py <= c.y1)
-                    screen.pixels[py * screen.width + px] = screen.ink;
-            });
-        }
-        return;
-    }
-    Rect bounds{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-    for (size_t i = 0; i < text.size(); ++i) {
-        const StrokeGlyphMask& mask =
-            glyphMask(g, fontIndex, size, static_cast<unsigned char>(text[i]));
-        if (mask.bits.empty()) continue;
-        const int64_t s0 = g.glyphStarts[i] + int64_t{mask.x0}, s1 = s0 + mask.width - 1;
-        const int64_t a0 = mask.y0, a1 = a0 + mask.height - 1;
-        Rect r = vertical ? Rect{ax + a0, ay + along - 1 - s1, ax + a1, ay + along - 1 - s0}
-                          : Rect{ax + s0, ay + a0, ax + s1, ay + a1};
-        bounds = {std::min(bounds.x0, r.x0), std::min(bounds.y0, r.y0), std::max(bounds.x1, r.x1),
-                  std::max(bounds.y1, r.y1)};
-    }
-    const Rect area = intersect(bounds, c);
-    if (empty(area)) return;
-    const int64_t mw = area.x1 - area.x0 + 1;
-    g.textMask.assign(static_cast<size_t>(mw * (area.y1 - area.y0 + 1)), 0);
-    for (size_t i = 0; i < text.size(); ++i) {
-        forEachPixel(i, [&](int64_t px, int64_t py) {
-            if (px >= area.x0 && px <= area.x1 && py >= area.y0 && py <= area.y1)
-                g.textMask[static_cast<size_t>((py - area.y0) * mw + (px - area.x0))] = 1;
-        });
-    }
-    for (int64_t py = area.y0; py <= area.y1; ++py) {
-        const uint8_t* src = g.textMask.data() + (py - area.y0) * mw;
-        uint8_t* dst = screen.pixels + py * screen.width + area.x0;
-        for (int64_t k = 0; k < mw; ++k)
-            if (src[k]) dst[k] ^= screen.ink;
-    }
+    if (screen.xorMode)
+        xorRunThroughMask(run, screen);
+    else if (!vertical)
+        copyHorizontalRun(run, screen);
+    else
+        copyRunPixels(run, screen);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ DirectoryListing listDirectory(const std::string& directory, const std::string& 
 }
 
 std::string joinPath(const std::string& directory, const std::string& name) {
-    if (directory.empty()) return name;
+    if (directory.empty() || (!name.empty() && name[0] == '/')) return name;
     if (directory.back() == '/') return directory + name;
     return directory + "/" + name;
 }

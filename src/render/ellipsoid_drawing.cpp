@@ -22,7 +22,7 @@ double dot(const Vec& a, const Vec& b) {
 }
 
 bool getsEllipsoid(const ProgramState& ps, const Atom& atom) {
-    if (atom.element == "Q " || atom.element == "CC" || atom.deleteMark == 'D') return false;
+    if (isPeak(atom) || isCentroid(atom) || atom.deleteMark == 'D') return false;
     return ps.showH || atom.element != "H ";
 }
 
@@ -140,7 +140,7 @@ std::string npdText(const ProgramState& ps) {
     AdpWalk adps(ps.cell, 1.0);
     for (const Atom& atom : ps.atoms) {
         const AtomAdp adp = adps.next(atom);
-        if (adp.npd && atom.element != "Q " && atom.element != "CC" && atom.grownMark != 'S')
+        if (adp.npd && !isPeak(atom) && !isCentroid(atom) && atom.grownMark != 'S')
             text += (text.empty() ? "NPD: " : " ") + atom.label;
     }
     return text;

@@ -43,9 +43,6 @@ constexpr std::array<CornerLabel, 4> kCornerLabels{{{0, "0"}, {1, "a"}, {3, "b"}
 bool hasSymbol(const Atom& atom, char first, char second) {
     return atom.element.size() == 2 && atom.element[0] == first && atom.element[1] == second;
 }
-bool isPeak(const Atom& atom) {
-    return hasSymbol(atom, 'Q', ' ');
-}
 bool isHydrogen(const Atom& atom) {
     return hasSymbol(atom, 'H', ' ');
 }

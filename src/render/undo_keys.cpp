@@ -3,7 +3,7 @@
 
 #include "model/undo.h"
 #include "render/structure_drawing.h"
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "render/view_fit.h"
 #include "ui/buttons.h"
 #include "render/undo_keys.h"
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 #include "ui/input.h"
 
 namespace {
@@ -19,11 +19,6 @@ constexpr uint8_t kScaleStep = 2;
 constexpr int32_t kOffsetStep = 10;
 // A drag with the middle button turns by this much per window pixel.
 constexpr double kDragDegreesPerPixel = 0.5;
-
-// The main menu's mono/stereo button offers the mode not shown.
-constexpr int kStereoButton = 12;
-constexpr const char* kMonoCaption = "Mono               ";
-constexpr const char* kStereoCaption = "Stereo             ";
 
 void setTurn(ProgramState& ps, double& angle, double step, uint8_t axis) {
     angle = step;
@@ -188,10 +183,17 @@ void handleViewKey(ProgramState& ps, Ui& ui, uint8_t key) {
 
     // A sub-menu's buttons occupy slot 12 while it is open; only the main menu's is renamed.
     if (key == 'S' && ps.mainMenuShown) {
-        defineButton(ui, kStereoButton, ps.stereo ? kMonoCaption : kStereoCaption, 760, 630, 998,
-                     660, 3, 0);
+        defineStereoButton(ui, ps.stereo);
         drawButton(ui, kStereoButton);
     }
+}
+
+std::string stereoCaption(bool stereo) {
+    return padded(stereo ? "Mono" : "Stereo");
+}
+
+void defineStereoButton(Ui& ui, bool stereo) {
+    defineButton(ui, kStereoButton, stereoCaption(stereo), 760, 630, 998, 660, 3, 0);
 }
 
 void useViewKeys(Menu& menu, ProgramState& ps, Ui& ui) {

@@ -3,22 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "model/structure.h"
+#include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/ui.h"
-
-// Letters a..z to capitals; every other code unchanged. Callers upper-case the key a
-// selection returned before they test it.
-constexpr uint8_t upperCaseKey(uint8_t key) {
-    return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
-}
 
 // + - 2 4 5 6 8 C E H L Q S and the cursor and page keys (200 201 203 205 208 209).
 bool isViewKey(uint8_t upperCasedKey);
 
 // Acts on one view key (upper-cased); nothing while no structure is loaded.
 void handleViewKey(ProgramState& ps, Ui& ui, uint8_t key);
+
+// The main menu's mono/stereo button offers the mode not shown: "Mono" or "Stereo", padded
+// to 19. S renames it while the main menu is shown.
+constexpr int kStereoButton = 12;
+std::string stereoCaption(bool stereo);
+void defineStereoButton(Ui& ui, bool stereo);
 
 // Status line 1 names the atoms whose U is not positive definite while ellipsoids are shown,
 // and is cleared while they are not.

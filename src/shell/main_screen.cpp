@@ -5,9 +5,13 @@
 #include <cctype>
 #include <optional>
 
+#include "edit/centroids_command.h"
 #include "edit/delete_menu.h"
 #include "edit/edit_menu.h"
+#include "edit/grow_menu.h"
+#include "edit/interactions_menu.h"
 #include "edit/io_menu.h"
+#include "edit/measure_command.h"
 #include "edit/show_hide_menu.h"
 #include "files/ins_reader.h"
 #include "model/connectivity.h"
@@ -17,18 +21,14 @@
 #include "render/undo_keys.h"
 #include "render/view_fit.h"
 #include "render/view_keys.h"
-#include "shell/centroids_command.h"
-#include "shell/grow_menu.h"
-#include "shell/interactions_menu.h"
-#include "shell/measure_command.h"
 #include "shell/messages.h"
-#include "shell/status_line.h"
 #include "shell/unsaved_guard.h"
 #include "ui/buttons.h"
 #include "ui/file_dialog.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 #include "ui/menu.h"
+#include "ui/status_line.h"
 
 namespace {
 
@@ -53,10 +53,6 @@ constexpr MainButton kMainButtons[] = {
     {13, "Measure            ", 760, 600, 998, 630, 3, 0},
     {14, "Interactions       ", 760, 570, 998, 600, 3, 0},
 };
-
-void defineStereoButton(Ui& ui, bool stereo) {
-    defineButton(ui, 12, stereoCaption(stereo), 760, 630, 998, 660, 3, 0);
-}
 
 void resetView(ProgramState& ps) {
     ps.stepAngleX = ps.stepAngleY = ps.stepAngleZ = 0;
@@ -99,10 +95,6 @@ std::string fileCaption(const ProgramState& ps) {
     return name.substr(0, kShownChars - std::min(block.size(), kShownChars - 1)) + block;
 }
 
-std::string stereoCaption(bool stereo) {
-    return stereo ? "Mono               " : "Stereo             ";
-}
-
 void drawMainScreen(ProgramState& ps, Ui& ui) {
     clearArea(ui, 755, 570, 1000, 1000);
     const std::string caption = fileCaption(ps);
@@ -127,7 +119,7 @@ void drawMainScreen(ProgramState& ps, Ui& ui) {
 void switchStereo(ProgramState& ps, Ui& ui) {
     ps.stereo = !ps.stereo;
     defineStereoButton(ui, ps.stereo);
-    drawButton(ui, 12);
+    drawButton(ui, kStereoButton);
     ps.drawColour = ps.stereo ? 3 : 7;
     clearStructureArea(ui);
     drawStructure(ps, ui, ps.drawColour);
@@ -149,6 +141,7 @@ bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std:
     }
     showReaderErrors(ui, ps);
     ps.structureLoaded = true;
+    ps.neighbourLimitShown = false;
     resetView(ps);
     rebuildConnectivity(ps);
     showListingError(ui, ps);

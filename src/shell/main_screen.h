@@ -34,5 +34,3 @@ void switchStereo(ProgramState& ps, Ui& ui);
 // structure; for a CIF file with several blocks of atoms the name cut to what shows on the
 // panel and which block, "two_b [2/3]".
 std::string fileCaption(const ProgramState& ps);
-// "Mono" or "Stereo", padded to 19: the mode a click on button 12 switches to.
-std::string stereoCaption(bool stereo);

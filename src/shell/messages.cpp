@@ -2,6 +2,7 @@
 #include "shell/messages.h"
 
 #include "platform/device.h"
+#include "shell/side_files.h"
 #include "ui/input.h"
 #include "ui/message_text.h"
 
@@ -24,6 +25,7 @@ void showReaderErrors(Ui& ui, const ProgramState& ps) {
 }
 
 void showListingError(Ui& ui, ProgramState& ps) {
+    writeFragmentListing(ps);
     if (!ps.neighbourLimitMessage.empty() && !ps.neighbourLimitShown) {
         showReaderError(ui, kErrorTooManyNeighbours, ps.neighbourLimitMessage);
         ps.neighbourLimitShown = true;

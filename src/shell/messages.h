@@ -20,5 +20,6 @@ constexpr int kErrorTooManyNeighbours = 8;
 void showReaderError(Ui& ui, int number, std::string_view message, std::string_view path = {});
 // Every error of the last read, in order.
 void showReaderErrors(Ui& ui, const ProgramState& ps);
-// After a load: an atom over the bond limit, and the fragment listing's write error, once.
+// After a rebuild: xxx.dat written for it (writeFragmentListing), then an atom over the bond
+// limit and the listing's write error, each said once.
 void showListingError(Ui& ui, ProgramState& ps);

@@ -125,6 +125,8 @@ int runProgram(const ProgramOptions& options, const char* argv0) {
         return 1;
     }
     loadElementTable(ps, ui);
+    // xxx.dat follows every rebuild, whichever command made it
+    ui.betweenChoices = [&ps, &ui] { showListingError(ui, ps); };
     drawMainScreen(ps, ui);
     if (!options.file.empty()) {
         // as the File command does after a choice in the dialog

@@ -14,16 +14,16 @@ namespace {
 
 std::string utf8(const std::string& text) { return utf8FromCp437(text); }
 
-}  // namespace
-
-json stateJson(const ProgramState& ps, Ui& ui) {
-    json doc = structureJson(ps);
+json statusJson(const Ui& ui) {
     json status = json::array();
     for (int line = 1; line <= kStatusLines; ++line)
         status.push_back({{"line", line},
                           {"text", utf8(ui.status[line].text)},
                           {"colour", ui.status[line].colour}});
-    doc["status"] = status;
+    return status;
+}
+
+json buttonsJson(const Ui& ui) {
     json buttons = json::array();
     for (int n = 1; n <= kButtonCount; ++n) {
         const MenuButton& b = ui.buttons[n];
@@ -37,7 +37,26 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                            {"textColour", b.textColour},
                            {"frameColour", b.frameColour}});
     }
-    doc["buttons"] = buttons;
+    return buttons;
+}
+
+json elementsJson(const ElementTable& table) {
+    json elements = json::array();
+    for (const ElementInfo& row : table)
+        elements.push_back({{"symbol", row.symbol},
+                            {"atomicNumber", row.atomicNumber},
+                            {"radius", row.radius},
+                            {"colour", row.colour},
+                            {"name", row.name}});
+    return elements;
+}
+
+}  // namespace
+
+json stateJson(const ProgramState& ps, Ui& ui) {
+    json doc = structureJson(ps);
+    doc["status"] = statusJson(ui);
+    doc["buttons"] = buttonsJson(ui);
     doc["state"] = {{"structureLoaded", ps.structureLoaded},
                     {"stereo", ps.stereo},
                     {"showQ", ps.showQ},
@@ -92,14 +111,7 @@ json stateJson(const ProgramState& ps, Ui& ui) {
         entry["viewY"] = atom.viewY;
         entry["stereoX"] = atom.stereoX;
     }
-    json elements = json::array();
-    for (const ElementInfo& row : ps.elements)
-        elements.push_back({{"symbol", row.symbol},
-                            {"atomicNumber", row.atomicNumber},
-                            {"radius", row.radius},
-                            {"colour", row.colour},
-                            {"name", row.name}});
-    doc["elements"] = elements;
+    doc["elements"] = elementsJson(ps.elements);
     json tones = json::array();
     for (const ToneRecord& tone : takeTones(*ui.dev)) tones.push_back({tone.hertz, tone.ms});
     doc["tones"] = tones;

@@ -9,7 +9,7 @@
 #include "model/undo.h"
 #include "platform/device.h"
 #include "render/view_keys.h"
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 #include "ui/input.h"
 
 namespace {

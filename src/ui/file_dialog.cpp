@@ -8,7 +8,7 @@
 
 #include "model/text_format.h"
 #include "platform/host_files.h"
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
@@ -148,6 +148,57 @@ void drawFrame(Ui& ui) {
     drawLine(ui, 810, 840, 990, 840);
 }
 
+enum class Scroll : uint8_t { LineUp, LineDown, PageUp, PageDown };
+
+// A list's first row after an arrow (one row) or a page button (a page); the last page
+// starts at count - rows + 1, and a list that fits does not move down.
+int scrolledTop(int top, int count, int rows, Scroll scroll) {
+    const int last = count - rows + 1;
+    const bool longer = count > rows;
+    switch (scroll) {
+        case Scroll::LineUp: return top > 1 ? top - 1 : top;
+        case Scroll::LineDown: return longer && top < last ? top + 1 : top;
+        case Scroll::PageUp: return top > rows ? top - rows : 1;
+        case Scroll::PageDown:
+            if (!longer) return top;
+            return top < count - 2 * rows ? top + rows : last;
+    }
+    return top;
+}
+
+// The arrows (1-4) and the page buttons (5-8) move the lists' first rows.
+void scrollLists(int button, int& dirTop, int& fileTop, int dirCount, int fileCount) {
+    struct ScrollButton {
+        bool files;
+        Scroll scroll;
+    };
+    static constexpr ScrollButton kScrollButtons[] = {
+        {false, Scroll::LineUp},  {false, Scroll::LineDown}, {true, Scroll::LineUp},
+        {true, Scroll::LineDown}, {true, Scroll::PageDown},  {true, Scroll::PageUp},
+        {false, Scroll::PageDown}, {false, Scroll::PageUp},
+    };
+    const ScrollButton& b = kScrollButtons[button - 1];
+    if (b.files)
+        fileTop = scrolledTop(fileTop, fileCount, kFileRows, b.scroll);
+    else
+        dirTop = scrolledTop(dirTop, dirCount, kDirectoryRows, b.scroll);
+}
+
+// A directory row chosen: the lists of the directory it names.
+void enterDirectory(Ui& ui, DialogLists& lists, size_t index, std::string& dialogDirectory,
+                    const std::vector<std::string>& wanted, bool& problemShown) {
+    const std::string entry = lists.directories[index];
+    if (lists.isDrive[index])
+        dialogDirectory = entry;
+    else if (entry == "..")
+        dialogDirectory = parentDirectory(dialogDirectory);
+    else
+        dialogDirectory = joinPath(dialogDirectory, entry);
+    removeButtons(ui, 11, 25);
+    lists = readLists(dialogDirectory, wanted);
+    showListingProblem(ui, lists, dialogDirectory, problemShown);
+}
+
 }  // namespace
 
 std::string dialogRowCaption(const std::string& name) {
@@ -216,57 +267,25 @@ std::string fileDialog(Ui& ui, std::string& dialogDirectory,
         clearArea(ui, 812, 522, 968, 838);
         clearArea(ui, 812, 842, 968, 998);
         for (int n = 5; n <= 35; ++n) drawButton(ui, n);
-        int button = chooseButton(ui, key);
+        const int button = chooseButton(ui, key);
         if (key != kMouseChoice) continue;
-        switch (button) {
-            case 1:
-                if (dirTop > 1) --dirTop;
-                break;
-            case 2:
-                if (dirTop < dirCount - 4 && dirCount > kDirectoryRows) ++dirTop;
-                break;
-            case 3:
-                if (fileTop > 1) --fileTop;
-                break;
-            case 4:
-                if (fileTop < fileCount - 9 && fileCount > kFileRows) ++fileTop;
-                break;
-            case 5:
-                if (fileCount > kFileRows) fileTop = fileTop < fileCount - 20 ? fileTop + 10 : fileCount - 9;
-                break;
-            case 6:
-                fileTop = fileTop > 10 ? fileTop - 10 : 1;
-                break;
-            case 7:
-                if (dirCount > kDirectoryRows) dirTop = dirTop < dirCount - 10 ? dirTop + 5 : dirCount - 4;
-                break;
-            case 8:
-                dirTop = dirTop > 5 ? dirTop - 5 : 1;
-                break;
-            default:
-                if (button >= 11 && button <= 20) {
-                    // rows show positions fileTop.., counted from 1
-                    size_t index = static_cast<size_t>(button + fileTop - 11 - 1);
-                    if (index < lists.files.size()) {
-                        result = joinPath(dialogDirectory, lists.files[index]);
-                        chosen = true;
-                    }
-                } else if (button >= 21 && button <= 25) {
-                    size_t index = static_cast<size_t>(button + dirTop - 21 - 1);
-                    if (index < lists.directories.size()) {
-                        const std::string& entry = lists.directories[index];
-                        if (lists.isDrive[index]) dialogDirectory = entry;
-                        else if (entry == "..") dialogDirectory = parentDirectory(dialogDirectory);
-                        else dialogDirectory = joinPath(dialogDirectory, entry);
-                        removeButtons(ui, 11, 25);
-                        lists = readLists(dialogDirectory, wanted);
-                        showListingProblem(ui, lists, dialogDirectory, problemShown);
-                        std::tie(dirCount, fileCount) = counts();
-                        dirTop = 1;
-                        fileTop = 1;
-                    }
-                }
-                break;
+        if (button >= 1 && button <= 8) {
+            scrollLists(button, dirTop, fileTop, dirCount, fileCount);
+        } else if (button >= 11 && button <= 20) {
+            // rows show positions fileTop.., counted from 1
+            const size_t index = static_cast<size_t>(button + fileTop - 11 - 1);
+            if (index < lists.files.size()) {
+                result = joinPath(dialogDirectory, lists.files[index]);
+                chosen = true;
+            }
+        } else if (button >= 21 && button <= 25) {
+            const size_t index = static_cast<size_t>(button + dirTop - 21 - 1);
+            if (index < lists.directories.size()) {
+                enterDirectory(ui, lists, index, dialogDirectory, wanted, problemShown);
+                std::tie(dirCount, fileCount) = counts();
+                dirTop = 1;
+                fileTop = 1;
+            }
         }
     } while (!chosen && key != kEscape);
 

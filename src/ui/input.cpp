@@ -40,21 +40,7 @@ void setMouseYRange(Ui& ui, int min, int max) {
 }
 
 void setMouseCursor(Ui& ui, const CursorShape& shape) {
-    // The driver shows (screen AND screenMask) XOR cursorMask: blank keeps the screen, "2"
-    // inverts it, "1" is white and anything else black. Leftmost pixel in the top bit.
-    PointerShape masks;
-    masks.hotX = shape.hotX;
-    masks.hotY = shape.hotY;
-    for (size_t r = 0; r < 16; ++r) {
-        const std::string_view row = shape.rows[r];
-        for (size_t k = 0; k < 16; ++k) {
-            const char c = k < row.size() ? row[k] : ' ';
-            const auto bit = static_cast<uint16_t>(1u << (15 - k));
-            if (c == ' ' || c == '2') masks.screenMask[r] |= bit;
-            if (c == '1' || c == '2') masks.cursorMask[r] |= bit;
-        }
-    }
-    mouseSetPointer(*ui.dev, masks);
+    mouseSetPointer(*ui.dev, pointerFromShape(shape));
 }
 
 void initKeyboardAndTone(Ui& ui) {

@@ -41,7 +41,12 @@ constexpr uint8_t kKeyRight = 205;
 constexpr uint8_t kKeyDown = 208;
 constexpr uint8_t kKeyPageDown = 209;
 constexpr uint8_t kMouseChoice = 96;  // "`": the key returned for a choice with the mouse
-constexpr uint8_t kEscape = 27;
 // Pointer gestures, never typed: wheel notches or a middle-button drag; a dropped file.
 constexpr uint8_t kKeyPointerView = 240;
 constexpr uint8_t kKeyDrop = 241;
+
+// Letters a..z to capitals; every other code unchanged. Callers upper-case the key a
+// selection returned before they test it.
+constexpr uint8_t upperCaseKey(uint8_t key) {
+    return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
+}

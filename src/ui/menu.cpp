@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr uint8_t upperCased(uint8_t key) {
-    return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
-}
-
 const MenuRow* rowOf(const Menu& menu, int button) {
     for (const MenuRow& row : menu.rows)
         if (row.button == button) return &row;
@@ -42,8 +38,8 @@ const MenuAction* actionFor(const Menu& menu, int button, uint8_t key, bool& lea
 
 }  // namespace
 
-std::string padded(std::string caption) {
-    caption.resize(kMenuCaptionWidth, ' ');
+std::string padded(std::string caption, size_t width) {
+    caption.resize(width, ' ');
     return caption;
 }
 
@@ -82,6 +78,7 @@ void runMenu(Ui& ui, Menu& menu) {
 
 void runShownMenu(Ui& ui, Menu& menu) {
     for (;;) {
+        if (ui.betweenChoices) ui.betweenChoices();
         if (menu.beforeChoice) menu.beforeChoice();
         confineMouse(ui, menu.confine.x1, menu.confine.y1, menu.confine.x2, menu.confine.y2);
         uint8_t key = 0;
@@ -91,7 +88,7 @@ void runShownMenu(Ui& ui, Menu& menu) {
         if (quitRequested(*ui.dev)) break;
         if (menu.afterChoice) menu.afterChoice();
         bool leave = false;
-        const MenuAction* action = actionFor(menu, button, upperCased(key), leave);
+        const MenuAction* action = actionFor(menu, button, upperCaseKey(key), leave);
         if (leave) break;
         if (!action) continue;
         const MenuStep step = (*action)();
@@ -101,6 +98,7 @@ void runShownMenu(Ui& ui, Menu& menu) {
     for (const MenuRow& row : menu.rows) removeButtons(ui, row.button, row.button);
     if (!menu.nested) removeButtons(ui, 1, 1);
     confineMouse(ui, 0, 0, 1000, 1000);
+    if (ui.betweenChoices) ui.betweenChoices();
     if (menu.takeDown) menu.takeDown();
 }
 

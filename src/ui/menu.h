@@ -97,8 +97,9 @@ struct Menu {
     std::function<void()> takeDown;      // after the rows are removed, before returning
 };
 
-// A panel caption: the text cut or filled with blanks to the row's 19 characters.
-std::string padded(std::string caption);
+// A panel caption: the text cut or filled with blanks to the row's 19 characters (or to
+// `width`, for narrower rows).
+std::string padded(std::string caption, size_t width = kMenuCaptionWidth);
 
 // The standard column of the panel: row index 0 has its top at `top`, each row 30 below.
 constexpr Region menuRow(int top, int index, int left = 760, int right = 998) {

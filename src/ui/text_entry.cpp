@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "model/text_format.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 
@@ -17,7 +18,6 @@ constexpr int kCellWidth = 8;  // the bitmap font at its normal size
 constexpr int kMaxField = 255;
 constexpr int kCursorShownMs = 150;
 constexpr int kCursorHiddenMs = 100;
-constexpr uint8_t kBlock = 219;
 constexpr int kLeftAlone = 1;
 
 // Pixel position of a field and its drawing colour.
@@ -52,7 +52,7 @@ std::string editField(Ui& ui, const Field& f, int maxLen, const CharacterSet& al
     Device& dev = *ui.dev;
     maxLen = std::clamp(maxLen, 0, kMaxField);
     setPenColour(ui, 0);
-    for (int i = 0; i <= maxLen; ++i) drawCell(ui, f, i, static_cast<char>(kBlock));
+    for (int i = 0; i <= maxLen; ++i) drawCell(ui, f, i, kSolidBlock);
     setPenColour(ui, f.colour);
     std::string text;
     int count = 0;

@@ -50,4 +50,7 @@ struct Ui {
     std::array<StatusLine, kStatusLines + 1> status;
     // Told the button under the pointer whenever it changes while a choice is awaited (0: none).
     std::function<void(int)> pointerOver;
+    // Called before every wait of a menu for a choice and when a menu is taken down, so that
+    // the shell can write its side files for what the last action changed.
+    std::function<void()> betweenChoices;
 };

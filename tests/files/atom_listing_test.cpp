@@ -136,16 +136,16 @@ TEST(AtomListing, FilesGoToTheStartDirectoryUnderTheStructureName) {
     fixture(ps);
     ps.startDirectory = dir.string();
     std::string message;
-    EXPECT_EQ(writeAtomListFile(ps, message), "abc_atoms.txt");
+    EXPECT_EQ(writeAtomListFile(ps, ps.startDirectory, message), "abc_atoms.txt");
     EXPECT_EQ(message, "Written: abc_atoms.txt");
     EXPECT_EQ(slurp(dir / "abc_atoms.txt"), atomListText(ps));
-    EXPECT_EQ(writeFrgFile(ps, message), "abc.frg");
+    EXPECT_EQ(writeFrgFile(ps, ps.startDirectory, message), "abc.frg");
     EXPECT_EQ(message, "Written: abc.frg");
     EXPECT_EQ(slurp(dir / "abc.frg"), frgText(ps));
 
     ProgramState empty;
     empty.startDirectory = dir.string();
-    EXPECT_EQ(writeFrgFile(empty, message), "");
+    EXPECT_EQ(writeFrgFile(empty, empty.startDirectory, message), "");
     EXPECT_EQ(message, "No structure loaded");
     fs::remove_all(dir);
 }

@@ -90,7 +90,7 @@ TEST(ElementWriter, WritesElementsEltInTheStartDirectory) {
     buildElementTable(ps.elements);
     ps.startDirectory = dir.string();
     std::string message;
-    EXPECT_EQ(writeElementFile(ps, message), "ELEMENTS.ELT");
+    EXPECT_EQ(writeElementFile(ps, ps.startDirectory, message), "ELEMENTS.ELT");
     EXPECT_EQ(message, "Written: ELEMENTS.ELT");
     ElementTable again;
     clearElementTable(again);

@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "edit/delete_menu.h"
-#include "edit/sort_atoms.h"
+#include "model/sort_atoms.h"
 #include "files/ins_reader.h"
 #include "model/element_table.h"
 
@@ -88,7 +88,7 @@ Atom& atomNamed(ProgramState& ps, const std::string& label) {
 
 // A peak: read as one and labelled Q; an atom line with SFAC number 0 and another label is
 // the user's atom and is written.
-bool isPeak(const Atom& atom) {
+bool isPeakLine(const Atom& atom) {
     return atom.element == "Q " && !atom.label.empty() && (atom.label[0] == 'Q' || atom.label[0] == 'q');
 }
 
@@ -107,7 +107,7 @@ std::string atomSummary(const Atom& atom) {
 std::vector<std::string> modelAtoms(const ProgramState& ps) {
     std::vector<std::string> out;
     for (const Atom& atom : ps.atoms)
-        if (!isPeak(atom) && atom.grownMark != 'S' && atom.element != "CC")
+        if (!isPeakLine(atom) && atom.grownMark != 'S' && atom.element != "CC")
             out.push_back(atomSummary(atom));
     return out;
 }
@@ -115,7 +115,7 @@ std::vector<std::string> modelAtoms(const ProgramState& ps) {
 std::string joinedLabels(const ProgramState& ps) {
     std::string out;
     for (const Atom& atom : ps.atoms)
-        if (!isPeak(atom)) out += (out.empty() ? "" : " ") + atom.label;
+        if (!isPeakLine(atom)) out += (out.empty() ? "" : " ") + atom.label;
     return out;
 }
 
@@ -150,7 +150,7 @@ UnitCell parsedCell(const std::string& text) {
 }
 
 bool hasPeaks(const ProgramState& ps) {
-    return std::any_of(ps.atoms.begin(), ps.atoms.end(), isPeak);
+    return std::any_of(ps.atoms.begin(), ps.atoms.end(), isPeakLine);
 }
 
 bool onlyBlankAfterEnd(const ProgramState& ps) {
@@ -270,7 +270,7 @@ TEST(InsWriter, EditedAtomsAreReadBackAsEdited) {
          ""},
         {"deleted peaks",
          [](ProgramState& ps) {
-             ps.atoms.remove_if([](const Atom& atom) { return isPeak(atom); });
+             ps.atoms.remove_if([](const Atom& atom) { return isPeakLine(atom); });
          },
          ""},
         {"peak turned into carbon",
@@ -342,7 +342,7 @@ TEST(InsWriter, ConvertedPeaksThatRepeatALabelAreWrittenWithAWarning) {
     ProgramState ps;
     loadFixture(ps, "editing.res");
     for (Atom& atom : ps.atoms)
-        if (isPeak(atom)) {
+        if (isPeakLine(atom)) {
             atom.element = "C ";
             atom.label = "C" + atom.label.substr(1);  // Q1 -> C1, as "peaks to carbon" names them
         }

@@ -20,7 +20,7 @@ TEST(InteractionsListing, HeaderAndOneLinePerInteractionInTheStartDirectory) {
         std::string(RESVIEW_TEST_DATA) + "/geometry/interactions/acid_dimer_p-1.res";
     ASSERT_TRUE(loadStructureFile(ps, file, "").loaded);
     std::string message;
-    EXPECT_EQ(writeInteractionsFile(ps, {}, {}, {}, message), "");
+    EXPECT_EQ(writeInteractionsFile(ps, ps.startDirectory, {}, {}, {}, message), "");
     EXPECT_EQ(message, "No structure loaded");
 
     ps.structureLoaded = true;
@@ -32,7 +32,7 @@ TEST(InteractionsListing, HeaderAndOneLinePerInteractionInTheStartDirectory) {
     limits.margin = 0.1;
     const auto bonds = findHydrogenBonds(ps, limits);
     const auto contacts = findShortContacts(ps, limits);
-    EXPECT_EQ(writeInteractionsFile(ps, bonds, contacts, limits, message),
+    EXPECT_EQ(writeInteractionsFile(ps, ps.startDirectory, bonds, contacts, limits, message),
               "acid_dimer_p-1_interactions.txt");
     EXPECT_EQ(message, "Written: acid_dimer_p-1_interactions.txt");
     std::ifstream in(dir / "acid_dimer_p-1_interactions.txt", std::ios::binary);

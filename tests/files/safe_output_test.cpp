@@ -17,6 +17,7 @@
 #include "files/ins_writer.h"
 #include "model/connectivity.h"
 #include "model/element_table.h"
+#include "shell/side_files.h"
 #include "ui/message_text.h"
 
 namespace {
@@ -109,6 +110,7 @@ TEST(SafeOutput, LinksAreReplacedNeverFollowed) {
     ASSERT_TRUE(outcome.loaded) << outcome.message;
     EXPECT_EQ(outcome.displayTmpError, "");
     rebuildConnectivity(ps);
+    writeFragmentListing(ps);
     EXPECT_EQ(ps.fragmentListingError, "");
     std::string message;
     ASSERT_TRUE(writeFileSafely((dir / "start" / "abc.ins").string(), "new\n", message));

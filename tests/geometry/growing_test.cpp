@@ -15,23 +15,12 @@
 #include "model/connectivity.h"
 #include "model/symmetry.h"
 #include "long_chain_fixture.h"
+#include "growth_fixture.h"
 
 namespace {
 
-ProgramState loadPath(const std::string& path) {
-    ProgramState ps;
-    buildElementTable(ps.elements);
-    ReadOutcome outcome = readStructureFile(ps, path, "");
-    EXPECT_TRUE(outcome.loaded) << outcome.message;
-    EXPECT_TRUE(ps.readerErrors.empty()) << path;
-    ps.structureLoaded = true;
-    rebuildConnectivity(ps);
-    centreStructure(ps);
-    return ps;
-}
-
 ProgramState loadFixture(const std::string& name) {
-    return loadPath(std::string(RESVIEW_TEST_DATA) + "/geometry/" + name);
+    return loadAndBond(std::string(RESVIEW_TEST_DATA) + "/geometry/" + name);
 }
 
 Atom& atomNamed(ProgramState& ps, const std::string& label, char grown = ' ') {
@@ -39,22 +28,6 @@ Atom& atomNamed(ProgramState& ps, const std::string& label, char grown = ' ') {
         if (atom.label == label && atom.grownMark == grown) return atom;
     ADD_FAILURE() << "no atom " << label << " with mark '" << grown << "'";
     return ps.atoms.front();
-}
-
-// Labels in list order, grown atoms with a trailing "'".
-std::string listing(const AtomList& atoms) {
-    std::string text;
-    for (const Atom& atom : atoms)
-        text += (text.empty() ? "" : " ") + atom.label + (atom.grownMark == 'S' ? "'" : "");
-    return text;
-}
-
-// Pairs of atoms closer than the occupancy limit.
-int duplicates(const AtomList& atoms) {
-    int n = 0;
-    for (auto a = atoms.begin(); a != atoms.end(); ++a)
-        for (auto b = std::next(a); b != atoms.end(); ++b) n += atomDistance(*a, *b) < 0.1;
-    return n;
 }
 
 void expectFractional(const Atom& atom, double x, double y, double z) {
@@ -107,9 +80,9 @@ TEST(GrowingFragment, CompletesTheMoleculeAcrossTheInversionCentreDepthFirst) {
         growFrom(ps, GrowKind::Fragment, atomNamed(ps, "C1"), hooks);
 
         // each new atom right after its source; the peak near C3 is never copied
-        EXPECT_EQ(listing(ps.atoms), "C1 C1' C2 C2' C3 C3' C4 C4' Q1");
+        EXPECT_EQ(grownListing(ps.atoms), "C1 C1' C2 C2' C3 C3' C4 C4' Q1");
         EXPECT_EQ(ps.atomCount, 9);
-        EXPECT_EQ(duplicates(ps.atoms), 0);
+        EXPECT_EQ(closePairs(ps.atoms), 0);
         // C3' is grown from C2' before C1''s scan reaches C4 (breadth first would give
         // C1 C2 C4 C3); each growth reports back when its own sub-growth is done
         EXPECT_EQ(joined(trace.placed), "C1 C2 C3 C4");
@@ -135,7 +108,7 @@ TEST(GrowingAtom, AddsOnlyTheDirectNeighboursOfTheTarget) {
     ProgramState ps = loadFixture("inversion_molecule.res");
     Trace trace;
     growFrom(ps, GrowKind::Atom, atomNamed(ps, "C1"), tracing(trace, ps));
-    EXPECT_EQ(listing(ps.atoms), "C1 C1' C2 C3 C4 Q1");
+    EXPECT_EQ(grownListing(ps.atoms), "C1 C1' C2 C3 C4 Q1");
     expectFractional(atomNamed(ps, "C1", 'S'), 0.425, 0.5, 0.5);
     EXPECT_TRUE(trace.done.empty());
     EXPECT_EQ(trace.steps, 1);
@@ -143,7 +116,7 @@ TEST(GrowingAtom, AddsOnlyTheDirectNeighboursOfTheTarget) {
     // a grown atom as target: its two neighbours, not the atom two bonds away
     rebuildConnectivity(ps);
     growFrom(ps, GrowKind::Atom, atomNamed(ps, "C1", 'S'), tracing(trace, ps));
-    EXPECT_EQ(listing(ps.atoms), "C1 C1' C2 C2' C3 C4 C4' Q1");
+    EXPECT_EQ(grownListing(ps.atoms), "C1 C1' C2 C2' C3 C4 C4' Q1");
     EXPECT_EQ(ps.atomCount, 8);
 
     growFrom(ps, GrowKind::Atom, atomNamed(ps, "C1", 'S'));
@@ -158,7 +131,7 @@ TEST(GrowingAttach, MovesTheNeighbourStoredAtASymmetryEquivalentPlace) {
     Trace trace;
     growFrom(ps, GrowKind::Attach, atomNamed(ps, "C1"), tracing(trace, ps));
 
-    EXPECT_EQ(listing(ps.atoms), "C1 C2 C3");  // nothing added, no grown mark, label kept
+    EXPECT_EQ(grownListing(ps.atoms), "C1 C2 C3");  // nothing added, no grown mark, label kept
     EXPECT_EQ(&atomNamed(ps, "C2"), c2Address);
     // -X,1/2+Y,1/2-Z of the stored C2, moved into C1's cell
     expectFractional(c2, 0.34, 0.3, 0.45);
@@ -175,7 +148,7 @@ TEST(GrowingFragment, OneDimensionalChainStopsWithinTwoCellsOfTheStart) {
     ProgramState ps = loadFixture("chain_1d.res");
     Trace trace;
     growFrom(ps, GrowKind::Fragment, atomNamed(ps, "C1"), tracing(trace, ps));
-    ASSERT_EQ(listing(ps.atoms), "C1 C1' C2 C2' C2'");
+    ASSERT_EQ(grownListing(ps.atoms), "C1 C1' C2 C2' C2'");
     // x of the atoms in list order: the growth from C2 at -1.5 (cell -2, beyond growRange)
     // is searched around the origin's cell 0, not cell -1, and finds nothing new
     const double expected[] = {0.0, -1.0, 0.5, -1.5, -0.5};
@@ -183,7 +156,7 @@ TEST(GrowingFragment, OneDimensionalChainStopsWithinTwoCellsOfTheStart) {
     for (const Atom& atom : ps.atoms) EXPECT_NEAR(atom.x, expected[n++], 1e-6) << n;
     EXPECT_EQ(joined(trace.placed), "C2 C1 C2");
     EXPECT_EQ(ps.growOrigin.i, 0);
-    EXPECT_EQ(duplicates(ps.atoms), 0);
+    EXPECT_EQ(closePairs(ps.atoms), 0);
 }
 
 TEST(GrowingFragment, OriginIsTakenOncePerGrowthAndKeptUntilCleared) {
@@ -196,7 +169,7 @@ TEST(GrowingFragment, OriginIsTakenOncePerGrowthAndKeptUntilCleared) {
     EXPECT_EQ(ps.growOrigin.i, 5);
     // the other kinds neither look at it nor take it
     growFrom(ps, GrowKind::Atom, atomNamed(ps, "C1"));
-    EXPECT_EQ(listing(ps.atoms), "C1 C2 C2'");
+    EXPECT_EQ(grownListing(ps.atoms), "C1 C2 C2'");
     EXPECT_EQ(ps.growOrigin.i, 5);
 }
 
@@ -231,7 +204,7 @@ TEST(GrowingFragment, EscapeStopsTheGrowthBetweenTwoAtoms) {
     EXPECT_EQ(growFrom(ps, GrowKind::Fragment, atomNamed(ps, "C1", 'S'), hooks),
               GrowStop::Aborted);
     // C2' is kept; C1''s scan does not go on to C4'
-    EXPECT_EQ(listing(ps.atoms), "C1 C1' C2 C2' C3 C4 Q1");
+    EXPECT_EQ(grownListing(ps.atoms), "C1 C1' C2 C2' C3 C4 Q1");
     EXPECT_TRUE(trace.done.empty());
     EXPECT_EQ(trace.steps, 2);
 
@@ -267,8 +240,8 @@ TEST(GrowingMolecule, CompletesWhatTheScanOfThePickedAtomMisses) {
     ps.growOrigin.taken = false;
     Trace trace;
     EXPECT_EQ(growMolecule(ps, atomNamed(ps, "C3"), tracing(trace, ps)), GrowStop::Done);
-    EXPECT_EQ(listing(ps.atoms), "C1 C1' C2 C2' C3 C3' C4 C4' Q1");
-    EXPECT_EQ(duplicates(ps.atoms), 0);
+    EXPECT_EQ(grownListing(ps.atoms), "C1 C1' C2 C2' C3 C3' C4 C4' Q1");
+    EXPECT_EQ(closePairs(ps.atoms), 0);
     // C1 is the first untried atom of the molecule in list order; from it as before
     EXPECT_EQ(joined(trace.placed), "C1 C2 C3 C4");
     EXPECT_EQ(moleculeOf(ps, atomNamed(ps, "C3")).size(), 8u);
@@ -281,7 +254,7 @@ TEST(GrowingMolecule, CompletesWhatTheScanOfThePickedAtomMisses) {
     ProgramState full = loadFixture("inversion_molecule.res");
     growFrom(plain, GrowKind::Fragment, atomNamed(plain, "C1"));
     growMolecule(full, atomNamed(full, "C1"));
-    EXPECT_EQ(listing(full.atoms), listing(plain.atoms));
+    EXPECT_EQ(grownListing(full.atoms), grownListing(plain.atoms));
 }
 
 TEST(GrowingMolecule, GrownImagesCarryTurnedEllipsoids) {
@@ -304,10 +277,10 @@ TEST(GrowingRealData, DisorderedMoleculeOnATwofoldAxisIsComplete) {
     if (!std::filesystem::exists(file)) GTEST_SKIP() << "no " << file;
     for (const char* pick : {"C13", "C1", "F1", "H7"}) {
         SCOPED_TRACE(pick);
-        ProgramState ps = loadPath(file.string());
+        ProgramState ps = loadAndBond(file.string());
         EXPECT_EQ(growMolecule(ps, atomNamed(ps, pick)), GrowStop::Done);
         EXPECT_EQ(moleculeOf(ps, atomNamed(ps, pick)).size(), 49u);
-        EXPECT_EQ(duplicates(ps.atoms), 0);
+        EXPECT_EQ(closePairs(ps.atoms), 0);
         ps.growOrigin.taken = false;
         const size_t atoms = ps.atoms.size();
         growMolecule(ps, atomNamed(ps, pick));
@@ -402,7 +375,7 @@ TEST(GrowingRealData, CoordinationPolymerStopsNearItsStartWithoutDuplicates) {
     growFrom(ps, GrowKind::Fragment, *copper, tracing(trace, ps));
     EXPECT_FALSE(ps.growAbort);  // stopped by itself
     EXPECT_GT(ps.atoms.size(), before);
-    EXPECT_EQ(duplicates(ps.atoms), 0);
+    EXPECT_EQ(closePairs(ps.atoms), 0);
     const int origin[3] = {ps.growOrigin.i, ps.growOrigin.j, ps.growOrigin.k};
     for (const Atom& atom : ps.atoms) {
         if (atom.grownMark != 'S') continue;

@@ -9,28 +9,10 @@
 
 #include "files/ins_reader.h"
 #include "geometry/growing.h"
+#include "growth_fixture.h"
 #include "model/connectivity.h"
 
 namespace {
-
-ProgramState loadFixture(const std::string& path) {
-    ProgramState ps;
-    buildElementTable(ps.elements);
-    ReadOutcome outcome = readStructureFile(ps, path, "");
-    EXPECT_TRUE(outcome.loaded) << outcome.message;
-    EXPECT_TRUE(ps.readerErrors.empty()) << path;
-    ps.structureLoaded = true;
-    rebuildConnectivity(ps);
-    centreStructure(ps);
-    return ps;
-}
-
-int closePairs(const AtomList& atoms) {
-    int n = 0;
-    for (auto a = atoms.begin(); a != atoms.end(); ++a)
-        for (auto b = std::next(a); b != atoms.end(); ++b) n += atomDistance(*a, *b) < 0.1;
-    return n;
-}
 
 }  // namespace
 
@@ -57,7 +39,7 @@ TEST(Packing, CountsPerGroupWithSpecialPositionsOncePerSite) {
         SCOPED_TRACE(c.file);
         const std::string path = std::string(RESVIEW_TEST_DATA) + "/geometry/" + c.file;
         for (PackKind kind : {PackKind::Atoms, PackKind::Molecules}) {
-            ProgramState ps = loadFixture(path);
+            ProgramState ps = loadAndBond(path);
             ASSERT_EQ(ps.symOps.size(), c.ops);
             const size_t before = ps.atoms.size();
             const size_t added = packCell(ps, kind);
@@ -85,7 +67,7 @@ TEST(Packing, CountsPerGroupWithSpecialPositionsOncePerSite) {
 TEST(Packing, MoleculesStayWholeAndImagesFollowTheirSource) {
     // benzene on the inversion centre: the half in the file and its image make one molecule,
     // whose other images all coincide with it
-    ProgramState ps = loadFixture(std::string(RESVIEW_EXAMPLES) + "/benzene_p-1.res");
+    ProgramState ps = loadAndBond(std::string(RESVIEW_EXAMPLES) + "/benzene_p-1.res");
     EXPECT_EQ(packCell(ps, PackKind::Molecules), 6u);
     rebuildConnectivity(ps);
     std::string order;
@@ -96,7 +78,7 @@ TEST(Packing, MoleculesStayWholeAndImagesFollowTheirSource) {
 
     // the pair across x = 0 in P21/c: every image whole, with its centroid in the cell (the
     // stored pair stays where it is)
-    ProgramState p21c = loadFixture(std::string(RESVIEW_TEST_DATA) + "/geometry/pack_p21c.res");
+    ProgramState p21c = loadAndBond(std::string(RESVIEW_TEST_DATA) + "/geometry/pack_p21c.res");
     packCell(p21c, PackKind::Molecules);
     rebuildConnectivity(p21c);
     int pairs = 0;

@@ -119,28 +119,13 @@ TEST(Connectivity, LongChainNumbersWithoutDeepRecursion) {
     EXPECT_EQ(ps.atoms.back().fragment, 1);
 }
 
-TEST(Connectivity, FragmentListingFile) {
+TEST(Connectivity, FragmentListingText) {
     ProgramState ps = cubicState(10);
     addAtom(ps, "C1", "C ", 0.10f, 0.1f, 0.1f);
     addAtom(ps, "O12", "O ", 0.5f, 0.5f, 0.5f);
-    rebuildConnectivity(ps);  // no path: nothing written
+    rebuildConnectivity(ps);
     EXPECT_EQ(fragmentListing(ps.atoms), "C1         1\r\nO12         2\r\n");
-    auto dir = std::filesystem::temp_directory_path() / ("resview_connectivity_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    ps.fragmentListingPath = (dir / "xxx.dat").string();
-    ps.writeSideFile = replaceFile;
-    rebuildConnectivity(ps);
-    std::ifstream in(ps.fragmentListingPath, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "C1         1\r\nO12         2\r\n");
-    // an unwritable place is reported once and the rebuild still completes
-    ps.fragmentListingPath = (dir / "missing" / "xxx.dat").string();
-    rebuildConnectivity(ps);
-    EXPECT_TRUE(ps.fragmentListingFailed);
-    EXPECT_NE(ps.fragmentListingError.find("xxx.dat"), std::string::npos);
     EXPECT_EQ(fragments(ps), "12");
-    std::filesystem::remove_all(dir);
 }
 
 // The grid against the all-pairs reference.

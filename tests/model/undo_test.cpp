@@ -13,14 +13,14 @@
 #include "edit/delete_menu.h"
 #include "edit/edit_menu.h"
 #include "edit/hydrogen_fixing.h"
-#include "edit/sort_atoms.h"
+#include "model/sort_atoms.h"
 #include "files/atom_names.h"
 #include "files/ins_reader.h"
 #include "files/ins_writer.h"
 #include "geometry/growing.h"
 #include "model/connectivity.h"
 #include "model/structure.h"
-#include "shell/centroids_command.h"
+#include "edit/centroids_command.h"
 #include "shell/report.h"
 
 namespace {

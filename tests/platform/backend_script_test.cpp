@@ -264,7 +264,7 @@ TEST(ScriptBackendRun, LastKeyArrivesBeforeTheScriptEnds) {
         if (seenAt < 0 && !run.dev.keys.empty()) seenAt = poll;
         if (quitRequested(run.dev)) quitAt = poll;
     }
-    EXPECT_EQ(readKey(run.dev), kKeyEsc);
+    EXPECT_EQ(readKey(run.dev), kEscape);
     ASSERT_GE(seenAt, 0);
     EXPECT_LT(seenAt, quitAt);
     EXPECT_EQ(run.backend.outcome.exitStatus, kScriptEndedStatus);

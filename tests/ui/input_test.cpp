@@ -22,7 +22,7 @@ TEST(InputKeys, ExtendedKeysComeBackAsScanCodePlus128) {
         {{kScanF12, true}, 6},  // 134 + 128 wraps
         {{'a', false}, 97},
         {{kKeyEnter, false}, 13},
-        {{kKeyEsc, false}, kEscape},
+        {{kEscape, false}, kEscape},
         {{143, false}, 143},
     };
     TestUi t;

@@ -1,5 +1,5 @@
 // Sorting of the atom list into the order used for refinement.
-#include "edit/sort_atoms.h"
+#include "model/sort_atoms.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/connectivity.h"
-
+#include "model/text_format.h"
 namespace {
 
 constexpr size_t kSuffixCapacity = 3;
@@ -19,14 +19,7 @@ struct SortKey {
     int sfacAtomicNumber = 0;
 };
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool isCapital(char c) {
-    return c >= 'A' && c <= 'Z';
-}
-
-SortKey sortKey(const ProgramState& ps, const Atom& atom) {
+SortKey sortKey(const Structure& ps, const Atom& atom) {
     // The suffix is what follows the element part of the label: "C1A" -> "1A", "CL1" -> "1".
     const std::string& label = atom.label;
     size_t start = 1;
@@ -57,7 +50,7 @@ bool comesBefore(const SortKey& a, const SortKey& b) {
 
 }  // namespace
 
-void sortAtoms(ProgramState& ps) {
+void sortAtoms(Structure& ps) {
     // Keys depend only on a record's contents, so they are computed once and travel with
     // the contents; the outcome is that of recomputing them at every comparison.
     std::vector<Atom*> records;

@@ -1,7 +1,7 @@
 // The Interactions menu driven by scripted runs of the whole program: the listing's pages,
 // images and lines as one change to undo, C-H donors, the limits and their refusals, Write
 // HTAB into the next .ins, Write list, and the images going with "All grown atoms".
-#include "shell/interactions_menu.h"
+#include "edit/interactions_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "files/ins_reader.h"
 #include "model/connectivity.h"
-#include "program_session.h"
+#include "../shell/program_session.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Ring centroids defined as pseudo-atoms from picked atoms.
-#include "shell/centroids_command.h"
+#include "edit/centroids_command.h"
 
 #include <string>
 
@@ -9,7 +9,7 @@
 #include "platform/device.h"
 #include "render/atom_picking.h"
 #include "render/structure_drawing.h"
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 

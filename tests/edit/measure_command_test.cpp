@@ -1,7 +1,7 @@
 // The measure command driven by scripted clicks: the chain texts on the status lines, the
 // tones that mark a new chain, the early-end displays and the two-Escape exit; and, on the
 // real listing files when present, distances, angles and torsions against SHELXL's tables.
-#include "shell/measure_command.h"
+#include "edit/measure_command.h"
 
 #include <gtest/gtest.h>
 

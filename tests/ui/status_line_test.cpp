@@ -1,5 +1,5 @@
 // The message lines of the menu panel and the free-memory bar, pixel by pixel.
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 
 #include <gtest/gtest.h>
 

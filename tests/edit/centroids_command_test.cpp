@@ -1,6 +1,6 @@
 // Defining centroids with scripted clicks: the selection with its prompt and tones, the
 // pseudo-atom at the head of the list, a centroid as a member, and the running labels.
-#include "shell/centroids_command.h"
+#include "edit/centroids_command.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 // Reorder the atoms by label suffix letters, then heavier SFAC element first, then suffix
 // number; the records' contents are exchanged in place. Rebuilds the connectivity.
-void sortAtoms(ProgramState& ps);
+void sortAtoms(Structure& ps);
 
 namespace sort_detail {
 // Counts of marked places, by prefix sums over a binary tree.

@@ -1,7 +1,7 @@
 // The Interactions menu: hydrogen bonds and short contacts found through symmetry, shown as
 // grown images with dashed lines and listed page by page, the search limits, the HTAB/EQIV
 // lines for the next .ins and the listing file.
-#include "shell/interactions_menu.h"
+#include "edit/interactions_menu.h"
 
 #include <functional>
 #include <string>
@@ -15,7 +15,7 @@
 #include "render/structure_drawing.h"
 #include "render/view_keys.h"
 #include "shell/messages.h"
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
@@ -179,8 +179,8 @@ void writeHtabCommand(ProgramState& ps, Ui& ui) {
 void writeListCommand(ProgramState& ps, Ui& ui) {
     const InteractionLimits& limits = ps.interactionLimits;
     std::string message;
-    const std::string written = writeInteractionsFile(
-        ps, findHydrogenBonds(ps, limits), findShortContacts(ps, limits), limits, message);
+    const std::string written = writeInteractionsFile(ps, ps.startDirectory, findHydrogenBonds(ps, limits),
+                              findShortContacts(ps, limits), limits, message);
     const std::string path =
         inDirectory(ps.startDirectory, structureName(ps.structureFileName) + "_interactions.txt");
     showFileMessage(ui, 1, 4, !written.empty(), message, path);

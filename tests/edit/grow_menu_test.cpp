@@ -1,6 +1,6 @@
 // The GROW MENU driven by scripted clicks: its buttons, the three pick loops, re-centring,
 // and Escape or a closed window during a fragment growth.
-#include "shell/grow_menu.h"
+#include "edit/grow_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../geometry/long_chain_fixture.h"
+#include "../geometry/growth_fixture.h"
 #include "../ui/ui_test_support.h"
 #include "edit/delete_menu.h"
 #include "geometry/growing.h"
@@ -83,20 +84,6 @@ struct GrowRig {
     }
 };
 
-std::string listing(const AtomList& atoms) {
-    std::string text;
-    for (const Atom& a : atoms)
-        text += (text.empty() ? "" : " ") + a.label + (a.grownMark == 'S' ? "'" : "");
-    return text;
-}
-
-int duplicates(const AtomList& atoms) {
-    int n = 0;
-    for (auto a = atoms.begin(); a != atoms.end(); ++a)
-        for (auto b = std::next(a); b != atoms.end(); ++b) n += atomDistance(*a, *b) < 0.1;
-    return n;
-}
-
 // Mean orthogonal position; zero right after a re-centring.
 double offCentre(const AtomList& atoms) {
     double sum[3] = {0, 0, 0};
@@ -129,9 +116,9 @@ TEST(GrowMenuFragment, CompletesTheMoleculeAndASecondPickAddsNothing) {
                                         "Pack cell: atoms   ", "Pack cell:molecules", "-"}));
     EXPECT_EQ(rig.ps.scale, 30);
 
-    EXPECT_EQ(listing(rig.ps.atoms), "C1 C1' C2 C2' C3 C3' C4 C4' Q1");
+    EXPECT_EQ(grownListing(rig.ps.atoms), "C1 C1' C2 C2' C3 C3' C4 C4' Q1");
     EXPECT_EQ(rig.ps.atomCount, 9);
-    EXPECT_EQ(duplicates(rig.ps.atoms), 0);
+    EXPECT_EQ(closePairs(rig.ps.atoms), 0);
     EXPECT_LT(offCentre(rig.ps.atoms), 1e-5);
     EXPECT_TRUE(bonded(rig.atom("C1"), rig.atom("C1", 'S')));  // rebuilt after growing
     EXPECT_EQ(rig.t.ui.status[2].text, "");
@@ -151,7 +138,7 @@ TEST(GrowMenuAttach, MovesTheNeighbourNextToThePickedAtom) {
     rig.load("attach_neighbour.res");
     ASSERT_FALSE(bonded(rig.atom("C1"), rig.atom("C2")));
     ASSERT_TRUE(rig.run(std::string(kAttach) + rig.click("C1") + kEnd + kExit));
-    EXPECT_EQ(listing(rig.ps.atoms), "C1 C2 C3");
+    EXPECT_EQ(grownListing(rig.ps.atoms), "C1 C2 C3");
     const Atom& c2 = rig.atom("C2");
     EXPECT_NEAR(c2.x, 0.34, 1e-5);
     EXPECT_NEAR(c2.y, 0.30, 1e-5);
@@ -170,13 +157,13 @@ TEST(GrowMenuAtom, AddsDirectNeighboursOnlyAndKeepsPickingWithoutRecentring) {
     ASSERT_EQ(rig.snaps.size(), 2u);
     EXPECT_EQ(rig.snaps[0].atoms, 6u);
     EXPECT_EQ(rig.snaps[1].atoms, 6u);
-    EXPECT_EQ(listing(rig.ps.atoms), "C1 C1' C2 C3 C4 Q1");
+    EXPECT_EQ(grownListing(rig.ps.atoms), "C1 C1' C2 C3 C4 Q1");
     EXPECT_LT(offCentre(rig.ps.atoms), 1e-5);
 
     // from the grown atom: its two neighbours, not C3' two bonds away
     rig.show();
     ASSERT_TRUE(rig.run(std::string(kGrowAtom) + rig.click("C1", 'S') + kEnd + kExit));
-    EXPECT_EQ(listing(rig.ps.atoms), "C1 C1' C2 C2' C3 C4 C4' Q1");
+    EXPECT_EQ(grownListing(rig.ps.atoms), "C1 C1' C2 C2' C3 C4 C4' Q1");
 }
 
 TEST(GrowMenuFragment, OneDimensionalChainStopsWithinTwoCells) {
@@ -185,8 +172,8 @@ TEST(GrowMenuFragment, OneDimensionalChainStopsWithinTwoCells) {
     ASSERT_TRUE(rig.run(std::string(kGrowFragment) + rig.click("C1") + "wait 100\n" + kExit));
     // the scan of C1 reaches x = -1.5; completing the molecule from C2 then reaches x = 2,
     // cell 2 either way, where the growth limit stops the chain
-    EXPECT_EQ(listing(rig.ps.atoms), "C1 C1' C1' C1' C2 C2' C2' C2'");
-    EXPECT_EQ(duplicates(rig.ps.atoms), 0);
+    EXPECT_EQ(grownListing(rig.ps.atoms), "C1 C1' C1' C1' C2 C2' C2' C2'");
+    EXPECT_EQ(closePairs(rig.ps.atoms), 0);
     for (const Atom& a : rig.ps.atoms) {
         EXPECT_GE(a.x, -2.0f) << a.label;
         EXPECT_LT(a.x, 3.0f) << a.label;
@@ -251,7 +238,7 @@ TEST(GrowMenuPack, AddsTheImagesAsOneUndoStepWithTheCellShown) {
         SCOPED_TRACE(kind == PackKind::Atoms ? "atoms" : "molecules");
         GrowRig expected;
         expected.load("pack_p21c.res");
-        const std::string stored = listing(expected.ps.atoms);
+        const std::string stored = grownListing(expected.ps.atoms);
         const size_t added = packCell(expected.ps, kind);
         ASSERT_GT(added, 0u);
 
@@ -261,7 +248,7 @@ TEST(GrowMenuPack, AddsTheImagesAsOneUndoStepWithTheCellShown) {
         const char* row = kind == PackKind::Atoms ? kPackAtoms : kPackMolecules;
         // a second pack finds every place taken and records nothing
         ASSERT_TRUE(rig.run(std::string(row) + kSnap + row + kExit));
-        EXPECT_EQ(listing(rig.ps.atoms), listing(expected.ps.atoms));
+        EXPECT_EQ(grownListing(rig.ps.atoms), grownListing(expected.ps.atoms));
         EXPECT_EQ(rig.snaps.at(0).atoms, rig.ps.atoms.size());
         EXPECT_TRUE(rig.ps.showCell);
         EXPECT_LT(offCentre(rig.ps.atoms), 1e-5);
@@ -270,7 +257,7 @@ TEST(GrowMenuPack, AddsTheImagesAsOneUndoStepWithTheCellShown) {
         std::string message;
         ASSERT_TRUE(undoChange(rig.ps, message));
         EXPECT_EQ(message, "Undone: pack of " + std::to_string(added) + " atoms");
-        EXPECT_EQ(listing(rig.ps.atoms), stored);
+        EXPECT_EQ(grownListing(rig.ps.atoms), stored);
         ASSERT_TRUE(redoChange(rig.ps, message));
         EXPECT_EQ(rig.ps.atoms.size(), expected.ps.atoms.size());
 
@@ -278,7 +265,7 @@ TEST(GrowMenuPack, AddsTheImagesAsOneUndoStepWithTheCellShown) {
         rig.show();
         rig.t.play("wait 20\nmove 879 705\nclick\nwait 20\nmove 879 855\nclick\nwait 20\n");
         deleteMenu(rig.ps, rig.t.ui);
-        EXPECT_EQ(listing(rig.ps.atoms), stored);
+        EXPECT_EQ(grownListing(rig.ps.atoms), stored);
     }
 }
 

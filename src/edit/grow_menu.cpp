@@ -1,5 +1,5 @@
 // The grow menu: completing molecules from the symmetry operators, packing the unit cell.
-#include "shell/grow_menu.h"
+#include "edit/grow_menu.h"
 
 #include <string>
 
@@ -10,7 +10,7 @@
 #include "render/atom_picking.h"
 #include "render/structure_drawing.h"
 #include "render/view_keys.h"
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"

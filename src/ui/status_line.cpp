@@ -1,5 +1,5 @@
 // The ten message lines of the menu panel and the free-memory bar.
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Measuring distances, angles and torsions along a chain of picked atoms.
-#include "shell/measure_command.h"
+#include "edit/measure_command.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include "geometry/measurement.h"
 #include "platform/device.h"
 #include "render/atom_picking.h"
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 

@@ -1,5 +1,5 @@
 // Sorting the atom list by label suffix, element and number.
-#include "edit/sort_atoms.h"
+#include "model/sort_atoms.h"
 
 #include <gtest/gtest.h>
 
