@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -154,7 +154,35 @@ TEST(Report, PackedCellListsTheGrownAtoms) {
         int grown = 0;
         for (const json& atom : run.doc["atoms"]) grown += atom["grownMark"] == "S";
         EXPECT_EQ(grown, added);
+        EXPECT_FALSE(run.doc.contains("packLimit"));
     }
+}
+
+// 1 100 general atoms in Fm-3m would give 211 200 images: the packing stops at the bound and
+// the document says so.
+TEST(Report, PackingStoppedAtTheAtomLimitIsNamed) {
+    std::ifstream in(std::string(RESVIEW_TEST_DATA) + "/geometry/pack_fm-3m.res");
+    std::ostringstream text;
+    std::string line;
+    while (std::getline(in, line) && line.rfind("NA1", 0) != 0) {
+        if (line.rfind("CELL", 0) == 0) line = "CELL 0.71073 400 400 400 90 90 90";
+        text << line << "\n";
+    }
+    for (int n = 0; n < 1100; ++n)  // apart from each other and from the special positions
+        text << "C" << n % 1000 << " 1 " << 0.011 + 0.009 * (n % 10) << " "
+             << 0.103 + 0.009 * (n / 10 % 10) << " " << 0.207 + 0.009 * (n / 100) << " 11 0.04\n";
+    text << "HKLF 4\nEND\n";
+    const fs::path file =
+        fs::temp_directory_path() / ("resview_pack_limit_" + std::to_string(::getpid()) + ".res");
+    std::ofstream(file) << text.str();
+    ReportOptions options;
+    options.file = file.string();
+    options.pack = PackKind::Atoms;
+    std::ostringstream out, err;
+    ASSERT_EQ(runReport(options, out, err), 0) << err.str();
+    fs::remove(file);
+    const std::string doc = out.str();
+    EXPECT_NE(doc.find("\"packLimit\": 200000"), std::string::npos) << doc.substr(0, 200);
 }
 
 TEST(Report, UnreadableFilesFailWithOneLine) {
@@ -175,7 +203,8 @@ TEST(Report, UnreadableFilesFailWithOneLine) {
 // (well inside the 10 s guard) with one line and status 1, instead of reading /dev/zero for
 // ever or waiting in open() for a writer to the FIFO.
 TEST(Report, NonRegularFilesEndAtOnceWithOneLine) {
-    const fs::path dir = fs::temp_directory_path() / ("resview_report_fifo_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("resview_report_fifo_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string fifo = (dir / "f.res").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -190,8 +219,9 @@ TEST(Report, NonRegularFilesEndAtOnceWithOneLine) {
         SCOPED_TRACE(args);
         const std::string err = (dir / "err.txt").string();
         const auto start = std::chrono::steady_clock::now();
-        const int raw = std::system(("timeout 10 '" RESVIEW_BINARY "' " + args + " > /dev/null 2> '" +
-                                     err + "' < /dev/null").c_str());
+        const int raw = std::system(("timeout 10 '" RESVIEW_BINARY "' " + args +
+                                     " > /dev/null 2> '" + err + "' < /dev/null")
+                                        .c_str());
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
@@ -279,7 +309,8 @@ TEST(Report, CifFileGivesItsBlockAndABadOneTheLine) {
     EXPECT_FALSE(run.doc["bonds"].empty());
     EXPECT_FALSE(report(example("benzene_p-1.res")).doc.contains("cifBlock"));
 
-    const fs::path dir = fs::temp_directory_path() / ("resview_cif_report_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("resview_cif_report_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     options.file = (dir / "bad.cif").string();
     std::ofstream(options.file) << "data_x\n_cell_length_a 5\n_cell_volume\n";
