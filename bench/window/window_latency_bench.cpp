@@ -38,7 +38,7 @@ void pushKey(SDL_Scancode scancode) {
 }
 
 struct KeyTimes {
-    double total = 0;  // key event to presented picture
+    double total = 0;   // key event to presented picture
     double redraw = 0;  // of which erase, turn and redraw
 };
 

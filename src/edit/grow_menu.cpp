@@ -10,11 +10,11 @@
 #include "render/atom_picking.h"
 #include "render/structure_drawing.h"
 #include "render/view_keys.h"
-#include "ui/status_line.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 #include "ui/menu.h"
+#include "ui/status_line.h"
 
 namespace {
 
@@ -172,8 +172,8 @@ void growMenu(ProgramState& ps, Ui& ui) {
     };
     menu.rows.push_back(
         {6, padded("Pack cell: atoms"), menuRow(690, 0), kMenuText, 0, pack(PackKind::Atoms)});
-    menu.rows.push_back(
-        {7, padded("Pack cell:molecules"), menuRow(690, 1), kMenuText, 0, pack(PackKind::Molecules)});
+    menu.rows.push_back({7, padded("Pack cell:molecules"), menuRow(690, 1), kMenuText, 0,
+                         pack(PackKind::Molecules)});
     menu.frame = menu.confine = {755, 620, 1000, 810};
     menu.decorate = [&ui] { setTextLayout(ui, 0, 0, 1); };
     runMenu(ui, menu);

@@ -4,9 +4,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include <cstdlib>
 #include <dlfcn.h>
 #include <link.h>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
@@ -253,8 +253,9 @@ std::unique_ptr<SdlBackend> openSdlBackend(const Framebuffer& fb, std::string& e
     // would wait for input forever. They stay available when asked for by name (tests).
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy" ||
-                   std::string(driver) == "evdev") &&
+    if (driver &&
+        (std::string(driver) == "offscreen" || std::string(driver) == "dummy" ||
+         std::string(driver) == "evdev") &&
         !(asked && std::string(asked) == driver)) {
         error = "cannot open a window: no display";
         pinLoadedLibraries();
@@ -494,7 +495,8 @@ bool handleEvent(SdlBackend& sb, Device& dev, SDL_Event& e) {
         case SDL_MOUSEBUTTONUP:
             return handleButton(sb, dev, e.button);
         case SDL_MOUSEWHEEL: {
-            const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            const int notches =
+                e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
             if (notches != 0) feedWheel(dev, notches);
             break;
         }

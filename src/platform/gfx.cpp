@@ -54,8 +54,7 @@ Target screenTarget(GraphicsDevice& g, int colour) {
     if (!empty(clip))
         markChanged(g.fb, {static_cast<int>(clip.x0), static_cast<int>(clip.y0),
                            static_cast<int>(clip.x1), static_cast<int>(clip.y1)});
-    return {g.fb.pixels.data(), g.fb.width, clip, inkOf(g, colour),
-            g.writeMode == WriteMode::Xor};
+    return {g.fb.pixels.data(), g.fb.width, clip, inkOf(g, colour), g.writeMode == WriteMode::Xor};
 }
 
 bool requireOpen(GraphicsDevice& g) {

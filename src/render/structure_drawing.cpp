@@ -277,7 +277,9 @@ void drawStructure(ProgramState& ps, Ui& ui, int colour) {
     setViewport(ui, 0, 0, 1000, 1000);
 }
 
-void clearStructureArea(Ui& ui) { clearArea(ui, 2, 2, 748, 996); }
+void clearStructureArea(Ui& ui) {
+    clearArea(ui, 2, 2, 748, 996);
+}
 
 bool PictureRules::atomShown(const ProgramState& ps, const Atom& atom) {
     return atomVisible(ps, atom);
@@ -304,4 +306,6 @@ double PictureRules::splitFraction(const Atom& a, const Atom& b) {
     return sum <= 0 ? 0.5 : a.covalentRadius / sum;
 }
 
-const std::array<std::array<int, 2>, 12>& PictureRules::cellEdges() { return kCellEdges; }
+const std::array<std::array<int, 2>, 12>& PictureRules::cellEdges() {
+    return kCellEdges;
+}

@@ -66,7 +66,8 @@ const AtomFields kAtomFields{
     {"covalentRadius", [](JsonWriter& w, const Atom& a) { w.value(a.covalentRadius); }},
     {"colour", [](JsonWriter& w, const Atom& a) { w.value(a.colour); }},
     {"fragment", [](JsonWriter& w, const Atom& a) { w.value(a.fragment); }},
-    {"deleteMark", [](JsonWriter& w, const Atom& a) { w.value(std::string_view(&a.deleteMark, 1)); }},
+    {"deleteMark",
+     [](JsonWriter& w, const Atom& a) { w.value(std::string_view(&a.deleteMark, 1)); }},
     {"grownMark", [](JsonWriter& w, const Atom& a) { w.value(std::string_view(&a.grownMark, 1)); }},
     {"centroidMark",
      [](JsonWriter& w, const Atom& a) { w.value(std::string_view(&a.centroidMark, 1)); }},
@@ -256,12 +257,13 @@ std::vector<JsonMember> structureMembers(const ProgramState& ps) {
     // only for a CIF, so the document of a .res stays as it was
     const CifBlockChoice& block = ps.cifBlock;
     if (!block.path.empty())
-        members.push_back({"cifBlock", [&block](JsonWriter& w) {
-                               writeObject(w, {{"name", [&](JsonWriter& w) { w.value(block.name); }},
-                                               {"index", [&](JsonWriter& w) { w.value(block.index); }},
-                                               {"count", [&](JsonWriter& w) { w.value(block.count); }},
-                                               {"embedded", [&](JsonWriter& w) { w.value(block.embedded); }}});
-                           }});
+        members.push_back(
+            {"cifBlock", [&block](JsonWriter& w) {
+                 writeObject(w, {{"name", [&](JsonWriter& w) { w.value(block.name); }},
+                                 {"index", [&](JsonWriter& w) { w.value(block.index); }},
+                                 {"count", [&](JsonWriter& w) { w.value(block.count); }},
+                                 {"embedded", [&](JsonWriter& w) { w.value(block.embedded); }}});
+             }});
     // only where an atom was over the bound, so other documents stay as they were
     if (!ps.neighbourLimitMessage.empty())
         members.push_back(
@@ -316,12 +318,15 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
             return 1;
         }
         contact = shortestContact(ps, *first, *second);
-        members.push_back({"contact", [&](JsonWriter& w) {
-                               writeObject(w, {{"distance", [&](JsonWriter& w) { w.value(contact.distance); }},
-                                               {"direct", [&](JsonWriter& w) { w.value(atomDistance(*first, *second)); }},
-                                               {"opText", [&](JsonWriter& w) { w.value(contact.opText); }},
-                                               {"translationText", [&](JsonWriter& w) { w.value(contact.translationText); }}});
-                           }});
+        members.push_back(
+            {"contact", [&](JsonWriter& w) {
+                 writeObject(
+                     w, {{"distance", [&](JsonWriter& w) { w.value(contact.distance); }},
+                         {"direct", [&](JsonWriter& w) { w.value(atomDistance(*first, *second)); }},
+                         {"opText", [&](JsonWriter& w) { w.value(contact.opText); }},
+                         {"translationText",
+                          [&](JsonWriter& w) { w.value(contact.translationText); }}});
+             }});
     }
     std::vector<HydrogenBond> hbonds;
     std::vector<ShortContact> contacts;

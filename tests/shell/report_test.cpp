@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -175,7 +175,8 @@ TEST(Report, UnreadableFilesFailWithOneLine) {
 // (well inside the 10 s guard) with one line and status 1, instead of reading /dev/zero for
 // ever or waiting in open() for a writer to the FIFO.
 TEST(Report, NonRegularFilesEndAtOnceWithOneLine) {
-    const fs::path dir = fs::temp_directory_path() / ("resview_report_fifo_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("resview_report_fifo_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string fifo = (dir / "f.res").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -190,8 +191,9 @@ TEST(Report, NonRegularFilesEndAtOnceWithOneLine) {
         SCOPED_TRACE(args);
         const std::string err = (dir / "err.txt").string();
         const auto start = std::chrono::steady_clock::now();
-        const int raw = std::system(("timeout 10 '" RESVIEW_BINARY "' " + args + " > /dev/null 2> '" +
-                                     err + "' < /dev/null").c_str());
+        const int raw = std::system(("timeout 10 '" RESVIEW_BINARY "' " + args +
+                                     " > /dev/null 2> '" + err + "' < /dev/null")
+                                        .c_str());
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
@@ -279,7 +281,8 @@ TEST(Report, CifFileGivesItsBlockAndABadOneTheLine) {
     EXPECT_FALSE(run.doc["bonds"].empty());
     EXPECT_FALSE(report(example("benzene_p-1.res")).doc.contains("cifBlock"));
 
-    const fs::path dir = fs::temp_directory_path() / ("resview_cif_report_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("resview_cif_report_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     options.file = (dir / "bad.cif").string();
     std::ofstream(options.file) << "data_x\n_cell_length_a 5\n_cell_volume\n";
