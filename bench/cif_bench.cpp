@@ -30,12 +30,14 @@ std::string cifOf(const ProgramState& ps) {
                   "loop_\n_space_group_symop_operation_xyz\n'x, y, z'\n",
                   ps.cell.cellA, ps.cell.cellB, ps.cell.cellC);
     text += line;
-    text += "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
-            "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n"
-            "_atom_site_occupancy\n";
-    std::string aniso = "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n"
-                        "_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n_atom_site_aniso_U_23\n"
-                        "_atom_site_aniso_U_13\n_atom_site_aniso_U_12\n";
+    text +=
+        "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+        "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n"
+        "_atom_site_occupancy\n";
+    std::string aniso =
+        "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n"
+        "_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n_atom_site_aniso_U_23\n"
+        "_atom_site_aniso_U_13\n_atom_site_aniso_U_12\n";
     int n = 0;
     for (const Atom& atom : ps.atoms) {
         if (atom.element == "Q ") continue;

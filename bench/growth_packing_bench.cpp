@@ -11,13 +11,13 @@
 #include <random>
 #include <string>
 
+#include "edit/grow_menu.h"
 #include "geometry/growing.h"
 #include "geometry/packing.h"
 #include "model/connectivity.h"
 #include "model/symmetry.h"
 #include "platform/device.h"
 #include "render/structure_drawing.h"
-#include "edit/grow_menu.h"
 #include "ui/graphics_layer.h"
 #include "ui/ui.h"
 

@@ -33,8 +33,8 @@ void cubicOperators(ProgramState& ps) {
     for (int p = 0; p < 6; ++p)
         for (int signs = 0; signs < 8; ++signs) {
             const int parity = p < 3 ? 1 : -1;
-            const int det = parity * ((signs & 1) ? -1 : 1) * ((signs & 2) ? -1 : 1) *
-                            ((signs & 4) ? -1 : 1);
+            const int det =
+                parity * ((signs & 1) ? -1 : 1) * ((signs & 2) ? -1 : 1) * ((signs & 4) ? -1 : 1);
             if (det != 1 || (p == 0 && signs == 0)) continue;
             std::string card;
             for (int row = 0; row < 3; ++row) {

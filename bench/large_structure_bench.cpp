@@ -3,19 +3,19 @@
 
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 
 #include "connectivity_all_pairs.h"
-#include "model/sort_atoms.h"
 #include "files/atom_listing.h"
 #include "files/ins_reader.h"
 #include "files/safe_output.h"
 #include "heap_counter.h"
 #include "large_structure_text.h"
 #include "model/connectivity.h"
+#include "model/sort_atoms.h"
 
 namespace {
 

@@ -5,9 +5,7 @@
 #include "files/atom_names.h"
 #include "model/text_format.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string labelSuffix(std::string_view label) {
     size_t start = 1;

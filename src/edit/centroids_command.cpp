@@ -9,9 +9,9 @@
 #include "platform/device.h"
 #include "render/atom_picking.h"
 #include "render/structure_drawing.h"
-#include "ui/status_line.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
+#include "ui/status_line.h"
 
 namespace {
 

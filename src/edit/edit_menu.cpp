@@ -18,12 +18,12 @@
 #include "render/structure_drawing.h"
 #include "render/view_keys.h"
 #include "shell/messages.h"
-#include "ui/status_line.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/message_text.h"
+#include "ui/status_line.h"
 #include "ui/text_entry.h"
 
 namespace {
@@ -135,8 +135,8 @@ int chooseSlot(ProgramState& ps, Ui& ui, const char* prompt) {
     menu.clear = {752, 615, 1000, 1000};
     for (int i = 0; i <= slotCount(ps); ++i) {
         const SfacEntry& slot = ps.sfacTable[static_cast<size_t>(i)];
-        menu.rows.push_back({kFirstSlotButton + i, padded(slot.name), menuRow(630, i),
-                             slot.colour, 0, [&chosen, i] {
+        menu.rows.push_back({kFirstSlotButton + i, padded(slot.name), menuRow(630, i), slot.colour,
+                             0, [&chosen, i] {
                                  chosen = i;
                                  return MenuStep::Leave;
                              }});
@@ -284,9 +284,17 @@ void recordEditor(ProgramState& ps, Ui& ui, int slot) {
     menu.clear = {};
     menu.title = {entry.name + " :", 755, 575, kRecordColour, 1};
     menu.rows = {
-        {kRadiusButton, padded("Cov. Rad. :"), {755, 510, 998, 540}, kMenuText, 0,
+        {kRadiusButton,
+         padded("Cov. Rad. :"),
+         {755, 510, 998, 540},
+         kMenuText,
+         0,
          edit(kRadiusButton)},
-        {kColourButton, padded("CPK Color :"), {755, 470, 998, 500}, kMenuText, 0,
+        {kColourButton,
+         padded("CPK Color :"),
+         {755, 470, 998, 500},
+         kMenuText,
+         0,
          edit(kColourButton)},
         {kRecordExitButton, padded("EXIT"), {755, 430, 998, 460}, kMenuExit, 0, leaveMenu},
     };
@@ -358,7 +366,8 @@ void bondToleranceCommand(ProgramState& ps, Ui& ui) {
     setPenColour(ui, 7);
     drawText(ui, kToleranceX, kToleranceY, formatFixed(ps.bondTolerance, 2));
     rebuild(ps, ui);
-    recordChange(ps, std::move(before), std::string(1, kSigma) + " " + formatFixed(ps.bondTolerance, 2));
+    recordChange(ps, std::move(before),
+                 std::string(1, kSigma) + " " + formatFixed(ps.bondTolerance, 2));
     redraw(ps, ui);
 }
 
@@ -392,7 +401,8 @@ void isoAnisoCommand(ProgramState& ps, Ui& ui) {
         if (!atom || !takesKindChange(*atom)) continue;
         StructureSnapshot before = takeSnapshot(ps);
         toggleTargetKind(*atom);
-        recordChange(ps, std::move(before), (atom->targetKind == 2 ? "aniso " : "iso ") + atom->label);
+        recordChange(ps, std::move(before),
+                     (atom->targetKind == 2 ? "aniso " : "iso ") + atom->label);
         redraw(ps, ui);
     }
     showMessage(ui, 1, 1, " ");

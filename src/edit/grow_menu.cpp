@@ -10,11 +10,11 @@
 #include "render/atom_picking.h"
 #include "render/structure_drawing.h"
 #include "render/view_keys.h"
-#include "ui/status_line.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 #include "ui/menu.h"
+#include "ui/status_line.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "render/structure_drawing.h"
 #include "render/view_keys.h"
 #include "shell/messages.h"
-#include "ui/status_line.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 #include "ui/menu.h"
+#include "ui/status_line.h"
 #include "ui/text_entry.h"
 
 namespace {
@@ -179,7 +179,8 @@ void writeHtabCommand(ProgramState& ps, Ui& ui) {
 void writeListCommand(ProgramState& ps, Ui& ui) {
     const InteractionLimits& limits = ps.interactionLimits;
     std::string message;
-    const std::string written = writeInteractionsFile(ps, ps.startDirectory, findHydrogenBonds(ps, limits),
+    const std::string written =
+        writeInteractionsFile(ps, ps.startDirectory, findHydrogenBonds(ps, limits),
                               findShortContacts(ps, limits), limits, message);
     const std::string path =
         inDirectory(ps.startDirectory, structureName(ps.structureFileName) + "_interactions.txt");

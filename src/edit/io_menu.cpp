@@ -14,20 +14,21 @@
 #include "render/view_keys.h"
 #include "shell/export_command.h"
 #include "shell/messages.h"
-#include "ui/status_line.h"
 #include "ui/buttons.h"
 #include "ui/file_dialog.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/message_text.h"
+#include "ui/status_line.h"
 
 namespace {
 
 // A message longer than a status line goes on into the next one.
 void showOnTwoLines(Ui& ui, int colour, const std::string& message) {
     showMessage(ui, 1, colour, message.substr(0, kStatusCapacity));
-    showMessage(ui, 2, colour, message.size() > kStatusCapacity ? message.substr(kStatusCapacity) : " ");
+    showMessage(ui, 2, colour,
+                message.size() > kStatusCapacity ? message.substr(kStatusCapacity) : " ");
 }
 
 // The export names four files: lines 1..8, all above the free-memory figure.

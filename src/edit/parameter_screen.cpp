@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "model/sort_atoms.h"
 #include "files/ins_writer.h"
 #include "files/parameter_checks.h"
+#include "model/sort_atoms.h"
 #include "model/text_format.h"
 #include "platform/device.h"
 #include "render/structure_drawing.h"

@@ -19,10 +19,8 @@ struct Option {
 };
 
 constexpr Option kOptions[] = {
-    {3, &ProgramState::showQ, "\"Q\" atoms"},
-    {4, &ProgramState::showH, "Hydrogens"},
-    {5, &ProgramState::showLabels, "Labels"},
-    {6, &ProgramState::showCell, "Cell"},
+    {3, &ProgramState::showQ, "\"Q\" atoms"},         {4, &ProgramState::showH, "Hydrogens"},
+    {5, &ProgramState::showLabels, "Labels"},         {6, &ProgramState::showCell, "Cell"},
     {7, &ProgramState::showEllipsoids, "Ellipsoids"},
 };
 
@@ -39,8 +37,12 @@ void showHideMenu(ProgramState& ps, Ui& ui) {
     menu.title = {"SHOW/HIDE MENU", 755, 850};
     menu.rows.push_back({2, padded("EXIT"), {755, 810, 1000, 840}, kMenuExit, 0, leaveMenu});
     for (const Option& option : kOptions)
-        menu.rows.push_back({option.button, optionCaption(ps, option),
-                             menuRow(810, option.button - 3), kMenuText, 0, {}});
+        menu.rows.push_back({option.button,
+                             optionCaption(ps, option),
+                             menuRow(810, option.button - 3),
+                             kMenuText,
+                             0,
+                             {}});
     for (size_t i = 1; i < menu.rows.size(); ++i) {
         MenuRow& row = menu.rows[i];
         const Option& option = kOptions[i - 1];

@@ -6,9 +6,9 @@
 #include "files/atom_listing.h"
 
 #include <algorithm>
-#include <vector>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 #include "files/ins_writer.h"
 #include "files/safe_output.h"

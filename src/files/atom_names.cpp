@@ -29,9 +29,8 @@ std::string_view firstWord(std::string_view text) {
 
 // Instructions whose arguments are atom names (numbers and $ types among them are passed by).
 constexpr const char* kNamingKeywords[] = {
-    "DFIX", "DANG", "SADI", "SAME", "FLAT", "CHIV", "DELU", "SIMU", "RIGU", "ISOR", "EADP",
-    "EXYZ", "FREE", "BIND", "HTAB", "CONN", "BOND", "MPLA", "CONF", "RTAB", "ANIS", "HFIX",
-    "NCSY", "BLOC",
+    "DFIX", "DANG", "SADI", "SAME", "FLAT", "CHIV", "DELU", "SIMU", "RIGU", "ISOR", "EADP", "EXYZ",
+    "FREE", "BIND", "HTAB", "CONN", "BOND", "MPLA", "CONF", "RTAB", "ANIS", "HFIX", "NCSY", "BLOC",
 };
 
 }  // namespace
@@ -221,8 +220,7 @@ std::string renamedInLine(std::string_view text, const RenameMap& renames, int d
             continue;
         }
         const NameWord name = splitName(word);
-        const int residue =
-            name.hasSuffix ? residueOfName(name, defaultResidue) : defaultResidue;
+        const int residue = name.hasSuffix ? residueOfName(name, defaultResidue) : defaultResidue;
         const std::string label = renameOf(name, renames, residue);
         if (label.empty()) {
             out.append(word);

@@ -10,8 +10,8 @@
 #include <gemmi/symmetry.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -23,7 +23,7 @@ namespace {
 constexpr double kDefaultWavelength = 0.71073;  // Mo K-alpha
 constexpr double kDefaultU = 0.05;
 constexpr double kEightPiSquared = 78.95683520871486;  // B = 8 pi^2 U
-constexpr double kSiteTolerance = 1e-3;  // fractional distance of a site to its image
+constexpr double kSiteTolerance = 1e-3;                // fractional distance of a site to its image
 constexpr size_t kLabelVariants = 36 + 36 * 36 + 36 * 36 * 36;
 
 std::string lowerCase(std::string text) {
@@ -40,8 +40,7 @@ std::string upperCase(std::string text) {
 int lineOfBlock(std::string_view bytes, const std::string& name) {
     std::string lower = lowerCase(std::string(bytes));
     std::string wanted = "data_" + lowerCase(name);
-    for (size_t at = lower.find(wanted); at != std::string::npos;
-         at = lower.find(wanted, at + 1)) {
+    for (size_t at = lower.find(wanted); at != std::string::npos; at = lower.find(wanted, at + 1)) {
         if (at != 0 && !std::isspace(static_cast<unsigned char>(lower[at - 1]))) continue;
         size_t end = at + wanted.size();
         if (end < lower.size() && !std::isspace(static_cast<unsigned char>(lower[end]))) continue;
@@ -61,7 +60,9 @@ std::string parserReason(const std::string& what, const std::string& path) {
     return reason;
 }
 
-bool isNull(const std::string* value) { return !value || cif::is_null(*value); }
+bool isNull(const std::string* value) {
+    return !value || cif::is_null(*value);
+}
 
 double numberOr(const std::string* value, double fallback) {
     if (isNull(value)) return fallback;
@@ -74,8 +75,8 @@ double uncertaintyOf(const std::string& value) {
     size_t open = value.find('(');
     if (open == std::string::npos) return 0;
     size_t point = value.find('.');
-    int decimals = point == std::string::npos || point > open
-                       ? 0 : static_cast<int>(open - point - 1);
+    int decimals =
+        point == std::string::npos || point > open ? 0 : static_cast<int>(open - point - 1);
     double digits = std::atof(value.c_str() + open + 1);
     return digits * std::pow(10.0, -decimals);
 }
@@ -92,11 +93,10 @@ std::string formatNumber(const char* format, double value) {
 // The two-letter symbols that a label in capitals ("CL1", "BR2") can start with. C, H, N
 // and O labels ("CA", "HB1", "NB", "OS") stay those elements.
 bool isCapitalPairElement(const std::string& pair) {
-    static const char* const kPairs[] = {"CL", "BR", "SI", "NA", "MG", "AL", "ZN", "FE", "NI",
-                                         "MN", "CR", "PT", "PD", "AU", "AG", "SN", "PB", "SE",
-                                         "GE", "AS", "SB", "TE", "LI", "RU", "RH", "IR", "MO",
-                                         "ZR", "TI", "GA", "BI", "TL", "CU", "CD", "CS", "BA",
-                                         "SR", "RB", "HG", "LA", "CE", "ND", "EU", "GD", "YB"};
+    static const char* const kPairs[] = {
+        "CL", "BR", "SI", "NA", "MG", "AL", "ZN", "FE", "NI", "MN", "CR", "PT", "PD", "AU", "AG",
+        "SN", "PB", "SE", "GE", "AS", "SB", "TE", "LI", "RU", "RH", "IR", "MO", "ZR", "TI", "GA",
+        "BI", "TL", "CU", "CD", "CS", "BA", "SR", "RB", "HG", "LA", "CE", "ND", "EU", "GD", "YB"};
     for (const char* p : kPairs)
         if (pair == p) return true;
     return false;
@@ -145,14 +145,22 @@ bool sameCoset(const gemmi::GroupOps& group, const gemmi::Op& op, const gemmi::O
 // SHELXL's LATT type of a set of centring translations, 0 when it has none.
 int lattTypeOf(const gemmi::GroupOps& group) {
     switch (group.find_centering()) {
-        case 'P': return 1;
-        case 'I': return 2;
-        case 'R': return 3;  // obverse: (2/3,1/3,1/3), (1/3,2/3,2/3)
-        case 'F': return 4;
-        case 'A': return 5;
-        case 'B': return 6;
-        case 'C': return 7;
-        default: return 0;
+        case 'P':
+            return 1;
+        case 'I':
+            return 2;
+        case 'R':
+            return 3;  // obverse: (2/3,1/3,1/3), (1/3,2/3,2/3)
+        case 'F':
+            return 4;
+        case 'A':
+            return 5;
+        case 'B':
+            return 6;
+        case 'C':
+            return 7;
+        default:
+            return 0;
     }
 }
 
@@ -173,7 +181,8 @@ void cardsOfGroup(const gemmi::GroupOps& group, LatticeCards& cards) {
     bool centric = false;
     if (latt != 0) {
         gemmi::Op origin{gemmi::Op::identity().negated_rot(), {0, 0, 0}};
-        for (const gemmi::Op& op : group.sym_ops) centric = centric || sameCoset(group, op, origin, false);
+        for (const gemmi::Op& op : group.sym_ops)
+            centric = centric || sameCoset(group, op, origin, false);
     }
     std::vector<gemmi::Op> reps;
     if (latt == 0) {
@@ -182,7 +191,8 @@ void cardsOfGroup(const gemmi::GroupOps& group, LatticeCards& cards) {
             if (op != gemmi::Op::identity()) reps.push_back(op);
     } else {
         for (const gemmi::Op& op : group.sym_ops) {
-            if (isIdentityRotation(op.rot) || (centric && op.rot == gemmi::Op::identity().negated_rot()))
+            if (isIdentityRotation(op.rot) ||
+                (centric && op.rot == gemmi::Op::identity().negated_rot()))
                 continue;
             bool seen = false;
             for (const gemmi::Op& rep : reps) seen = seen || sameCoset(group, op, rep, centric);
@@ -209,7 +219,7 @@ gemmi::GroupOps groupOf(const std::vector<gemmi::Op>& ops) {
 // The instruction text of one block
 
 struct SiteRow {
-    std::string fullLabel;  // as in the CIF, for the aniso loop
+    std::string fullLabel;   // as in the CIF, for the aniso loop
     std::string label;       // without the residue number
     std::string shelxLabel;  // four characters at most, unique in its residue
     int residue = 0;
@@ -261,8 +271,9 @@ int siteOrderOf(const std::vector<gemmi::Op>& ops, double x, double y, double z)
     for (const gemmi::Op& op : ops) {
         double p[3] = {x, y, z}, image[3];
         for (int i = 0; i < 3; ++i)
-            image[i] = (op.rot[i][0] * p[0] + op.rot[i][1] * p[1] + op.rot[i][2] * p[2] +
-                        op.tran[i]) / den;
+            image[i] =
+                (op.rot[i][0] * p[0] + op.rot[i][1] * p[1] + op.rot[i][2] * p[2] + op.tran[i]) /
+                den;
         bool same = true;
         for (int i = 0; i < 3 && same; ++i) {
             double d = image[i] - p[i];
@@ -275,9 +286,9 @@ int siteOrderOf(const std::vector<gemmi::Op>& ops, double x, double y, double z)
 
 void readSites(cif::Block& block, std::vector<SiteRow>& sites, int& skipped) {
     enum { kLabel, kSymbol, kX, kY, kZ, kUiso, kBiso, kOcc, kGroup };
-    cif::Table table = block.find("_atom_site_", {"label", "?type_symbol", "fract_x", "fract_y",
-                                                  "fract_z", "?U_iso_or_equiv", "?B_iso_or_equiv",
-                                                  "?occupancy", "?disorder_group"});
+    cif::Table table = block.find(
+        "_atom_site_", {"label", "?type_symbol", "fract_x", "fract_y", "fract_z", "?U_iso_or_equiv",
+                        "?B_iso_or_equiv", "?occupancy", "?disorder_group"});
     sites.reserve(table.length());
     std::unordered_map<std::string, std::string> elements;  // type symbol or label -> element
     for (auto row : table) {
@@ -303,8 +314,9 @@ void readSites(cif::Block& block, std::vector<SiteRow>& sites, int& skipped) {
         std::string source = fromLabel ? "\n" + site.label.substr(0, 2) : *symbol;
         auto known = elements.find(source);
         if (known == elements.end())
-            known = elements.emplace(source, fromLabel ? elementOf(site.label, true)
-                                                       : elementOf(cif::as_string(*symbol), false))
+            known = elements
+                        .emplace(source, fromLabel ? elementOf(site.label, true)
+                                                   : elementOf(cif::as_string(*symbol), false))
                         .first;
         site.element = known->second;
         site.x = coordinate[0];
@@ -312,7 +324,8 @@ void readSites(cif::Block& block, std::vector<SiteRow>& sites, int& skipped) {
         site.z = coordinate[2];
         site.occupancy = numberOr(row.ptr_at(kOcc), 1.0);
         double biso = numberOr(row.ptr_at(kBiso), NAN);
-        site.u[0] = numberOr(row.ptr_at(kUiso), std::isfinite(biso) ? biso / kEightPiSquared : kDefaultU);
+        site.u[0] =
+            numberOr(row.ptr_at(kUiso), std::isfinite(biso) ? biso / kEightPiSquared : kDefaultU);
         const std::string* group = row.ptr_at(kGroup);
         if (!isNull(group)) site.part = std::atoi(group->c_str());
     }
@@ -342,10 +355,9 @@ std::vector<std::string> assignShelxLabels(std::vector<SiteRow>& sites) {
     auto key = [](const SiteRow& site, const std::string& label) {
         uint64_t packed = static_cast<uint32_t>(site.residue);
         for (size_t n = 0; n < 4; ++n)
-            packed = packed << 8 |
-                     (n < label.size() ? static_cast<unsigned char>(std::toupper(
-                                             static_cast<unsigned char>(label[n])))
-                                       : 0u);
+            packed = packed << 8 | (n < label.size() ? static_cast<unsigned char>(std::toupper(
+                                                           static_cast<unsigned char>(label[n])))
+                                                     : 0u);
         return packed;
     };
     std::unordered_map<uint64_t, size_t> owner;  // labels that fit keep them, first come
@@ -391,9 +403,9 @@ void readAnisotropic(cif::Block& block, std::vector<SiteRow>& sites) {
     static const int kShelxSlot[6] = {0, 1, 2, 5, 4, 3};
     for (const char* kind : {"U", "B"}) {
         std::string k(kind);
-        cif::Table table = block.find("_atom_site_aniso_",
-                                      {"label", k + "_11", k + "_22", k + "_33", k + "_12",
-                                       k + "_13", k + "_23"});
+        cif::Table table =
+            block.find("_atom_site_aniso_",
+                       {"label", k + "_11", k + "_22", k + "_33", k + "_12", k + "_13", k + "_23"});
         double scale = k == "B" ? 1.0 / kEightPiSquared : 1.0;
         next = 0;
         for (auto row : table) {
@@ -413,14 +425,14 @@ void readAnisotropic(cif::Block& block, std::vector<SiteRow>& sites) {
 }
 
 void appendCellLines(cif::Block& block, const double cell[6], std::string& out) {
-    double wavelength = numberOr(block.find_value("_diffrn_radiation_wavelength"),
-                                 kDefaultWavelength);
+    double wavelength =
+        numberOr(block.find_value("_diffrn_radiation_wavelength"), kDefaultWavelength);
     out += "CELL " + formatNumber("%.5f", wavelength);
     for (int n = 0; n < 6; ++n) out += " " + formatNumber("%.4f", cell[n]);
     out += "\n";
-    static const char* const kTags[6] = {"_cell_length_a",    "_cell_length_b",
-                                         "_cell_length_c",    "_cell_angle_alpha",
-                                         "_cell_angle_beta",  "_cell_angle_gamma"};
+    static const char* const kTags[6] = {"_cell_length_a",   "_cell_length_b",
+                                         "_cell_length_c",   "_cell_angle_alpha",
+                                         "_cell_angle_beta", "_cell_angle_gamma"};
     double su[6];
     bool any = false;
     for (int n = 0; n < 6; ++n) {
@@ -497,7 +509,8 @@ void appendAtoms(const std::vector<SiteRow>& sites, const std::vector<std::strin
             out += "PART " + std::to_string(part) + "\n";
         }
         int sfac = static_cast<int>(std::find(elements.begin(), elements.end(), site.element) -
-                                    elements.begin()) + 1;
+                                    elements.begin()) +
+                   1;
         appendAtomLine(site, sfac, out);
     }
     if (part != 0) out += "PART 0\n";
@@ -531,7 +544,8 @@ std::string unitLine(const std::vector<SiteRow>& sites, const std::vector<std::s
         count[n] += site.occupancy * operatorCount / site.siteOrder;
     }
     std::string line = "UNIT";
-    for (double c : count) line.append(" ").append(formatNumber("%.0f", std::max(1.0, std::round(c))));
+    for (double c : count)
+        line.append(" ").append(formatNumber("%.0f", std::max(1.0, std::round(c))));
     return line.append("\n");
 }
 
@@ -571,7 +585,8 @@ BlockText blockInsText(cif::Block& block) {
     std::string hmName = spaceGroupName(block);
     out += "TITL " + block.name + (hmName.empty() ? "" : " in " + hmName) + "\n";
     if (!haveSymmetry) out += "REM no symmetry given: P1\n";
-    if (skipped > 0) out += "REM " + std::to_string(skipped) + " sites without coordinates left out\n";
+    if (skipped > 0)
+        out += "REM " + std::to_string(skipped) + " sites without coordinates left out\n";
     for (const std::string& change : renamed) out += "REM label " + change + "\n";
     appendCellLines(block, cell, out);
     out += "LATT " + std::to_string(cards.latt) + "\n";
@@ -610,8 +625,10 @@ CifText convertDocument(cif::Document& doc, std::string_view bytes, const std::s
     if (!isNull(embedded)) {
         result.text = cif::as_string(*embedded);
         // a text field starts on the line after its ";"
-        if (result.text.rfind("\r\n", 0) == 0) result.text.erase(0, 2);
-        else if (!result.text.empty() && result.text[0] == '\n') result.text.erase(0, 1);
+        if (result.text.rfind("\r\n", 0) == 0)
+            result.text.erase(0, 2);
+        else if (!result.text.empty() && result.text[0] == '\n')
+            result.text.erase(0, 1);
         result.embedded = true;
         result.ok = true;
         return result;

@@ -62,4 +62,3 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& rea
 std::string notEnoughMemoryToLoad(const std::string& path) {
     return "not enough memory to load " + path;
 }
-

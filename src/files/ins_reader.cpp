@@ -178,7 +178,8 @@ bool parseShortDecimal(std::string_view word, double& value) {
     const size_t intStart = n;
     uint64_t digits = 0;
     int count = 0, fraction = 0;
-    for (; n < word.size() && isDigit(word[n]); ++n, ++count) digits = digits * 10 + (word[n] - '0');
+    for (; n < word.size() && isDigit(word[n]); ++n, ++count)
+        digits = digits * 10 + (word[n] - '0');
     if (n == intStart) return false;
     if (n < word.size() && word[n] == '.') {
         const size_t fracStart = ++n;
@@ -482,12 +483,14 @@ struct Reader {
         }
         atom.label = cutText(label, kLabelCapacity);
         int sfac = peak ? 0 : numbers.sfac;
-        const std::string& symbol = sfac <= ps.sfacCount ? ps.sfacTable[sfac].symbol
-                                                           : ps.elements[kUnknownRow].symbol;
+        const std::string& symbol =
+            sfac <= ps.sfacCount ? ps.sfacTable[sfac].symbol : ps.elements[kUnknownRow].symbol;
         // An element file may leave the peak and unknown rows empty; an empty symbol would
         // make a peak an ordinary atom and match every empty row.
-        if (!symbol.empty()) atom.element = cutText(symbol, kSymbolCapacity);
-        else atom.element = peak ? "Q " : "??";
+        if (!symbol.empty())
+            atom.element = cutText(symbol, kSymbolCapacity);
+        else
+            atom.element = peak ? "Q " : "??";
         atom.labelAsRead = atom.label;
         atom.ridingAfix = 0;
         atom.targetKind = atom.kind;
@@ -702,7 +705,6 @@ void readStructureText(Structure& ps, std::string_view text, std::string* displa
                                        " not understood"});
     }
 }
-
 
 namespace {
 

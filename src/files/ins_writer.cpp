@@ -103,7 +103,8 @@ bool becomesAnisotropic(const Atom& atom) {
 // Upper case, blanks collapsed: two spellings of one instruction compare equal.
 std::string normalisedInstruction(std::string_view text) {
     std::string joined;
-    for (std::string_view word : wordsOf(text)) joined += (joined.empty() ? "" : " ") + upperCased(word);
+    for (std::string_view word : wordsOf(text))
+        joined += (joined.empty() ? "" : " ") + upperCased(word);
     return joined;
 }
 
@@ -193,12 +194,12 @@ private:
     std::vector<int> residueAt;                           // by source line
     std::map<const Atom*, int> residueOf;
     std::vector<Insertion> insertions;
-    RenameMap renames;                                    // labels changed since the read
-    std::map<size_t, std::string> renamedText;            // instruction lines naming them
-    std::set<std::pair<const Atom*, int16_t>> hfixInFile; // requests a file line still makes
+    RenameMap renames;                                     // labels changed since the read
+    std::map<size_t, std::string> renamedText;             // instruction lines naming them
+    std::set<std::pair<const Atom*, int16_t>> hfixInFile;  // requests a file line still makes
     std::set<const Atom*> anisInFile;
-    std::map<std::string, int> addedSlot;                 // elements SFAC lacked, new numbers
-    std::map<int32_t, const Atom*> fromLine;              // written atoms by source line
+    std::map<std::string, int> addedSlot;     // elements SFAC lacked, new numbers
+    std::map<int32_t, const Atom*> fromLine;  // written atoms by source line
 
     std::string prefixOf(size_t i) const { return upperCased(lines[i].text.substr(0, 3)); }
 
@@ -372,7 +373,8 @@ private:
             }
             std::string line = keyword;
             // six constants take the file's wavelength; seven bring their own
-            if (keyword == "CELL" && wordsOf(text).size() != 7) line += " " + wavelengthText(places);
+            if (keyword == "CELL" && wordsOf(text).size() != 7)
+                line += " " + wavelengthText(places);
             if (!text.empty()) line += " " + text;
             if (places.empty()) {
                 if (keyword == "TITL")
@@ -539,8 +541,8 @@ private:
             if (atom.grownMark == 'S' || !hasOwnLine(atom)) continue;
             const Atom* old = baselineAt[static_cast<size_t>(atom.sourceLine)];
             if (!old || old->label == atom.label) continue;
-            const std::pair<int, std::string> key{
-                residueAt[static_cast<size_t>(atom.sourceLine)], upperCased(old->label)};
+            const std::pair<int, std::string> key{residueAt[static_cast<size_t>(atom.sourceLine)],
+                                                  upperCased(old->label)};
             if (asRead[key] != 1) continue;
             auto [place, fresh] = renames.emplace(key, atom.label);
             if (!fresh && place->second != atom.label) ambiguous.insert(key);
@@ -568,8 +570,8 @@ private:
             bool all = true;
             for (int32_t line : request.atoms) {
                 const Atom* atom = atomFromLine(line);
-                const bool keeps = atom && (request.anis ? atom->targetKind == 2
-                                                         : atom->hfixCode == request.code);
+                const bool keeps =
+                    atom && (request.anis ? atom->targetKind == 2 : atom->hfixCode == request.code);
                 if (keeps)
                     still.push_back(atom);
                 else
@@ -620,14 +622,16 @@ private:
         std::string joined;
         for (const std::string& name : names) joined += " " + name;
         if (sfacLine == lines.size()) {
-            insert(unitLine < lines.size() ? unitLine : headAnchor, kInstruction, {"SFAC" + joined});
+            insert(unitLine < lines.size() ? unitLine : headAnchor, kInstruction,
+                   {"SFAC" + joined});
         } else {
             std::vector<std::string_view> words = wordsOf(lines[sfacLine].text);
             double number;
             const bool longForm = words.size() > 2 && parseNumberWord(words[2], number);
             const std::string& text = lines[sfacLine].text;
-            if (!longForm && blockEnd(sfacLine) == sfacLine && text.find('!') == std::string::npos &&
-                !replaced.count(sfacLine) && text.size() + joined.size() <= kLineLimit) {
+            if (!longForm && blockEnd(sfacLine) == sfacLine &&
+                text.find('!') == std::string::npos && !replaced.count(sfacLine) &&
+                text.size() + joined.size() <= kLineLimit) {
                 consumed[sfacLine] = true;
                 replaced[sfacLine] = {text + joined};
             } else {
@@ -643,7 +647,8 @@ private:
         }
         counts.erase(counts.begin());  // the keyword
         const long operators = std::max<long>(1, static_cast<long>(ps.symOps.size()));
-        for (const std::string& element : added) counts.push_back(std::to_string(count[element] * operators));
+        for (const std::string& element : added)
+            counts.push_back(std::to_string(count[element] * operators));
         consumeBlock(unitLine);
         replaced[unitLine] = wrappedLines("UNIT", counts);
     }
@@ -720,8 +725,8 @@ private:
                 continue;
             }
             auto renamed = renamedText.find(i);
-            out.push_back({renamed == renamedText.end() ? lines[i].text : renamed->second,
-                           lines[i].lineEnd});
+            out.push_back(
+                {renamed == renamedText.end() ? lines[i].text : renamed->second, lines[i].lineEnd});
         }
         addInsertions(out, writtenEnd);
 

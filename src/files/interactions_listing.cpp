@@ -20,9 +20,10 @@ std::string line(const char* format, auto... values) {
 std::string interactionsListText(const std::vector<HydrogenBond>& bonds,
                                  const std::vector<ShortContact>& contacts,
                                  const InteractionLimits& limits) {
-    std::string text = line("Interactions: van der Waals sum + %.2f A, D-H...A above %.1f deg, "
-                            "C-H donors %s",
-                            limits.margin, limits.minAngle, limits.chDonors ? "on" : "off");
+    std::string text = line(
+        "Interactions: van der Waals sum + %.2f A, D-H...A above %.1f deg, "
+        "C-H donors %s",
+        limits.margin, limits.minAngle, limits.chDonors ? "on" : "off");
     text += line("Hydrogen bonds: %zu", bonds.size());
     text += line("%-5s %-5s %-5s %7s %8s %8s %7s  %s", "D", "H", "A", "d(D-H)", "d(H..A)",
                  "d(D..A)", "DHA", "A at");
@@ -46,8 +47,8 @@ std::string writeInteractionsFile(const Structure& ps, const std::string& direct
         message = "No structure loaded";
         return {};
     }
-    const std::string path = inDirectory(
-        directory, structureName(ps.structureFileName) + "_interactions.txt");
+    const std::string path =
+        inDirectory(directory, structureName(ps.structureFileName) + "_interactions.txt");
     if (!writeFileSafely(path, interactionsListText(bonds, contacts, limits), message)) return {};
     return baseName(path);
 }

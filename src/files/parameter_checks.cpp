@@ -15,7 +15,7 @@ struct Rule {
     const char* keyword;
     int least, most;  // most < 0: no limit
     bool integerFirst;
-    bool required;    // may not be left out
+    bool required;      // may not be left out
     bool needsNumbers;  // the keyword alone is unreadable: an empty text leaves it out
     const char* need;   // what the message says is needed
 };

@@ -52,11 +52,11 @@ struct AtomIndex {
         for (const Atom& atom : ps.atoms)
             if (atom.sourceLine >= 0 && atom.grownMark != 'S' &&
                 static_cast<size_t>(atom.sourceLine) < ps.source.lines.size() &&
-                ps.source.lines[static_cast<size_t>(atom.sourceLine)].kind ==
-                    SourceLineKind::Atom)
+                ps.source.lines[static_cast<size_t>(atom.sourceLine)].kind == SourceLineKind::Atom)
                 inFileOrder.push_back(&atom);
-        std::stable_sort(inFileOrder.begin(), inFileOrder.end(),
-                         [](const Atom* a, const Atom* b) { return a->sourceLine < b->sourceLine; });
+        std::stable_sort(inFileOrder.begin(), inFileOrder.end(), [](const Atom* a, const Atom* b) {
+            return a->sourceLine < b->sourceLine;
+        });
         for (const Atom* atom : inFileOrder)
             byName[{residueOfAtom(residueAt, *atom), upperName(atom->label)}].push_back(
                 atom->sourceLine);
@@ -86,7 +86,8 @@ struct AtomIndex {
         if (from > to) std::swap(from, to);
         std::vector<int32_t> found;
         for (const Atom* atom : inFileOrder)
-            if (atom->sourceLine >= from && atom->sourceLine <= to) found.push_back(atom->sourceLine);
+            if (atom->sourceLine >= from && atom->sourceLine <= to)
+                found.push_back(atom->sourceLine);
         return found;
     }
 
@@ -117,7 +118,8 @@ std::vector<int32_t> namedAtoms(const AtomIndex& index, const std::vector<std::s
         if ((word == ">" || word == "<") && w > first && w + 1 < words.size()) {
             std::vector<int32_t> from = index.lookUp(words[w - 1], residue);
             std::vector<int32_t> to = index.lookUp(words[w + 1], residue);
-            if (!from.empty() && !to.empty()) addUnique(covered, index.range(from.front(), to.front()));
+            if (!from.empty() && !to.empty())
+                addUnique(covered, index.range(from.front(), to.front()));
             continue;
         }
         addUnique(covered, index.lookUp(word, residue));
@@ -154,15 +156,17 @@ std::vector<RequestLine> requestLines(const Structure& ps) {
         if (request.anis) {
             if (first == words.size()) {
                 long count = -1;
-                if (first > 1) std::from_chars(words[1].data(), words[1].data() + words[1].size(), count);
+                if (first > 1)
+                    std::from_chars(words[1].data(), words[1].data() + words[1].size(), count);
                 request.atoms = index.following(i, count);
             } else {
                 request.atoms = namedAtoms(index, words, first, residue);
             }
         } else {
             int code = 0;
-            if (first < 2 || std::from_chars(words[1].data(), words[1].data() + words[1].size(), code).ec !=
-                                 std::errc())
+            if (first < 2 ||
+                std::from_chars(words[1].data(), words[1].data() + words[1].size(), code).ec !=
+                    std::errc())
                 continue;
             request.code = static_cast<int16_t>(code);
             request.atoms = namedAtoms(index, words, first, residue);

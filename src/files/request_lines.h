@@ -9,10 +9,10 @@
 #include "model/structure.h"
 
 struct RequestLine {
-    size_t line = 0;        // the instruction line; continuation lines belong to it
-    bool anis = false;      // ANIS, else HFIX
-    int16_t code = 0;       // the HFIX code
-    std::string head;       // the keyword and the numbers before the names: "HFIX 43 1.2"
+    size_t line = 0;             // the instruction line; continuation lines belong to it
+    bool anis = false;           // ANIS, else HFIX
+    int16_t code = 0;            // the HFIX code
+    std::string head;            // the keyword and the numbers before the names: "HFIX 43 1.2"
     std::vector<int32_t> atoms;  // source lines of the atoms it covers, in file order
 };
 

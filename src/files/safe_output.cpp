@@ -143,8 +143,7 @@ bool freeBackupName(const std::string& path, std::string& backup, int& error) {
 
 // Keeps the file at `path` under `backup`: a second link where possible, so `path` never
 // disappears; otherwise renamed (`movedAway`).
-bool keepAsBackup(const std::string& path, const std::string& backup, bool& movedAway,
-                  int& error) {
+bool keepAsBackup(const std::string& path, const std::string& backup, bool& movedAway, int& error) {
     movedAway = false;
     if (::link(path.c_str(), backup.c_str()) == 0) return true;
     if (::rename(path.c_str(), backup.c_str()) == 0) {
@@ -198,8 +197,8 @@ bool writeFileSafely(const std::string& path, const std::string& text, std::stri
         return false;
     }
     bool movedAway = false;
-    if (needsBackup && (!freeBackupName(path, backup, error) ||
-                        !keepAsBackup(path, backup, movedAway, error))) {
+    if (needsBackup &&
+        (!freeBackupName(path, backup, error) || !keepAsBackup(path, backup, movedAway, error))) {
         message = cannotWrite(backup, error);
         ::unlink(temporary.c_str());
         return false;
@@ -207,8 +206,10 @@ bool writeFileSafely(const std::string& path, const std::string& text, std::stri
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         message = cannotWrite(path, errno);
         ::unlink(temporary.c_str());
-        if (movedAway) ::rename(backup.c_str(), path.c_str());
-        else if (needsBackup) ::unlink(backup.c_str());
+        if (movedAway)
+            ::rename(backup.c_str(), path.c_str());
+        else if (needsBackup)
+            ::unlink(backup.c_str());
         return false;
     }
     rememberWritten(path);

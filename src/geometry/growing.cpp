@@ -329,8 +329,7 @@ GrowScan startScan(Structure& ps, GrowKind kind, Atom& target) {
     return scan;
 }
 
-bool qualifies(const Structure& ps, GrowContext& ctx, const Atom& candidate,
-               const Atom& target) {
+bool qualifies(const Structure& ps, GrowContext& ctx, const Atom& candidate, const Atom& target) {
     // Inclusive, unlike the bond test of the connectivity; the cheap test goes first.
     if (!(atomDistance(candidate, target) <= bondLimit(candidate, target, ps.bondTolerance)))
         return false;

@@ -58,7 +58,9 @@ std::string symbolOf(std::string_view element) {
     return symbol;
 }
 
-bool isHydrogen(const std::string& symbol) { return symbol == "H" || symbol == "D"; }
+bool isHydrogen(const std::string& symbol) {
+    return symbol == "H" || symbol == "D";
+}
 
 bool isDonorAcceptor(const std::string& symbol) {
     for (const char* s : kDonorAcceptorElements)
@@ -68,9 +70,8 @@ bool isDonorAcceptor(const std::string& symbol) {
 
 // Peaks, centroids, deleted and grown atoms take no part; the images of the others do.
 bool takesPart(const Atom& atom) {
-    return !isPeak(atom) && !isCentroid(atom) && atom.deleteMark == ' ' &&
-           atom.grownMark == ' ' && std::isfinite(atom.x) && std::isfinite(atom.y) &&
-           std::isfinite(atom.z);
+    return !isPeak(atom) && !isCentroid(atom) && atom.deleteMark == ' ' && atom.grownMark == ' ' &&
+           std::isfinite(atom.x) && std::isfinite(atom.y) && std::isfinite(atom.z);
 }
 
 // Fractional to Cartesian (a along X, b in the XY plane) and the reciprocal lengths that
@@ -107,9 +108,13 @@ Frame frameOf(const UnitCell& c) {
     return frame;
 }
 
-double length(const Vec3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+double length(const Vec3& v) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
 
-Vec3 minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec3 minus(const Vec3& a, const Vec3& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
 
 double angleBetween(const Vec3& u, const Vec3& v) {
     const double c = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / (length(u) * length(v));
@@ -245,16 +250,16 @@ void forEachMeeting(const Frame& frame, const SymOpList& ops, const std::vector<
                     for (int l = range[2][0]; l <= range[2][1]; ++l) {
                         const std::array<int, 3> n{i, j, l};
                         const Vec3 f{reduced[0] + i, reduced[1] + j, reduced[2] + l};
-                        grid.near(frame.cartesian(f), reach, [&](uint32_t t, const Vec3& offset,
-                                                                 double d) {
-                            const std::array<int, 3>& tc = grid.cellShift(t);
-                            Meeting m{t, s, {static_cast<int>(k), {}}, {}, offset, d};
-                            for (int a = 0; a < 3; ++a) {
-                                m.code.shift[a] = n[a] + tc[a] - imageCell[a];
-                                m.frac[a] = f[a] + tc[a];
-                            }
-                            visit(m);
-                        });
+                        grid.near(frame.cartesian(f), reach,
+                                  [&](uint32_t t, const Vec3& offset, double d) {
+                                      const std::array<int, 3>& tc = grid.cellShift(t);
+                                      Meeting m{t, s, {static_cast<int>(k), {}}, {}, offset, d};
+                                      for (int a = 0; a < 3; ++a) {
+                                          m.code.shift[a] = n[a] + tc[a] - imageCell[a];
+                                          m.frac[a] = f[a] + tc[a];
+                                      }
+                                      visit(m);
+                                  });
                     }
         }
     }
@@ -300,7 +305,9 @@ std::vector<std::vector<Neighbour>> bondedImages(const Structure& ps, const Fram
     return neighbours;
 }
 
-bool sameOffset(const Vec3& a, const Vec3& b) { return length(minus(a, b)) < kSamePosition; }
+bool sameOffset(const Vec3& a, const Vec3& b) {
+    return length(minus(a, b)) < kSamePosition;
+}
 
 bool bondedTo(const std::vector<Neighbour>& neighbours, const Atom* atom, const Vec3& offset) {
     for (const Neighbour& n : neighbours)
@@ -309,12 +316,12 @@ bool bondedTo(const std::vector<Neighbour>& neighbours, const Atom* atom, const 
 }
 
 // Bonded, or both bonded to one atom: the 1-2 and 1-3 pairs, through symmetry.
-bool closelyBonded(const Structure& ps, const std::vector<Neighbour>& neighbours,
-                   const Atom* atom, const Vec3& offset) {
+bool closelyBonded(const Structure& ps, const std::vector<Neighbour>& neighbours, const Atom* atom,
+                   const Vec3& offset) {
     if (bondedTo(neighbours, atom, offset)) return true;
     for (const Neighbour& n : neighbours) {
-        const double limit = (static_cast<double>(n.atom->covalentRadius) + atom->covalentRadius) *
-                             ps.bondTolerance;
+        const double limit =
+            (static_cast<double>(n.atom->covalentRadius) + atom->covalentRadius) * ps.bondTolerance;
         const double d = length(minus(offset, n.offset));
         if (d < limit && d >= kSamePosition) return true;
     }
@@ -365,8 +372,10 @@ std::string eqivText(const SymOp& op, const std::array<int, 3>& shift) {
         for (int col = 0; col < 3; ++col) {
             const int r = op.r[row][col];
             if (r == 0) continue;
-            if (r < 0) component += '-';
-            else if (!component.empty()) component += '+';
+            if (r < 0)
+                component += '-';
+            else if (!component.empty())
+                component += '+';
             if (std::abs(r) != 1) component += std::to_string(std::abs(r));
             component += kAxes[col];
         }
@@ -448,8 +457,7 @@ void sortAndMerge(std::vector<FoundBond>& found) {
 
 }  // namespace
 
-std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps,
-                                            const InteractionLimits& limits) {
+std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps, const InteractionLimits& limits) {
     const Frame frame = frameOf(ps.cell);
     const std::vector<Site> sites = participants(ps);
     const auto donors = donorsOfHydrogens(sites, limits.chDonors);
@@ -478,8 +486,16 @@ std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps,
             if (!(angle > limits.minAngle + kAngleSlack)) continue;
             FoundBond f{{}, d->index, h.index, a.index};
             HydrogenBond& b = f.bond;
-            b = {d->atom, h.atom, a.atom, m.code, codeText(ps, m.code), m.frac,
-                 length(toDonor), m.distance, length(minus(m.offset, toDonor)), angle};
+            b = {d->atom,
+                 h.atom,
+                 a.atom,
+                 m.code,
+                 codeText(ps, m.code),
+                 m.frac,
+                 length(toDonor),
+                 m.distance,
+                 length(minus(m.offset, toDonor)),
+                 angle};
             found.push_back(std::move(f));
         }
     };
@@ -524,8 +540,7 @@ void sortAndMerge(std::vector<FoundContact>& found) {
 
 }  // namespace
 
-std::vector<ShortContact> findShortContacts(const Structure& ps,
-                                            const InteractionLimits& limits) {
+std::vector<ShortContact> findShortContacts(const Structure& ps, const InteractionLimits& limits) {
     const Frame frame = frameOf(ps.cell);
     const std::vector<Site> all = participants(ps);
     std::vector<Site> sites;
@@ -545,10 +560,10 @@ std::vector<ShortContact> findShortContacts(const Structure& ps,
         if (first.index > second.index || m.distance < kSamePosition) return;
         if (!(m.distance < first.radius + second.radius + limits.margin - kDistanceSlack)) return;
         if (closelyBonded(ps, neighbours[m.target], second.atom, m.offset)) return;
-        found.push_back({{first.atom, second.atom, m.code, codeText(ps, m.code), m.frac,
-                          m.distance},
-                         first.index,
-                         second.index});
+        found.push_back(
+            {{first.atom, second.atom, m.code, codeText(ps, m.code), m.frac, m.distance},
+             first.index,
+             second.index});
     };
     forEachMeeting(frame, ps.symOps, sites, sites, 2 * maxRadius + limits.margin, visit);
     sortAndMerge(found);
@@ -616,10 +631,12 @@ std::vector<std::string> htabLines(const SymOpList& ops, const std::vector<Hydro
     std::vector<std::string> eqivs, htabs;
     for (const HydrogenBond& bond : bonds) {
         std::string acceptor = bond.acceptor->label;
-        if (!bond.op.empty() && bond.code.op >= 0 && static_cast<size_t>(bond.code.op) < ops.size()) {
+        if (!bond.op.empty() && bond.code.op >= 0 &&
+            static_cast<size_t>(bond.code.op) < ops.size()) {
             SymOp op = ops[static_cast<size_t>(bond.code.op)];
             for (int row = 0; row < 3; ++row)
-                op.t[row] = static_cast<float>(static_cast<double>(op.t[row]) + bond.code.shift[row]);
+                op.t[row] =
+                    static_cast<float>(static_cast<double>(op.t[row]) + bond.code.shift[row]);
             auto it = std::find_if(known.begin(), known.end(),
                                    [&](const auto& k) { return sameOperator(k.second, op); });
             if (it == known.end()) {
@@ -705,8 +722,8 @@ size_t queueHtabLines(Structure& ps) {
     std::vector<std::string> existing = fileHtabLines(ps.source);
     std::vector<std::string>& queued = ps.source.addedInstructions;
     existing.insert(existing.end(), queued.begin(), queued.end());
-    for (std::string& line : htabLines(ps.symOps, findHydrogenBonds(ps, ps.interactionLimits),
-                                       existing))
+    for (std::string& line :
+         htabLines(ps.symOps, findHydrogenBonds(ps, ps.interactionLimits), existing))
         queued.push_back(std::move(line));
     return queued.size();
 }

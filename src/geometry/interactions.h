@@ -22,7 +22,7 @@ struct HydrogenBond {
     const Atom* hydrogen = nullptr;
     const Atom* acceptor = nullptr;  // the asymmetric-unit atom whose image accepts
     SymmetryCode code;
-    std::string op;                   // EQIV text of code, "" for the identity
+    std::string op;                    // EQIV text of code, "" for the identity
     std::array<double, 3> position{};  // fractional coordinates of the acceptor's image
     double dDH = 0, dHA = 0, dDA = 0;  // Å
     double angleDHA = 0;               // degrees
@@ -46,12 +46,10 @@ std::string eqivText(const SymOp& op, const std::array<int, 3>& shift);
 std::string codeText(const Structure& ps, const SymmetryCode& code);
 
 // Every D-H...A of the structure, sorted by donor in list order, then d(H...A).
-std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps,
-                                            const InteractionLimits& limits);
+std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps, const InteractionLimits& limits);
 // Every pair closer than its van der Waals sum plus the margin that is neither bonded nor
 // bonded to a common atom, each pair once; sorted by first atom, then distance.
-std::vector<ShortContact> findShortContacts(const Structure& ps,
-                                            const InteractionLimits& limits);
+std::vector<ShortContact> findShortContacts(const Structure& ps, const InteractionLimits& limits);
 
 // The acceptors' (partners') images as grown atoms, as growing makes them: a copy of the
 // atom at the image's place, marked grown, after its source atom; none where an atom already

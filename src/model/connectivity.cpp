@@ -453,8 +453,8 @@ void ContactFinder::ascendingContacts(uint32_t a, Accept&& accept, Offer&& offer
     int count = 0;
     if (!wide[a])
         forEachCellAround(grid, from, [&](size_t, uint32_t begin, uint32_t end) {
-            auto first = std::upper_bound(grid.members.begin() + begin,
-                                          grid.members.begin() + end, a);
+            auto first =
+                std::upper_bound(grid.members.begin() + begin, grid.members.begin() + end, a);
             uint32_t at = static_cast<uint32_t>(first - grid.members.begin());
             if (at < end) runs[count++] = {at, end, false};
         });
@@ -506,7 +506,7 @@ IndexedAtoms indexAtoms(AtomList& list) {
 // that is made from them in list order) are those one thread finds. Crowded atoms have none
 // here; the bond and fragment passes look theirs up as they go.
 struct ContactLists {
-    std::vector<uint32_t> start;     // atom a's contacts: contacts[start[a]] to [start[a + 1]]
+    std::vector<uint32_t> start;  // atom a's contacts: contacts[start[a]] to [start[a + 1]]
     std::vector<uint32_t> contacts;
     std::vector<uint8_t> crowded;
 
@@ -521,7 +521,8 @@ constexpr unsigned kMaxThreads = 8;
 
 ContactLists listContacts(const ContactFinder& finder) {
     const size_t count = finder.points.size();
-    unsigned threads = std::min<unsigned>(kMaxThreads, std::max(1u, std::thread::hardware_concurrency()));
+    unsigned threads =
+        std::min<unsigned>(kMaxThreads, std::max(1u, std::thread::hardware_concurrency()));
     threads = static_cast<unsigned>(std::min<size_t>(threads, 1 + count / kAtomsPerThread));
     struct Part {
         std::vector<uint32_t> counts, contacts;

@@ -11,6 +11,8 @@ struct BuiltInRow {
 };
 
 // Row number = atomic number; 0 is the peak, 104 the centroid, 105 the unknown element.
+// one element a line
+// clang-format off
 constexpr BuiltInRow kBuiltInRows[kElementRows] = {
     {"Q ", 80, 7, "SHELX Peak"},
     {"H ", 50, 3, "Hydrogen"},
@@ -119,6 +121,7 @@ constexpr BuiltInRow kBuiltInRows[kElementRows] = {
     {"CC", 0, 14, "Centroid"},
     {"??", 0, 15, "Unknown"},
 };
+// clang-format on
 
 }  // namespace
 
@@ -129,7 +132,9 @@ void buildElementTable(ElementTable& table) {
     }
 }
 
-void clearElementTable(ElementTable& table) { table.fill(ElementInfo{}); }
+void clearElementTable(ElementTable& table) {
+    table.fill(ElementInfo{});
+}
 
 // Scans all rows: the last match wins, as element files may repeat a symbol.
 static int lastRowWith(const ElementTable& table, std::string_view symbol) {

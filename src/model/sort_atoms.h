@@ -70,4 +70,3 @@ std::vector<size_t> exchangeSortOrder(const std::vector<Key>& keys, Less comesBe
     }
     return order;
 }
-

@@ -61,8 +61,8 @@ void setCell(Structure& ps, double wavelength, double a, double b, double c, dou
 
 void orthogonalise(const UnitCell& cell, Atom& atom) {
     long double x = atom.x, y = atom.y, z = atom.z;
-    atom.orthX = toSingle(cell.cellA * x + cell.cellB * cell.cosGamma * y +
-                              cell.cellC * cell.cosBeta * z);
+    atom.orthX =
+        toSingle(cell.cellA * x + cell.cellB * cell.cosGamma * y + cell.cellC * cell.cosBeta * z);
     atom.orthY = toSingle(cell.cellB * cell.sinGamma * y + cell.cellC * cell.yFromZ * z);
     atom.orthZ = toSingle(cell.cellC * cell.zFromZ * z);
 }
@@ -112,4 +112,6 @@ void releaseAtoms(Structure& ps) {
     ps.interactionLines.clear();
 }
 
-void releaseSymOps(Structure& ps) { ps.symOps.clear(); }
+void releaseSymOps(Structure& ps) {
+    ps.symOps.clear();
+}

@@ -20,9 +20,9 @@ constexpr int kSfacSlots = 11;  // slots 0..10; slot 0 is the Q peak
 
 // One atom, Q peak, centroid pseudo-atom or cell corner.
 struct Atom {
-    float x = 0, y = 0, z = 0;                  // fractional; 10 already taken off fixed ones
-    uint8_t fixedX = 0, fixedY = 0, fixedZ = 0; // 10 when 10 was subtracted on reading
-    float orthX = 0, orthY = 0, orthZ = 0;      // Cartesian Å, minus structureCentre
+    float x = 0, y = 0, z = 0;                   // fractional; 10 already taken off fixed ones
+    uint8_t fixedX = 0, fixedY = 0, fixedZ = 0;  // 10 when 10 was subtracted on reading
+    float orthX = 0, orthY = 0, orthZ = 0;       // Cartesian Å, minus structureCentre
     float u11 = 0, u22 = 0, u33 = 0, u12 = 0, u13 = 0, u23 = 0;
     float sof = 1.0f;        // as read, +10 convention kept
     uint8_t kind = 1;        // 1 isotropic, 2 anisotropic
@@ -90,7 +90,7 @@ struct ParameterTexts {
         gridText, extiText, wghtText, swatText, fvarText, titlText;
 };
 struct ParameterTextField {
-    const char* name;  // "titlText"
+    const char* name;     // "titlText"
     const char* keyword;  // "TITL"
     std::string ParameterTexts::*text;
 };
@@ -167,8 +167,8 @@ struct Structure {
     int16_t lattType = 1;
     bool actaFlag = false;
     std::array<double, 3> structureCentre{};
-    StructureSource source;  // the file's lines as read
-    std::string suggestedWghtText;  // the WGHT after END of a results file, "" when none
+    StructureSource source;                 // the file's lines as read
+    std::string suggestedWghtText;          // the WGHT after END of a results file, "" when none
     std::vector<ReaderError> readerErrors;  // of the last read, in the order found
     UndoHistory history;                    // the changes since the load, to undo and redo
     // where the structure was read from; the writers put their files beside or after it

@@ -179,14 +179,27 @@ void expandLattice(Structure& ps) {
     }
     constexpr double h = 0.5, third = 1.0 / 3, twoThirds = 2.0 / 3;
     switch (std::abs(static_cast<int>(ps.lattType))) {
-        case 2: appendTranslatedCopies(ops, {{h, h, h}}); break;
+        case 2:
+            appendTranslatedCopies(ops, {{h, h, h}});
+            break;
         // rhombohedral, obverse setting
-        case 3: appendTranslatedCopies(ops, {{twoThirds, third, third}, {third, twoThirds, twoThirds}}); break;
-        case 4: appendTranslatedCopies(ops, {{0, h, h}, {h, 0, h}, {h, h, 0}}); break;
-        case 5: appendTranslatedCopies(ops, {{0, h, h}}); break;
-        case 6: appendTranslatedCopies(ops, {{h, 0, h}}); break;
-        case 7: appendTranslatedCopies(ops, {{h, h, 0}}); break;
-        default: break;
+        case 3:
+            appendTranslatedCopies(ops, {{twoThirds, third, third}, {third, twoThirds, twoThirds}});
+            break;
+        case 4:
+            appendTranslatedCopies(ops, {{0, h, h}, {h, 0, h}, {h, h, 0}});
+            break;
+        case 5:
+            appendTranslatedCopies(ops, {{0, h, h}});
+            break;
+        case 6:
+            appendTranslatedCopies(ops, {{h, 0, h}});
+            break;
+        case 7:
+            appendTranslatedCopies(ops, {{h, h, 0}});
+            break;
+        default:
+            break;
     }
     for (size_t a = 0; a < ops.size(); ++a)
         for (size_t b = ops.size(); b-- > a + 1;)

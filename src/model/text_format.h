@@ -48,9 +48,9 @@ std::string upperCased(std::string_view text);
 std::string trimLeading(std::string_view text);
 
 // Characters of code page 437 used in screen texts.
-constexpr char kAngstrom = '\x8f';   // 143
-constexpr char kDegree = '\xf8';     // 248
-constexpr char kTau = '\xe7';        // 231
-constexpr char kSigma = '\xe4';      // 228
-constexpr char kTripleBar = '\xf0';  // 240
-constexpr char kSolidBlock = '\xdb'; // 219
+constexpr char kAngstrom = '\x8f';    // 143
+constexpr char kDegree = '\xf8';      // 248
+constexpr char kTau = '\xe7';         // 231
+constexpr char kSigma = '\xe4';       // 228
+constexpr char kTripleBar = '\xf0';   // 240
+constexpr char kSolidBlock = '\xdb';  // 219

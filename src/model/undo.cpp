@@ -27,11 +27,30 @@ std::string unpacked(const std::array<char, N>& text) {
 }
 
 PackedAtom pack(const Atom& a) {
-    return {a.x,         a.y,          a.z,         a.u11,       a.u22,       a.u33,
-            a.u12,       a.u13,        a.u23,       a.sof,       a.sourceLine, a.ridingAfix,
-            a.hfixCode,  packed<4>(a.label), packed<4>(a.labelAsRead), packed<2>(a.element),
-            a.fixedX,    a.fixedY,     a.fixedZ,    a.kind,      a.targetKind, a.deleteMark,
-            a.grownMark, a.centroidMark};
+    return {a.x,
+            a.y,
+            a.z,
+            a.u11,
+            a.u22,
+            a.u33,
+            a.u12,
+            a.u13,
+            a.u23,
+            a.sof,
+            a.sourceLine,
+            a.ridingAfix,
+            a.hfixCode,
+            packed<4>(a.label),
+            packed<4>(a.labelAsRead),
+            packed<2>(a.element),
+            a.fixedX,
+            a.fixedY,
+            a.fixedZ,
+            a.kind,
+            a.targetKind,
+            a.deleteMark,
+            a.grownMark,
+            a.centroidMark};
 }
 
 void unpack(const PackedAtom& p, Atom& a) {
@@ -107,7 +126,8 @@ StructureSnapshot takeSnapshot(const Structure& ps) {
     for (const Atom& atom : ps.atoms) s.atoms.push_back(pack(atom));
     s.sfacTable.assign(ps.sfacTable.begin(), ps.sfacTable.end());
     s.elements.assign(ps.elements.begin(), ps.elements.end());
-    for (const ParameterTextField& field : kParameterTextFields) s.texts.push_back(ps.texts.*field.text);
+    for (const ParameterTextField& field : kParameterTextFields)
+        s.texts.push_back(ps.texts.*field.text);
     s.structureCentre = ps.structureCentre;
     s.bondTolerance = ps.bondTolerance;
     s.sfacCount = ps.sfacCount;
@@ -167,14 +187,22 @@ bool redoChange(Structure& ps, std::string& message) {
     return step(ps, ps.history.redo, ps.history.undo, false, message);
 }
 
-void resetHistory(Structure& ps) { ps.history = UndoHistory(); }
+void resetHistory(Structure& ps) {
+    ps.history = UndoHistory();
+}
 
-void markSaved(Structure& ps) { ps.history.savedVersion = ps.history.version; }
+void markSaved(Structure& ps) {
+    ps.history.savedVersion = ps.history.version;
+}
 
 bool hasUnsavedChanges(const Structure& ps) {
     return ps.history.version != ps.history.savedVersion;
 }
 
-size_t undoDepth(const Structure& ps) { return ps.history.undo.size(); }
+size_t undoDepth(const Structure& ps) {
+    return ps.history.undo.size();
+}
 
-size_t redoDepth(const Structure& ps) { return ps.history.redo.size(); }
+size_t redoDepth(const Structure& ps) {
+    return ps.history.redo.size();
+}

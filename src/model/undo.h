@@ -33,7 +33,7 @@ struct StructureSnapshot {
     std::vector<PackedAtom> atoms;
     std::vector<ElementInfo> sfacTable;  // slots 0..10
     std::vector<ElementInfo> elements;
-    std::vector<std::string> texts;      // the fourteen, in the screen's order
+    std::vector<std::string> texts;  // the fourteen, in the screen's order
     std::array<double, 3> structureCentre{};
     float bondTolerance = 0;
     int16_t sfacCount = 0;
@@ -55,8 +55,8 @@ constexpr size_t kUndoMemoryBudget = size_t{256} << 20;
 
 struct UndoHistory {
     std::deque<UndoLevel> undo, redo;  // newest at the back
-    uint64_t version = 0;       // of the structure now; 0 as loaded
-    uint64_t savedVersion = 0;  // of the structure last written (or loaded)
+    uint64_t version = 0;              // of the structure now; 0 as loaded
+    uint64_t savedVersion = 0;         // of the structure last written (or loaded)
     uint64_t nextVersion = 1;
     size_t bytes = 0;
     size_t budget = kUndoMemoryBudget;

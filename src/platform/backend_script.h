@@ -60,7 +60,17 @@ constexpr uint64_t kScriptMouseHoldPolls = 100;
 constexpr uint64_t kScriptKeyHoldPolls = 1000;
 
 enum class ScriptOp : uint8_t {
-    Wait, Move, MovePx, Down, Up, Key, Snap, State, QuitAfter, Wheel, Drop
+    Wait,
+    Move,
+    MovePx,
+    Down,
+    Up,
+    Key,
+    Snap,
+    State,
+    QuitAfter,
+    Wheel,
+    Drop
 };
 
 // Button bits of down and up beyond the driver's left (1) and right (2).
@@ -108,7 +118,7 @@ struct ScriptBackend : Backend {
     bool mouseUnseen = false;  // the last mouse change has not been read yet
     uint64_t readsAtMouseChange = 0;
     uint64_t heldPolls = 0;
-    uint64_t keyHeldPolls = 0;  // polls the next key has waited for room
+    uint64_t keyHeldPolls = 0;               // polls the next key has waited for room
     std::optional<std::array<int, 2>> hand;  // the last position asked for, unclamped
 
     void pollEvents(Device& dev) override;

@@ -176,7 +176,7 @@ struct Device {
     std::vector<ToneRecord> tones;       // since the last takeTones
     Console console;
     bool quitRequested = false;
-    bool quitForced = false;  // the end of a scripted run: nothing may hold it up
+    bool quitForced = false;        // the end of a scripted run: nothing may hold it up
     std::string title = "resview";  // the window's caption
     uint64_t mouseReads = 0;        // lets a backend know the program has seen a mouse change
 

@@ -24,19 +24,29 @@ Framebuffer makeFramebuffer(Adapter adapter) {
     Framebuffer fb;
     fb.adapter = adapter;
     switch (adapter) {
-        case Adapter::Vga: fb.width = 640, fb.height = 480; break;
-        case Adapter::Ega: fb.width = 640, fb.height = 350; break;
-        case Adapter::Mono: fb.width = 720, fb.height = 348; break;
+        case Adapter::Vga:
+            fb.width = 640, fb.height = 480;
+            break;
+        case Adapter::Ega:
+            fb.width = 640, fb.height = 350;
+            break;
+        case Adapter::Mono:
+            fb.width = 720, fb.height = 348;
+            break;
     }
     fb.pixels.assign(static_cast<size_t>(fb.width) * fb.height, 0);
     return fb;
 }
 
 bool parseAdapter(std::string_view name, Adapter& adapter) {
-    if (name == "vga") adapter = Adapter::Vga;
-    else if (name == "ega") adapter = Adapter::Ega;
-    else if (name == "mono") adapter = Adapter::Mono;
-    else return false;
+    if (name == "vga")
+        adapter = Adapter::Vga;
+    else if (name == "ega")
+        adapter = Adapter::Ega;
+    else if (name == "mono")
+        adapter = Adapter::Mono;
+    else
+        return false;
     return true;
 }
 

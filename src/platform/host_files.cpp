@@ -98,7 +98,9 @@ std::string fileNamePart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string namePart(const std::string& path) { return splitName(fileNamePart(path)).first; }
+std::string namePart(const std::string& path) {
+    return splitName(fileNamePart(path)).first;
+}
 
 bool fileExists(const std::string& path) {
     // O_NONBLOCK: a FIFO must not hold the test up until someone writes to it

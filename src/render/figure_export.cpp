@@ -17,19 +17,30 @@
 namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
-constexpr double kBondWidth = 1.3;   // in view pixels
+constexpr double kBondWidth = 1.3;  // in view pixels
 constexpr double kCellWidth = 0.7;
 constexpr double kCurveWidth = 0.8;
 constexpr double kMarkerHalf = 3.0;
-constexpr double kLabelSize = 9.0;   // font size in view pixels, about the screen labels
+constexpr double kLabelSize = 9.0;  // font size in view pixels, about the screen labels
 constexpr const char* kFontFamily = "DejaVu Sans";
 
 // On white: the dark colours as they are, yellow and the light ones darker, white as black.
-constexpr std::array<Rgb, 16> kPrintPalette{{
-    {0, 0, 0},       {0, 0, 170},   {0, 130, 0},    {0, 130, 130},
-    {170, 0, 0},     {150, 0, 150}, {140, 70, 0},   {90, 90, 90},
-    {60, 60, 60},    {40, 60, 210}, {20, 140, 20},  {0, 140, 150},
-    {210, 30, 30},   {180, 0, 180}, {160, 125, 0},  {0, 0, 0}}};
+constexpr std::array<Rgb, 16> kPrintPalette{{{0, 0, 0},
+                                             {0, 0, 170},
+                                             {0, 130, 0},
+                                             {0, 130, 130},
+                                             {170, 0, 0},
+                                             {150, 0, 150},
+                                             {140, 70, 0},
+                                             {90, 90, 90},
+                                             {60, 60, 60},
+                                             {40, 60, 210},
+                                             {20, 140, 20},
+                                             {0, 140, 150},
+                                             {210, 30, 30},
+                                             {180, 0, 180},
+                                             {160, 125, 0},
+                                             {0, 0, 0}}};
 
 FigurePoint viewPoint(const Atom& atom) {
     return {static_cast<double>(atom.viewX), static_cast<double>(atom.viewY)};
@@ -109,12 +120,18 @@ std::string number(double value) {
 std::string xmlEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '&') out += "&amp;";
-        else if (c == '"') out += "&quot;";
-        else if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) out += '?';
-        else out += c;
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126)
+            out += '?';
+        else
+            out += c;
     }
     return out;
 }
@@ -214,8 +231,12 @@ void cairoScene(cairo_t* cr, const FigureScene& scene) {
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps the configuration cairo's fonts loaded for the life of the process
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
 #endif
 
 FigureScene buildFigureScene(ProgramState& ps, double width, double height) {
@@ -230,18 +251,21 @@ FigureScene buildFigureScene(ProgramState& ps, double width, double height) {
     if (ps.showLabels)
         for (const Atom& atom : ps.atoms)
             if (PictureRules::atomShown(ps, atom))
-                scene.labels.push_back({viewPoint(atom), atom.label, PictureRules::labelColour(ps, atom)});
+                scene.labels.push_back(
+                    {viewPoint(atom), atom.label, PictureRules::labelColour(ps, atom)});
     return scene;
 }
 
-Rgb printColour(int colour) { return kPrintPalette[static_cast<size_t>(colour & 0x0F)]; }
+Rgb printColour(int colour) {
+    return kPrintPalette[static_cast<size_t>(colour & 0x0F)];
+}
 
 std::string figureSvg(const FigureScene& scene, double widthMm) {
     const double heightMm = scene.width > 0 ? widthMm * scene.height / scene.width : widthMm;
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + number(widthMm) +
-           "mm\" height=\"" + number(heightMm) + "mm\" viewBox=\"0 0 " + number(scene.width) +
-           " " + number(scene.height) + "\">\n";
+           "mm\" height=\"" + number(heightMm) + "mm\" viewBox=\"0 0 " + number(scene.width) + " " +
+           number(scene.height) + "\">\n";
     out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
     out += "<g stroke-linecap=\"round\">\n";
     for (const FigureLine& line : scene.cellEdges) svgLine(out, "cell", line, kCellWidth);

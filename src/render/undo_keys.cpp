@@ -23,7 +23,8 @@ void handleUndoKey(ProgramState& ps, Ui& ui, uint8_t key) {
     // "Undone: delete of 3 atoms" over two lines of twenty characters
     const size_t colon = message.find(": ");
     const bool split = colon != std::string::npos;
-    showMessage(ui, 1, done ? kUndoColour : kNothingColour, split ? message.substr(0, colon + 1) : message);
+    showMessage(ui, 1, done ? kUndoColour : kNothingColour,
+                split ? message.substr(0, colon + 1) : message);
     showMessage(ui, 2, kUndoColour, split ? message.substr(colon + 2) : " ");
     if (!done) return;
     ps.pendingAxis = 0;

@@ -59,8 +59,8 @@ ViewFit fitView(const ProgramState& ps) {
     const double centreU = (box.minU + box.maxU) / 2;
     const double centreV = (box.minV + box.maxV) / 2;
     const auto offset = [](double pixels) {
-        return static_cast<int32_t>(std::clamp<double>(std::round(pixels), -kOffsetLimit,
-                                                       kOffsetLimit));
+        return static_cast<int32_t>(
+            std::clamp<double>(std::round(pixels), -kOffsetLimit, kOffsetLimit));
     };
     fit.offsetX = offset(-fit.scale * centreU);
     fit.offsetY = offset(fit.scale * centreV);  // view y runs downwards

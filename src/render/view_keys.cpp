@@ -7,11 +7,11 @@
 #include "render/ellipsoid_drawing.h"
 #include "render/projection.h"
 #include "render/structure_drawing.h"
+#include "render/undo_keys.h"
 #include "render/view_fit.h"
 #include "ui/buttons.h"
-#include "render/undo_keys.h"
-#include "ui/status_line.h"
 #include "ui/input.h"
+#include "ui/status_line.h"
 
 namespace {
 

@@ -68,8 +68,10 @@ void applyExportView(ProgramState& ps, const ExportOptions& options) {
 }
 
 bool loadForExport(ProgramState& ps, const ExportOptions& options, std::string& error) {
-    if (options.defaultElementFile.empty()) buildElementTable(ps.elements);
-    else if (!readElementFile(ps.elements, options.defaultElementFile, error)) return false;
+    if (options.defaultElementFile.empty())
+        buildElementTable(ps.elements);
+    else if (!readElementFile(ps.elements, options.defaultElementFile, error))
+        return false;
     ReadOutcome outcome = loadStructureFile(ps, options.file, "");
     if (!outcome.loaded) {
         error = outcome.message;
@@ -116,8 +118,8 @@ bool writeFigureFile(ProgramState& ps, Ui& ui, const std::string& path, std::str
 
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err) {
     if (options.scale && (*options.scale < kMinScale || *options.scale > kMaxScale)) {
-        err << "resview: scale " << *options.scale << " outside " << kMinScale << ".."
-            << kMaxScale << "\n";
+        err << "resview: scale " << *options.scale << " outside " << kMinScale << ".." << kMaxScale
+            << "\n";
         return 1;
     }
     ProgramState ps;

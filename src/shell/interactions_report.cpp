@@ -6,7 +6,9 @@
 
 namespace {
 
-double rounded(double value, double places) { return std::round(value * places) / places; }
+double rounded(double value, double places) {
+    return std::round(value * places) / places;
+}
 
 nlohmann::json parsed(const std::function<void(JsonWriter&)>& write) {
     std::ostringstream text;

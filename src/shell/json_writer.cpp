@@ -13,18 +13,24 @@ namespace {
 constexpr size_t kFlushSize = 1 << 16;
 
 // Bytes that dump copies as they are (with ensure_ascii off).
-bool plainByte(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+bool plainByte(unsigned char c) {
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
 
 }  // namespace
 
-JsonWriter::JsonWriter(std::ostream& out) : out_(&out) { buffer_.reserve(kFlushSize + 4096); }
+JsonWriter::JsonWriter(std::ostream& out) : out_(&out) {
+    buffer_.reserve(kFlushSize + 4096);
+}
 
 JsonWriter::JsonWriter(const JsonWriter& inside, bool first)
     : out_(nullptr), levels_(inside.levels_) {
     levels_.back().empty = first;
 }
 
-JsonWriter::~JsonWriter() { flush(); }
+JsonWriter::~JsonWriter() {
+    flush();
+}
 
 void JsonWriter::flush() {
     if (!out_) return;
@@ -32,7 +38,9 @@ void JsonWriter::flush() {
     buffer_.clear();
 }
 
-std::string JsonWriter::takePrinted() { return std::move(buffer_); }
+std::string JsonWriter::takePrinted() {
+    return std::move(buffer_);
+}
 
 void JsonWriter::appendPrinted(std::string_view text) {
     if (text.empty()) return;
@@ -84,9 +92,13 @@ void JsonWriter::beginArray() {
     levels_.push_back({false, true});
 }
 
-void JsonWriter::endObject() { close('}'); }
+void JsonWriter::endObject() {
+    close('}');
+}
 
-void JsonWriter::endArray() { close(']'); }
+void JsonWriter::endArray() {
+    close(']');
+}
 
 void JsonWriter::close(char bracket) {
     bool empty = levels_.back().empty;
@@ -110,8 +122,8 @@ void JsonWriter::quoted(std::string_view text) {
     }
     // escapes and invalid bytes: let the library's own serializer print them
     using nlohmann::json;
-    nlohmann::detail::serializer<json> serializer(
-        nlohmann::detail::output_adapter<char>(buffer_), ' ', json::error_handler_t::replace);
+    nlohmann::detail::serializer<json> serializer(nlohmann::detail::output_adapter<char>(buffer_),
+                                                  ' ', json::error_handler_t::replace);
     serializer.dump(json(std::string(text)), false, false, 0);
 }
 
@@ -139,9 +151,13 @@ void JsonWriter::integer(Int n) {
     buffer_.append(digits.data(), result.ptr);
 }
 
-void JsonWriter::signedValue(int64_t n) { integer(n); }
+void JsonWriter::signedValue(int64_t n) {
+    integer(n);
+}
 
-void JsonWriter::unsignedValue(uint64_t n) { integer(n); }
+void JsonWriter::unsignedValue(uint64_t n) {
+    integer(n);
+}
 
 void writeObject(JsonWriter& w, std::vector<JsonMember> members) {
     std::sort(members.begin(), members.end(),

@@ -36,7 +36,7 @@ public:
     void value(const std::string& text) { value(std::string_view(text)); }
     void value(const char* text) { value(std::string_view(text)); }
     void value(bool b);
-    void value(double x);  // non-finite as null
+    void value(double x);                                   // non-finite as null
     void value(float x) { value(static_cast<double>(x)); }  // printed as the double it widens to
     template <class Int, std::enable_if_t<std::is_integral_v<Int>, int> = 0>
     void value(Int n) {

@@ -244,18 +244,25 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
                 fileCommand(ps, ui, paths);
                 return MenuStep::Stay;
             };
-        case 4: return subMenu(ps, ui, editMenu, true);
-        case 5: return subMenu(ps, ui, deleteMenu, true);
-        case 6: return subMenu(ps, ui, showHideMenu, true);
-        case 7: return subMenu(ps, ui, growMenu, true);
-        case 8: return subMenu(ps, ui, inputOutputMenu, false);
-        case 11: return onStructure(ps, ui, defineCentroids);
+        case 4:
+            return subMenu(ps, ui, editMenu, true);
+        case 5:
+            return subMenu(ps, ui, deleteMenu, true);
+        case 6:
+            return subMenu(ps, ui, showHideMenu, true);
+        case 7:
+            return subMenu(ps, ui, growMenu, true);
+        case 8:
+            return subMenu(ps, ui, inputOutputMenu, false);
+        case 11:
+            return onStructure(ps, ui, defineCentroids);
         case 12:
             return [&ps, &ui] {
                 switchStereo(ps, ui);
                 return MenuStep::Stay;
             };
-        case 13: return onStructure(ps, ui, measureCommand);
+        case 13:
+            return onStructure(ps, ui, measureCommand);
         case 14:
             return subMenu(ps, ui, interactionsMenu, true);
         default:
@@ -271,7 +278,9 @@ void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
     useViewKeys(menu, ps, ui);
     for (const MainButton& b : kMainButtons)
         if (b.number != 1)
-            menu.rows.push_back({b.number, b.caption ? b.caption : "", {b.x1, b.y1, b.x2, b.y2},
+            menu.rows.push_back({b.number,
+                                 b.caption ? b.caption : "",
+                                 {b.x1, b.y1, b.x2, b.y2},
                                  static_cast<uint8_t>(b.textColour),
                                  static_cast<uint8_t>(b.frameColour),
                                  mainAction(ps, ui, paths, b.number)});

@@ -21,7 +21,8 @@ void showReaderError(Ui& ui, int number, std::string_view message, std::string_v
 }
 
 void showReaderErrors(Ui& ui, const ProgramState& ps) {
-    for (const ReaderError& error : ps.readerErrors) showReaderError(ui, error.number, error.message);
+    for (const ReaderError& error : ps.readerErrors)
+        showReaderError(ui, error.number, error.message);
 }
 
 void showListingError(Ui& ui, ProgramState& ps) {

@@ -146,7 +146,8 @@ int runProgram(const ProgramOptions& options, const char* argv0) {
     attachScreen(dev, nullptr);
     attachBackend(dev, nullptr);
     if (script && script->outcome.exitStatus != 0) {
-        if (!script->outcome.message.empty()) std::cerr << "resview: " << script->outcome.message << "\n";
+        if (!script->outcome.message.empty())
+            std::cerr << "resview: " << script->outcome.message << "\n";
         return script->outcome.exitStatus;
     }
     return 0;

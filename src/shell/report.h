@@ -7,22 +7,22 @@
 
 #include <nlohmann/json.hpp>
 
-#include "geometry/interactions.h"
 #include "geometry/adp.h"
+#include "geometry/interactions.h"
 #include "geometry/packing.h"
 #include "model/structure.h"
 #include "shell/json_writer.h"
 
 struct ReportOptions {
     std::string file;
-    std::string elementFile;              // --elements: read over the table first
-    std::optional<float> tolerance;       // --tolerance: bondTolerance before the rebuild
+    std::string elementFile;                  // --elements: read over the table first
+    std::optional<float> tolerance;           // --tolerance: bondTolerance before the rebuild
     std::string contactFirst, contactSecond;  // --contact LABEL1 LABEL2
-    std::optional<double> probability;    // --probability P: ellipsoid level in per cent
-    std::optional<PackKind> pack;         // --pack atoms|molecules: the cell packed first
-    std::string defaultElementFile;       // DEFAULT.ELT beside the program, when it exists
-    bool interactions = false;            // --interactions: hbonds and contacts
-    InteractionLimits limits;             // --ch-donors, --margin, --min-angle
+    std::optional<double> probability;        // --probability P: ellipsoid level in per cent
+    std::optional<PackKind> pack;             // --pack atoms|molecules: the cell packed first
+    std::string defaultElementFile;           // DEFAULT.ELT beside the program, when it exists
+    bool interactions = false;                // --interactions: hbonds and contacts
+    InteractionLimits limits;                 // --ch-donors, --margin, --min-angle
 };
 
 // The model as the members of a JSON document, keys named as the model names them; a new

@@ -12,7 +12,9 @@ using nlohmann::json;
 
 namespace {
 
-std::string utf8(const std::string& text) { return utf8FromCp437(text); }
+std::string utf8(const std::string& text) {
+    return utf8FromCp437(text);
+}
 
 json statusJson(const Ui& ui) {
     json status = json::array();

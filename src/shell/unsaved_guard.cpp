@@ -9,8 +9,8 @@
 #include "model/undo.h"
 #include "platform/device.h"
 #include "render/view_keys.h"
-#include "ui/status_line.h"
 #include "ui/input.h"
+#include "ui/status_line.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "model/text_format.h"
 #include "platform/host_files.h"
-#include "ui/status_line.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 #include "ui/message_text.h"
+#include "ui/status_line.h"
 
 namespace {
 
@@ -29,7 +29,9 @@ struct DialogLists {
     std::string problem;                // why the directory could not be listed, or empty
 };
 
-std::vector<std::string> hostDrives() { return {}; }
+std::vector<std::string> hostDrives() {
+    return {};
+}
 
 DialogLists readLists(const std::string& directory, const std::vector<std::string>& extensions) {
     DialogLists lists;
@@ -110,14 +112,13 @@ void defineRows(Ui& ui, const DialogLists& lists, int dirTop, int fileTop) {
     for (int k = 1; k <= kFileRows; ++k) {
         size_t index = static_cast<size_t>(fileTop - 1 + k - 1);
         if (index >= lists.files.size()) break;
-        defineButton(ui, 10 + k, lists.fileRows[index], 815,
-                     825 - 30 * k, 965, 855 - 30 * k, 3, 0);
+        defineButton(ui, 10 + k, lists.fileRows[index], 815, 825 - 30 * k, 965, 855 - 30 * k, 3, 0);
     }
     for (int k = 1; k <= kDirectoryRows; ++k) {
         size_t index = static_cast<size_t>(dirTop - 1 + k - 1);
         if (index >= lists.directories.size()) break;
-        defineButton(ui, 20 + k, dialogRowCaption(lists.directories[index]), 815, 995 - 30 * k,
-                     965, 1025 - 30 * k, lists.isDrive[index] ? 2 : 4, 0);
+        defineButton(ui, 20 + k, dialogRowCaption(lists.directories[index]), 815, 995 - 30 * k, 965,
+                     1025 - 30 * k, lists.isDrive[index] ? 2 : 4, 0);
     }
 }
 
@@ -156,9 +157,12 @@ int scrolledTop(int top, int count, int rows, Scroll scroll) {
     const int last = count - rows + 1;
     const bool longer = count > rows;
     switch (scroll) {
-        case Scroll::LineUp: return top > 1 ? top - 1 : top;
-        case Scroll::LineDown: return longer && top < last ? top + 1 : top;
-        case Scroll::PageUp: return top > rows ? top - rows : 1;
+        case Scroll::LineUp:
+            return top > 1 ? top - 1 : top;
+        case Scroll::LineDown:
+            return longer && top < last ? top + 1 : top;
+        case Scroll::PageUp:
+            return top > rows ? top - rows : 1;
         case Scroll::PageDown:
             if (!longer) return top;
             return top < count - 2 * rows ? top + rows : last;
@@ -173,8 +177,8 @@ void scrollLists(int button, int& dirTop, int& fileTop, int dirCount, int fileCo
         Scroll scroll;
     };
     static constexpr ScrollButton kScrollButtons[] = {
-        {false, Scroll::LineUp},  {false, Scroll::LineDown}, {true, Scroll::LineUp},
-        {true, Scroll::LineDown}, {true, Scroll::PageDown},  {true, Scroll::PageUp},
+        {false, Scroll::LineUp},   {false, Scroll::LineDown}, {true, Scroll::LineUp},
+        {true, Scroll::LineDown},  {true, Scroll::PageDown},  {true, Scroll::PageUp},
         {false, Scroll::PageDown}, {false, Scroll::PageUp},
     };
     const ScrollButton& b = kScrollButtons[button - 1];

@@ -13,8 +13,8 @@ struct GraphicsState {
     int16_t font = 0;
     int16_t direction = 0;  // 0 horizontal, 1 vertical
     int16_t charSize = 0;
-    int16_t horizontal = 0;  // 0 left, 1 centre, 2 right
-    int16_t vertical = 0;    // 0 bottom, 1 centre, 2 top
+    int16_t horizontal = 0;                            // 0 left, 1 centre, 2 right
+    int16_t vertical = 0;                              // 0 bottom, 1 centre, 2 top
     int16_t left = 0, top = 0, right = 0, bottom = 0;  // device pixels
     bool clip = true;
     int16_t lineStyle = 0, linePattern = 0, lineThickness = 1;

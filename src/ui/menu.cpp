@@ -57,7 +57,8 @@ void showMenu(Ui& ui, const Menu& menu) {
     if (!menu.nested) removeButtons(ui, 2, kButtonCount);
     setTextLayout(ui, 0, 0, 0);
     setViewport(ui, 0, 0, 1000, 1000);
-    if (!menu.clear.empty()) clearArea(ui, menu.clear.x1, menu.clear.y1, menu.clear.x2, menu.clear.y2);
+    if (!menu.clear.empty())
+        clearArea(ui, menu.clear.x1, menu.clear.y1, menu.clear.x2, menu.clear.y2);
     if (!menu.title.text.empty()) {
         setTextLayout(ui, 0, 0, menu.title.vertical);
         setPenColour(ui, menu.title.colour);

@@ -79,12 +79,12 @@ struct MenuTitle {
 struct Menu {
     MenuTitle title;
     std::vector<MenuRow> rows;
-    std::vector<MenuKey> keys;  // tried before the shared keys
-    Region clear = kMenuArea;   // cleared before the menu is drawn; empty() for none
-    Region frame;               // the box round the rows (colour 7); empty() for none
-    Region confine;             // where the pointer stays while the menu waits
-    bool escapeLeaves = false;  // Esc (or the right button) acts as EXIT; before anyKeyChooses
-    bool anyKeyChooses = false; // a key acts on the button under the pointer (no view keys)
+    std::vector<MenuKey> keys;   // tried before the shared keys
+    Region clear = kMenuArea;    // cleared before the menu is drawn; empty() for none
+    Region frame;                // the box round the rows (colour 7); empty() for none
+    Region confine;              // where the pointer stays while the menu waits
+    bool escapeLeaves = false;   // Esc (or the right button) acts as EXIT; before anyKeyChooses
+    bool anyKeyChooses = false;  // a key acts on the button under the pointer (no view keys)
     // Drawn over the menu that opened it: that menu's buttons stay defined. A menu that is
     // not nested replaces every button but the structure area's, and removes that one too
     // when it is taken down (the main screen defines it again).

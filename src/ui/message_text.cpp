@@ -68,9 +68,11 @@ std::string toCodePage(std::string_view utf8) {
         }
         char32_t point = 0;
         const size_t length = decodeUtf8(utf8, pos, point);
-        const auto* letter = std::find_if(std::begin(kLatinLetters), std::end(kLatinLetters),
-                                          [&](const CodePageLetter& l) { return l.unicode == point; });
-        out += length > 0 && letter != std::end(kLatinLetters) ? static_cast<char>(letter->code) : '?';
+        const auto* letter =
+            std::find_if(std::begin(kLatinLetters), std::end(kLatinLetters),
+                         [&](const CodePageLetter& l) { return l.unicode == point; });
+        out +=
+            length > 0 && letter != std::end(kLatinLetters) ? static_cast<char>(letter->code) : '?';
         pos += length > 0 ? length : 1;
     }
     return out;
@@ -92,8 +94,8 @@ std::string withCodePagePath(std::string_view message, std::string_view path) {
            std::string(message.substr(at + path.size()));
 }
 
-std::vector<std::string> messageLines(std::string_view message, std::string_view path,
-                                      size_t width, size_t maxLines) {
+std::vector<std::string> messageLines(std::string_view message, std::string_view path, size_t width,
+                                      size_t maxLines) {
     if (width == 0 || maxLines == 0) return {};
     std::vector<std::string> lines = wrapped(message, width);
     const size_t at = path.empty() ? std::string_view::npos : message.find(path);

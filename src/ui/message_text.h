@@ -24,5 +24,5 @@ std::string withCodePagePath(std::string_view message, std::string_view path);
 // where it can. When it is too long, the path it names (when `path` is not empty and occurs
 // in it) is shortened in the middle to a line of its own, or less until the message fits;
 // what still does not is cut.
-std::vector<std::string> messageLines(std::string_view message, std::string_view path,
-                                      size_t width, size_t maxLines);
+std::vector<std::string> messageLines(std::string_view message, std::string_view path, size_t width,
+                                      size_t maxLines);

@@ -15,7 +15,7 @@ constexpr int kButtonCount = 36;  // slots 1..36; 0 means no button
 constexpr size_t kCaptionCapacity = 30;
 
 struct MenuButton {
-    std::string caption;  // max 30
+    std::string caption;                     // max 30
     int16_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;  // world: left, right, bottom, top
     uint8_t textColour = 0;
     uint8_t frameColour = 0;

@@ -33,7 +33,7 @@ int runProgram(const std::string& name, const std::string& script, fs::path& dir
     fs::copy_file(fs::path(RESVIEW_TEST_DATA) / "edit" / "chain.res", dir / "chain.res");
     std::ofstream(dir / "script.txt") << "quit-after 600000\nwait 50\n"
                                       << script << click(879, 985)  // QUIT
-                                      << "key N\nwait 20\n";  // unsaved changes: not written
+                                      << "key N\nwait 20\n";        // unsaved changes: not written
     const std::string command = "cd '" + dir.string() + "' && '" + RESVIEW_BINARY +
                                 "' --script script.txt chain.res 2> stderr.txt < /dev/null";
     const int raw = std::system(command.c_str());

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../geometry/long_chain_fixture.h"
 #include "../geometry/growth_fixture.h"
+#include "../geometry/long_chain_fixture.h"
 #include "../ui/ui_test_support.h"
 #include "edit/delete_menu.h"
 #include "geometry/growing.h"

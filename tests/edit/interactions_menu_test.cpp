@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "../shell/program_session.h"
 #include "files/ins_reader.h"
 #include "model/connectivity.h"
-#include "../shell/program_session.h"
 
 namespace {
 

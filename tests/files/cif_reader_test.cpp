@@ -2,10 +2,10 @@
 // bad files, LATT/SYMM derivation against gemmi's tables, and real CIF files.
 #include "files/cif_reader.h"
 
-#include <gemmi/cif.hpp>
-#include <gemmi/symmetry.hpp>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <gemmi/cif.hpp>
+#include <gemmi/symmetry.hpp>
 
 #include <cmath>
 #include <filesystem>
@@ -83,11 +83,11 @@ TEST(CifReader, BuildsTheInstructionTextFromTheItems) {
     EXPECT_EQ(cif.blockName, "first");
     EXPECT_EQ(cif.blockCount, 2);
     EXPECT_FALSE(cif.embedded);
-    for (const char* line :
-         {"TITL first in P 1 21/c 1\n", "CELL 1.54178 10.5086 20.9035 20.5072 90.0000 94.1300 90.0000\n",
-          "ZERR 4 0.0003 0.0005 0.0005 0.0000 0.0010 0.0000\n", "LATT 1\n",
-          "SYMM -X, Y+1/2, -Z+1/2\n", "SFAC Cl C O Fe\n", "UNIT 4 4 4 2\n", "RESI 12 RES\n", "PART 1\n",
-          "PART 2\n", "PART 0\n", "HKLF 4\nEND\n"})
+    for (const char* line : {"TITL first in P 1 21/c 1\n",
+                             "CELL 1.54178 10.5086 20.9035 20.5072 90.0000 94.1300 90.0000\n",
+                             "ZERR 4 0.0003 0.0005 0.0005 0.0000 0.0010 0.0000\n", "LATT 1\n",
+                             "SYMM -X, Y+1/2, -Z+1/2\n", "SFAC Cl C O Fe\n", "UNIT 4 4 4 2\n",
+                             "RESI 12 RES\n", "PART 1\n", "PART 2\n", "PART 0\n", "HKLF 4\nEND\n"})
         EXPECT_NE(cif.text.find(line), std::string::npos) << line << "in\n" << cif.text;
     EXPECT_EQ(cif.text.find("SYMM X, -Y+1/2"), std::string::npos) << "one card per coset";
 
@@ -153,7 +153,8 @@ TEST(CifReader, LabelsBecomeUniqueShelxLabels) {
 }
 
 TEST(CifReader, EmbeddedResIsTakenAsItStands) {
-    const std::string res = "TITL x\nCELL 0.71073 5 5 5 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.04\nEND";
+    const std::string res =
+        "TITL x\nCELL 0.71073 5 5 5 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.04\nEND";
     const std::string text = "data_x\n_cell_length_a 9\n_shelx_res_file\n;\n" + res +
                              "\n;\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
                              "_atom_site_fract_y\n_atom_site_fract_z\nC9 0 0 0\n";
@@ -179,15 +180,18 @@ TEST(CifReader, BadFilesGiveAMessageWithFileAndLine) {
          "Cannot read bad.cif: line 1: no data block with atom sites (_atom_site_fract_x)"},
         {"", "Cannot read bad.cif: no data block"},
         {"data_ops\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
-         "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,q'\n" + sites,
+         "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,q'\n" +
+             sites,
          ""},  // gemmi's own words for a bad operator
     };
     for (const Case& c : cases) {
         CifText cif = cifToInsText(c.text, "bad.cif", 0);
         EXPECT_FALSE(cif.ok) << c.text;
         EXPECT_TRUE(cif.text.empty());
-        if (!c.message.empty()) EXPECT_EQ(cif.message, c.message);
-        else EXPECT_EQ(cif.message.rfind("Cannot read bad.cif: ", 0), 0u) << cif.message;
+        if (!c.message.empty())
+            EXPECT_EQ(cif.message, c.message);
+        else
+            EXPECT_EQ(cif.message.rfind("Cannot read bad.cif: ", 0), 0u) << cif.message;
     }
 }
 
@@ -196,10 +200,10 @@ TEST(CifReader, LattAndSymmGiveBackTheOperatorsOfTheGroup) {
         const char* group;
         int latt;
     };
-    const Case cases[] = {{"P -1", 1},       {"P 1 21/c 1", 1}, {"C 1 2/c 1", 7},
-                          {"P b c a", 1},     {"R -3:H", 3},     {"F m -3 m", 4},
+    const Case cases[] = {{"P -1", 1},        {"P 1 21/c 1", 1},   {"C 1 2/c 1", 7},
+                          {"P b c a", 1},     {"R -3:H", 3},       {"F m -3 m", 4},
                           {"P 63/m m c", 1},  {"I 41/a m d:2", 2}, {"I 41/a m d:1", -2},
-                          {"P 21 21 21", -1}, {"R 3 c:H", -3},   {"P 63", -1}};
+                          {"P 21 21 21", -1}, {"R 3 c:H", -3},     {"P 63", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.group);
         const gemmi::SpaceGroup* group = gemmi::find_spacegroup_by_name(c.group);
@@ -237,8 +241,8 @@ TEST(CifReader, FileCommandOnTheSameFileOffersTheNextBlock) {
         EXPECT_EQ(ps.cifBlock.count, 2);
     }
     // another file starts again at the first block; a .res leaves no CIF choice behind
-    ASSERT_TRUE(readStructureFile(ps, std::string(RESVIEW_TEST_DATA) + "/reader/p21c_mepy.res", "")
-                    .loaded);
+    ASSERT_TRUE(
+        readStructureFile(ps, std::string(RESVIEW_TEST_DATA) + "/reader/p21c_mepy.res", "").loaded);
     EXPECT_TRUE(ps.cifBlock.path.empty());
     readStructureFile(ps, kFixture.string(), "");
     EXPECT_EQ(ps.cifBlock.name, "first");
@@ -278,7 +282,9 @@ std::string upper(std::string text) {
 }
 
 // SHELX labels ignore case: SHELXL's .res says SI1 where its CIF says Si1.
-bool equalIgnoringCase(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
+    return upper(a) == upper(b);
+}
 
 struct SiteText {
     std::string label;
@@ -396,8 +402,9 @@ TEST(CifRealFiles, WrittenInsIsReadBackByOurReaderAndByCctbx) {
     ASSERT_FALSE(written.empty());
     std::string python;
     for (const char* candidate : {"python3", "/usr/bin/python3"})
-        if (python.empty() && std::system((std::string(candidate) +
-                                           " -c 'import iotbx.shelx' >/dev/null 2>&1").c_str()) == 0)
+        if (python.empty() &&
+            std::system(
+                (std::string(candidate) + " -c 'import iotbx.shelx' >/dev/null 2>&1").c_str()) == 0)
             python = candidate;
     if (python.empty()) {
         fs::remove_all(dir);

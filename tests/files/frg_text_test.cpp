@@ -14,9 +14,8 @@ namespace {
 std::string frgTextByScans(const ProgramState& ps) {
     std::set<int32_t> fragments;
     for (const Atom& atom : ps.atoms) fragments.insert(atom.fragment);
-    std::string text = "REM Fragments of " + ps.structureFileName.substr(
-                                                 ps.structureFileName.rfind('/') + 1) +
-                       "\r\n";
+    std::string text = "REM Fragments of " +
+                       ps.structureFileName.substr(ps.structureFileName.rfind('/') + 1) + "\r\n";
     int code = 17;
     for (int32_t fragment : fragments) {
         ProgramState one = ps;

@@ -73,9 +73,9 @@ TEST(HtabWriting, LinesGoBeforeTheFirstAtomAndReadBack) {
     ProgramState ps = withHtab(file);
     std::vector<std::string> warnings;
     const std::string written = insText(ps, warnings);
-    EXPECT_EQ(headTail(written, "FVAR"),
-              (std::vector<std::string>{"FVAR 1.00000", "EQIV $1 -x+1, -y+1, -z+1",
-                                        "HTAB O2 O1_$1"}));
+    EXPECT_EQ(
+        headTail(written, "FVAR"),
+        (std::vector<std::string>{"FVAR 1.00000", "EQIV $1 -x+1, -y+1, -z+1", "HTAB O2 O1_$1"}));
     ProgramState back;
     buildElementTable(back.elements);
     readStructureText(back, written, nullptr);
@@ -95,15 +95,15 @@ TEST(HtabWriting, FileOwnLinesKeptFirstAndNeverRepeated) {
         std::vector<std::string> head;  // from the file's first own line to the first atom
     } cases[] = {
         // the same bond already asked for, in other spelling
-        {"EQIV $1 1-X,1-Y,1-Z\nHTAB o2 o1_$1\n", {"EQIV $1 1-X,1-Y,1-Z", "HTAB o2 o1_$1",
-                                                   "FVAR 1.00000"}},
+        {"EQIV $1 1-X,1-Y,1-Z\nHTAB o2 o1_$1\n",
+         {"EQIV $1 1-X,1-Y,1-Z", "HTAB o2 o1_$1", "FVAR 1.00000"}},
         // another operator of the file's own: ours numbered after it, before the first atom
         {"EQIV $3 x, y, z+1\nHTAB O2 O2_$3\n",
          {"EQIV $3 x, y, z+1", "HTAB O2 O2_$3", "FVAR 1.00000", "EQIV $4 -x+1, -y+1, -z+1",
           "HTAB O2 O1_$4"}},
         // the file's operator is ours: only the HTAB is new
-        {"EQIV $2 -x+1, -y+1, -z+1\n", {"EQIV $2 -x+1, -y+1, -z+1", "FVAR 1.00000",
-                                        "HTAB O2 O1_$2"}},
+        {"EQIV $2 -x+1, -y+1, -z+1\n",
+         {"EQIV $2 -x+1, -y+1, -z+1", "FVAR 1.00000", "HTAB O2 O1_$2"}},
     };
     for (const Case& c : cases) {
         ProgramState ps = withHtab(insertBefore(file, "FVAR", c.own));
@@ -153,7 +153,8 @@ TEST(HtabWriting, WrittenFilesAreReadByCctbxWithTheListedOperators) {
         std::vector<std::string> warnings;
         const fs::path ins = dir / "written.ins";
         std::ofstream(ins, std::ios::binary) << insText(ps, warnings);
-        std::string command = python + " '" + (dir / "check.py").string() + "' '" + ins.string() + "'";
+        std::string command =
+            python + " '" + (dir / "check.py").string() + "' '" + ins.string() + "'";
         size_t eqivs = 0;
         for (const HydrogenBond& bond : findHydrogenBonds(ps, {})) {
             command += " '" + bond.op + "'";

@@ -25,8 +25,9 @@ struct Loaded {
 // Read as the File command does, DISPLAY.TMP included; the structure file must read cleanly.
 void load(const std::string& name, Loaded& out) {
     buildElementTable(out.ps.elements);
-    std::string displayPath =
-        (std::filesystem::temp_directory_path() / ("resview_display_" + name + "_" + std::to_string(::getpid()))).string();
+    std::string displayPath = (std::filesystem::temp_directory_path() /
+                               ("resview_display_" + name + "_" + std::to_string(::getpid())))
+                                  .string();
     ReadOutcome outcome = readStructureFile(out.ps, kDir + name, displayPath);
     ASSERT_TRUE(outcome.loaded) << outcome.message;
     ASSERT_EQ(outcome.displayTmpError, "");

@@ -16,9 +16,9 @@ namespace {
 float u11Read(const std::string& number) {
     ProgramState ps;
     buildElementTable(ps.elements);
-    readStructureText(ps, "CELL 0.71073 10 10 10 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 11.0 " +
-                              number + "\nEND\n",
-                      nullptr);
+    readStructureText(
+        ps, "CELL 0.71073 10 10 10 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 11.0 " + number + "\nEND\n",
+        nullptr);
     return ps.atoms.size() == 1 ? ps.atoms.front().u11 : std::nanf("");
 }
 
@@ -32,10 +32,23 @@ float fromChars(std::string text) {
 }  // namespace
 
 TEST(InsReaderNumbers, EveryShapeReadsAsFromChars) {
-    const char* shapes[] = {"0.05",  "-0.0",  "0",       "-7",  "123456789012345",
-                            "0.123456789012345", "1234567890123456", "0.1234567890123456",
-                            ".5",    "-.25",  "5.",      "1e-3", "2.5E+2",  "+1.5",
-                            "00012.50000", "99999999999999.9", "0.000000000000001"};
+    const char* shapes[] = {"0.05",
+                            "-0.0",
+                            "0",
+                            "-7",
+                            "123456789012345",
+                            "0.123456789012345",
+                            "1234567890123456",
+                            "0.1234567890123456",
+                            ".5",
+                            "-.25",
+                            "5.",
+                            "1e-3",
+                            "2.5E+2",
+                            "+1.5",
+                            "00012.50000",
+                            "99999999999999.9",
+                            "0.000000000000001"};
     for (const char* shape : shapes) {
         SCOPED_TRACE(shape);
         float read = u11Read(shape);

@@ -661,7 +661,6 @@ TEST_F(InsReaderFile, DisplayTmpThatCannotBeWrittenStillLoads) {
     buildElementTable(ps.elements);
     ReadOutcome outcome = readStructureFile(ps, path, displayPath);
     EXPECT_TRUE(outcome.loaded);
-    EXPECT_EQ(outcome.displayTmpError,
-              "No such file or directory: " + displayPath);
+    EXPECT_EQ(outcome.displayTmpError, "No such file or directory: " + displayPath);
     EXPECT_EQ(labels(ps), "C1");
 }

@@ -15,9 +15,9 @@
 #include <sstream>
 
 #include "edit/delete_menu.h"
-#include "model/sort_atoms.h"
 #include "files/ins_reader.h"
 #include "model/element_table.h"
+#include "model/sort_atoms.h"
 
 namespace {
 
@@ -89,7 +89,8 @@ Atom& atomNamed(ProgramState& ps, const std::string& label) {
 // A peak: read as one and labelled Q; an atom line with SFAC number 0 and another label is
 // the user's atom and is written.
 bool isPeakLine(const Atom& atom) {
-    return atom.element == "Q " && !atom.label.empty() && (atom.label[0] == 'Q' || atom.label[0] == 'q');
+    return atom.element == "Q " && !atom.label.empty() &&
+           (atom.label[0] == 'Q' || atom.label[0] == 'q');
 }
 
 // One atom as the written file can give it back: coordinates to 6 decimals, the rest to 5.

@@ -43,8 +43,9 @@ TEST(InteractionsListing, HeaderAndOneLinePerInteractionInTheStartDirectory) {
     std::vector<std::string> all;
     for (std::string line; std::getline(lines, line);) all.push_back(line);
     ASSERT_EQ(all.size(), 5 + bonds.size() + contacts.size());
-    EXPECT_EQ(all[0], "Interactions: van der Waals sum + 0.10 A, D-H...A above 110.0 deg, "
-                      "C-H donors off\r");
+    EXPECT_EQ(all[0],
+              "Interactions: van der Waals sum + 0.10 A, D-H...A above 110.0 deg, "
+              "C-H donors off\r");
     EXPECT_EQ(all[3], "O2    H2    O1      0.840    1.891    2.731   180.0  -x+1, -y+1, -z+1\r");
     EXPECT_EQ(all[4], "Short contacts: " + std::to_string(contacts.size()) + "\r");
     fs::remove_all(dir);

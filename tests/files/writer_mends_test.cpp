@@ -56,9 +56,8 @@ bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 size_t linesStarting(const std::vector<std::string>& lines, const std::string& start) {
-    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-        return l.rfind(start, 0) == 0;
-    }));
+    return static_cast<size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; }));
 }
 
 // The n-th atom (0-based) with the label, in list order.
@@ -84,10 +83,10 @@ ProgramState readBack(const std::string& text) {
 
 TEST(LabelChecks, ReadableLabels) {
     const std::pair<const char*, bool> cases[] = {
-        {"C1", true},   {"CL12", true}, {"C1A", true},  {"H2'", true},  {"", false},
-        {"C123A", false}, {"9C", false}, {"C9!", false}, {"C1 =", false}, {"C1_2", false},
-        {"C$1", false}, {"C^", false},  {"C(1", false}, {"C,1", false}, {"C;1", false},
-        {"C*", false},  {"C=", false},  {"C)", false},
+        {"C1", true},     {"CL12", true}, {"C1A", true},  {"H2'", true},   {"", false},
+        {"C123A", false}, {"9C", false},  {"C9!", false}, {"C1 =", false}, {"C1_2", false},
+        {"C$1", false},   {"C^", false},  {"C(1", false}, {"C,1", false},  {"C;1", false},
+        {"C*", false},    {"C=", false},  {"C)", false},
     };
     for (const auto& [label, readable] : cases)
         EXPECT_EQ(labelProblem(label).empty(), readable) << label << ": " << labelProblem(label);
@@ -201,9 +200,10 @@ TEST(WriterRequests, HfixAndAnisLinesAreReadAsRequests) {
     EXPECT_EQ(atomNamed(ps, "CL1").targetKind, 1);
 
     ProgramState counted;
-    loadText(counted, "CELL 0.7 9 9 9 90 90 90\nSFAC C H\nANIS 2\nC1 1 .1 .1 .1 11 .05\n"
-                      "H1 2 .2 .1 .1 11 .05\nC2 1 .3 .1 .1 11 .05\nC3 1 .4 .1 .1 11 .05\n"
-                      "HFIX 137 $C\nEND\n");
+    loadText(counted,
+             "CELL 0.7 9 9 9 90 90 90\nSFAC C H\nANIS 2\nC1 1 .1 .1 .1 11 .05\n"
+             "H1 2 .2 .1 .1 11 .05\nC2 1 .3 .1 .1 11 .05\nC3 1 .4 .1 .1 11 .05\n"
+             "HFIX 137 $C\nEND\n");
     std::string kinds, codes;
     for (const Atom& atom : counted.atoms) {
         kinds += std::to_string(atom.targetKind);
@@ -237,13 +237,16 @@ TEST(WriterRequests, RequestsFromTheFileAreNeverWrittenTwice) {
          [](ProgramState& ps) { atomNamed(ps, "C1", 1).hfixCode = 93; },
          {"HFIX 43 C1_1", "HFIX 93 C1_2"},
          {}},
-        {"isotropic again", [](ProgramState& ps) { atomNamed(ps, "O1").targetKind = 1; },
-         {"ANIS CL2"}, {"ANIS O1 CL2"}},
+        {"isotropic again",
+         [](ProgramState& ps) { atomNamed(ps, "O1").targetKind = 1; },
+         {"ANIS CL2"},
+         {"ANIS O1 CL2"}},
         {"an atom of the line deleted",
          [](ProgramState& ps) {
              ps.atoms.remove_if([](const Atom& atom) { return atom.label == "CL2"; });
          },
-         {"ANIS O1", "EADP Cl1 Cl2"}, {"ANIS O1 CL2"}},
+         {"ANIS O1", "EADP Cl1 Cl2"},
+         {"ANIS O1 CL2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,15 +263,18 @@ TEST(WriterRequests, RequestsFromTheFileAreNeverWrittenTwice) {
         ProgramState again = readBack(text);
         std::string want, got;
         for (const Atom& atom : ps.atoms)
-            want += atom.label + ":" + std::to_string(atom.hfixCode) + std::to_string(atom.targetKind) + " ";
+            want += atom.label + ":" + std::to_string(atom.hfixCode) +
+                    std::to_string(atom.targetKind) + " ";
         for (const Atom& atom : again.atoms)
-            got += atom.label + ":" + std::to_string(atom.hfixCode) + std::to_string(atom.targetKind) + " ";
+            got += atom.label + ":" + std::to_string(atom.hfixCode) +
+                   std::to_string(atom.targetKind) + " ";
         EXPECT_EQ(got, want);
     }
 }
 
 TEST(WriterRiding, RidersGoWithTheirParent) {
-    const std::pair<const char*, int> cases[] = {{"C1", 1}, {"C2", 3}, {"O1", 0}, {"C3", 0}, {"H2A", 0}};
+    const std::pair<const char*, int> cases[] = {
+        {"C1", 1}, {"C2", 3}, {"O1", 0}, {"C3", 0}, {"H2A", 0}};
     for (const auto& [label, riders] : cases) {
         ProgramState ps;
         loadFixture(ps, "riding.res");
@@ -285,9 +291,9 @@ TEST(WriterRiding, EmptiedGroupsLeaveNoAfixBehind) {
     };
     const Case cases[] = {
         {{}, 4, "C2"},
-        {{"C1", "H1"}, 2, "C2"},         // the parent with its riders
-        {{"H1"}, 2, "C2"},               // the lone hydrogen
-        {{"H2A"}, 4, "C2"},              // a group that keeps atoms keeps its lines
+        {{"C1", "H1"}, 2, "C2"},  // the parent with its riders
+        {{"H1"}, 2, "C2"},        // the lone hydrogen
+        {{"H2A"}, 4, "C2"},       // a group that keeps atoms keeps its lines
         {{"C2", "H2A", "H2B", "H2C"}, 2, ""},
     };
     for (const Case& c : cases) {
@@ -302,9 +308,8 @@ TEST(WriterRiding, EmptiedGroupsLeaveNoAfixBehind) {
         EXPECT_TRUE(again.readerErrors.empty());
         for (Atom& atom : again.atoms) {
             if (atom.element == "H ") continue;
-            const bool h1Kept = std::none_of(c.deleted.begin(), c.deleted.end(), [](const char* l) {
-                return std::string(l) == "H1";
-            });
+            const bool h1Kept = std::none_of(c.deleted.begin(), c.deleted.end(),
+                                             [](const char* l) { return std::string(l) == "H1"; });
             int expected = *c.parentOfC2Group && atom.label == c.parentOfC2Group ? 137 : 0;
             if (atom.label == "C1" && h1Kept) expected = 43;
             EXPECT_EQ(atom.ridingAfix, expected) << atom.label << "\n" << text;
@@ -361,7 +366,8 @@ TEST(WriterAtoms, LineWithSfacZeroAndAnAtomLabelIsWritten) {
     ProgramState ps;
     loadFixture(ps, "nacl_peaks.res");
     const std::vector<std::string> lines = linesOf(written(ps));
-    EXPECT_TRUE(hasLine(lines, "C2    0    0.250000    0.250000    0.250000    11.00000    0.05000"));
+    EXPECT_TRUE(
+        hasLine(lines, "C2    0    0.250000    0.250000    0.250000    11.00000    0.05000"));
     atomNamed(ps, "C2").x = 0.3f;  // changed, it is written anew with its number 0
     const std::vector<std::string> changed = linesOf(written(ps));
     EXPECT_EQ(linesStarting(changed, "C2    0    0.300000"), 1u);

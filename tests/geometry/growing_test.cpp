@@ -12,10 +12,10 @@
 
 #include "files/ins_reader.h"
 #include "geometry/symmetry_equivalents.h"
+#include "growth_fixture.h"
+#include "long_chain_fixture.h"
 #include "model/connectivity.h"
 #include "model/symmetry.h"
-#include "long_chain_fixture.h"
-#include "growth_fixture.h"
 
 namespace {
 
@@ -201,8 +201,7 @@ TEST(GrowingFragment, EscapeStopsTheGrowthBetweenTwoAtoms) {
     hooks.beginStep = [&] {
         if (++trace.steps == 2) ps.growAbort = true;  // Escape read as C2' starts its step
     };
-    EXPECT_EQ(growFrom(ps, GrowKind::Fragment, atomNamed(ps, "C1", 'S'), hooks),
-              GrowStop::Aborted);
+    EXPECT_EQ(growFrom(ps, GrowKind::Fragment, atomNamed(ps, "C1", 'S'), hooks), GrowStop::Aborted);
     // C2' is kept; C1''s scan does not go on to C4'
     EXPECT_EQ(grownListing(ps.atoms), "C1 C1' C2 C2' C3 C4 Q1");
     EXPECT_TRUE(trace.done.empty());

@@ -29,9 +29,9 @@ ProgramState loadFixture(const std::string& name) {
 
 // "D H A [op] dDH dHA dDA angle", the way a listing shows a bond.
 std::string summary(const HydrogenBond& b) {
-    return b.donor->label + " " + b.hydrogen->label + " " + b.acceptor->label + " [" + b.op +
-           "] " + formatFixed(b.dDH, 3) + " " + formatFixed(b.dHA, 3) + " " +
-           formatFixed(b.dDA, 3) + " " + formatFixed(b.angleDHA, 1);
+    return b.donor->label + " " + b.hydrogen->label + " " + b.acceptor->label + " [" + b.op + "] " +
+           formatFixed(b.dDH, 3) + " " + formatFixed(b.dHA, 3) + " " + formatFixed(b.dDA, 3) + " " +
+           formatFixed(b.angleDHA, 1);
 }
 
 std::vector<std::string> summaries(const std::vector<HydrogenBond>& bonds) {
@@ -93,9 +93,9 @@ TEST(InteractionsShortContacts, PairsOnceAndNeverBondedOrOneThree) {
     // the ring across the centre, and O1...H2 (1-4) within the molecule; the bonds, the 1-3
     // pairs (O1...O2, O2...C1...H1) and the inverse of each pair are left out
     EXPECT_EQ(summaries(findShortContacts(ps, {})),
-              (std::vector<std::string>{
-                  "C1 H2 [-x+1, -y+1, -z+1] 2.741", "O1 H2 [-x+1, -y+1, -z+1] 1.891",
-                  "O1 H2 [] 2.349", "O1 O2 [-x+1, -y+1, -z+1] 2.731"}));
+              (std::vector<std::string>{"C1 H2 [-x+1, -y+1, -z+1] 2.741",
+                                        "O1 H2 [-x+1, -y+1, -z+1] 1.891", "O1 H2 [] 2.349",
+                                        "O1 O2 [-x+1, -y+1, -z+1] 2.731"}));
     ps = loadFixture("chain_a_p1.res");
     EXPECT_EQ(summaries(findShortContacts(ps, {})),
               (std::vector<std::string>{"O1 O2 [x+1, y, z] 2.807", "O2 H1 [x-1, y, z] 1.967"}));
@@ -181,7 +181,8 @@ TEST(InteractionsLimits, ContactOnTheVanDerWaalsSumIsOutside) {
         ProgramState ps = placedState({{"C1", "C ", 3, 5, 5}, {"C2", "C ", 3 + c.distance, 5, 5}});
         InteractionLimits limits;
         limits.margin = c.margin;
-        EXPECT_EQ(findShortContacts(ps, limits).size(), c.contacts) << c.distance << " " << c.margin;
+        EXPECT_EQ(findShortContacts(ps, limits).size(), c.contacts)
+            << c.distance << " " << c.margin;
     }
 }
 
@@ -218,8 +219,7 @@ TEST(InteractionsTexts, EqivTextAsShelxlWritesIt) {
         {2, {0, 0, 0}, "x-y, x, z+1/6"},
         {3, {1, 2, 1}, "-x+1, -y+2, -z+1"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(codeText(ps, {c.op, c.shift}), c.text) << c.op;
+    for (const Case& c : cases) EXPECT_EQ(codeText(ps, {c.op, c.shift}), c.text) << c.op;
     EXPECT_DOUBLE_EQ(vanDerWaalsRadius("H "), 1.10);
     EXPECT_DOUBLE_EQ(vanDerWaalsRadius("CL"), 1.75);
     EXPECT_DOUBLE_EQ(vanDerWaalsRadius("Br"), 1.85);
@@ -235,11 +235,13 @@ TEST(InteractionsHtab, OneEqivPerOperatorAndNoLineTwice) {
     HydrogenBond plain = bonds[0];
     plain.op = "";
     twice.push_back(plain);
-    EXPECT_EQ(htabLines(ps.symOps, twice),
-              (std::vector<std::string>{"EQIV $1 -x+1, -y+1, -z+1", "HTAB O2 O1_$1", "HTAB O2 O1"}));
+    EXPECT_EQ(
+        htabLines(ps.symOps, twice),
+        (std::vector<std::string>{"EQIV $1 -x+1, -y+1, -z+1", "HTAB O2 O1_$1", "HTAB O2 O1"}));
     // the file's own lines: its $2 is the same operator written otherwise, its HTAB is kept
-    EXPECT_EQ(htabLines(ps.symOps, twice, {"eqiv $2 1-X,1-Y,1-Z", "HTAB  o2  o1", "EQIV $5 x,y,z+1"}),
-              (std::vector<std::string>{"HTAB O2 O1_$2"}));
+    EXPECT_EQ(
+        htabLines(ps.symOps, twice, {"eqiv $2 1-X,1-Y,1-Z", "HTAB  o2  o1", "EQIV $5 x,y,z+1"}),
+        (std::vector<std::string>{"HTAB O2 O1_$2"}));
     // a new operator after the file's: numbered after its highest
     EXPECT_EQ(htabLines(ps.symOps, {bonds[0]}, {"EQIV $5 x, y, z+1"}),
               (std::vector<std::string>{"EQIV $6 -x+1, -y+1, -z+1", "HTAB O2 O1_$6"}));

@@ -12,9 +12,7 @@
 #include "growth_fixture.h"
 #include "model/connectivity.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(Packing, CountsPerGroupWithSpecialPositionsOncePerSite) {
     struct Case {

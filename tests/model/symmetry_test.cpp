@@ -45,7 +45,7 @@ TEST(Symmetry, LetterCards) {
         {"0.5-X, -Y, 0.5+Z", {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}, {0.5f, 0, 0.5f}},
         {"X-1/4, -1/2+Y, z+2/3", kIdentity, {-0.25f, -0.5f, 2.0f / 3}},
         {"x+5/6, y+1/8, 1/3+z", kIdentity, {5.0f / 6, 0.125f, 1.0f / 3}},
-        {"X, Y, 12+Z", kIdentity, {0, 0, 0.5f}},  // a fraction written without its "/"
+        {"X, Y, 12+Z", kIdentity, {0, 0, 0.5f}},    // a fraction written without its "/"
         {"-x,-y,-z,1/2+x", kInversion, {0, 0, 0}},  // a fourth component is ignored
     };
     for (const Case& c : cases) {
@@ -70,7 +70,8 @@ TEST(Symmetry, NumericCardSetsNonCentrosymmetricLattice) {
 }
 
 TEST(Symmetry, InvalidCardsAreDropped) {
-    for (const char* card : {"X, Y, 1.2.3+Z", "X, 1/0+Y, Z", "1 0 0 0 1 0 0 0 1 0.5.5", "1 0 0.5"}) {
+    for (const char* card :
+         {"X, Y, 1.2.3+Z", "X, 1/0+Y, Z", "1 0 0 0 1 0 0 0 1 0.5.5", "1 0 0.5"}) {
         ProgramState ps;
         addIdentityOp(ps);
         EXPECT_FALSE(parseSymmCard(ps, card)) << card;
@@ -112,7 +113,8 @@ TEST(Symmetry, LatticeExpansionOrder) {
           op(kIdentity, {h, h, 0})}},
         {-5, {}, {op(kIdentity, {0, 0, 0}), op(kIdentity, {0, h, h})}},
         {-6, {}, {op(kIdentity, {0, 0, 0}), op(kIdentity, {h, 0, h})}},
-        {-7, {"-X, Y, 1/2-Z"},
+        {-7,
+         {"-X, Y, 1/2-Z"},
          {op(kIdentity, {0, 0, 0}), op({{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {0, 0, h}),
           op(kIdentity, {h, h, 0}), op({{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {h, h, h})}},
         {-3,
@@ -144,8 +146,8 @@ TEST(Symmetry, CentredTranslationsAreNotReducedAndDifferFromReducedOnes) {
 TEST(Symmetry, RhombohedralLattMatchesTheFullOperatorList) {
     // R-3c on hexagonal axes: LATT 3 with five cards, against all 36 operators written out
     // with reduced fractions, as a program that expands the group itself writes them
-    ProgramState fromLatt = expanded(3, {"-Y, X-Y, Z", "-X+Y, -X, Z", "Y, X, 1/2-Z",
-                                         "X, X-Y, 1/2-Z", "-X+Y, Y, 1/2-Z"});
+    ProgramState fromLatt = expanded(
+        3, {"-Y, X-Y, Z", "-X+Y, -X, Z", "Y, X, 1/2-Z", "X, X-Y, 1/2-Z", "-X+Y, Y, 1/2-Z"});
     ASSERT_EQ(fromLatt.symOps.size(), 36u);
     // letters of each component, and its translation in sixths
     struct Row {

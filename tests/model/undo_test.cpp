@@ -10,17 +10,17 @@
 #include <sstream>
 
 #include "edit/atom_editor.h"
+#include "edit/centroids_command.h"
 #include "edit/delete_menu.h"
 #include "edit/edit_menu.h"
 #include "edit/hydrogen_fixing.h"
-#include "model/sort_atoms.h"
 #include "files/atom_names.h"
 #include "files/ins_reader.h"
 #include "files/ins_writer.h"
 #include "geometry/growing.h"
 #include "model/connectivity.h"
+#include "model/sort_atoms.h"
 #include "model/structure.h"
-#include "edit/centroids_command.h"
 #include "shell/report.h"
 
 namespace {

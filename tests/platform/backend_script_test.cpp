@@ -110,9 +110,10 @@ TEST(ScriptBackendParse, WheelMiddleShiftAndDrop) {
 }
 
 TEST(ScriptBackendRun, MovesWithTheMiddleButtonHeldAreDrags) {
-    ScriptRun run("movepx 100 100\ndown middle\nmovepx 130 90\ndown shift\nmovepx 125 90\n"
-                  "up shift\nup middle\nmovepx 10 10\nwheel up 2\nwheel down\ndrop f.res\n"
-                  "wait 5\n");
+    ScriptRun run(
+        "movepx 100 100\ndown middle\nmovepx 130 90\ndown shift\nmovepx 125 90\n"
+        "up shift\nup middle\nmovepx 10 10\nwheel up 2\nwheel down\ndrop f.res\n"
+        "wait 5\n");
     std::vector<DragStep> drags;
     while (!quitRequested(run.dev)) {
         mouseRead(run.dev);
@@ -124,7 +125,7 @@ TEST(ScriptBackendRun, MovesWithTheMiddleButtonHeldAreDrags) {
               std::tuple(30, -10, false));
     EXPECT_EQ(std::tuple(drags[1].deviceX, drags[1].deviceY, drags[1].shift),
               std::tuple(-5, 0, true));
-    EXPECT_EQ(run.dev.mouse.x, 10);  // the drawn pointer went along all the time
+    EXPECT_EQ(run.dev.mouse.x, 10);       // the drawn pointer went along all the time
     EXPECT_EQ(run.dev.mouse.buttons, 0);  // the driver's buttons never saw the middle one
     EXPECT_EQ(takeWheel(run.dev), 1);
     EXPECT_EQ(takeDrop(run.dev), std::optional<std::string>("/scripts/f.res"));
@@ -141,8 +142,11 @@ TEST(ScriptBackendParse, TypeKeepsTheRestOfTheLine) {
 TEST(ScriptBackendParse, CommentAfterACommand) {
     const Script s = parsed("click   # File : opens the dialog\nwait 20 #\nkey # # the key\n");
     const std::vector<ScriptCommand> expected{
-        cmd(ScriptOp::Down, 1, 1), cmd(ScriptOp::Wait, 1, 50), cmd(ScriptOp::Up, 1, 1),
-        cmd(ScriptOp::Wait, 2, 20), cmd(ScriptOp::Key, 3, 0, 0, {'#', false}),
+        cmd(ScriptOp::Down, 1, 1),
+        cmd(ScriptOp::Wait, 1, 50),
+        cmd(ScriptOp::Up, 1, 1),
+        cmd(ScriptOp::Wait, 2, 20),
+        cmd(ScriptOp::Key, 3, 0, 0, {'#', false}),
     };
     EXPECT_EQ(s.commands, expected);
 }

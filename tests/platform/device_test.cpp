@@ -296,7 +296,7 @@ TEST_F(DevicePresent, PresentsOnlyChangesAndNotTooOften) {
 
     fb.pixels[0] = 9;
     markChanged(fb, {0, 0, 0, 0});  // as every drawing call does
-    pollDevice(dev);  // long after the first picture: shown at once
+    pollDevice(dev);                // long after the first picture: shown at once
     ASSERT_EQ(backend.presented.size(), 2u);
     EXPECT_TRUE(sameRgb(backend.presented[1].pixels[0], colourOf(9)));
     const uint64_t shownAt = backend.clock;

@@ -24,13 +24,14 @@ TEST(HostFiles, PathHelpers) {
 }
 
 TEST(HostFiles, ListingFiltersAndSorts) {
-    fs::path dir = fs::temp_directory_path() / ("resview_host_files_test_" + std::to_string(::getpid()));
+    fs::path dir =
+        fs::temp_directory_path() / ("resview_host_files_test_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "zeta");
     fs::create_directories(dir / "Alpha");
     fs::create_directories(dir / ".git");
-    for (const char* name : {"b.res", "A.RES", "c.Res", "a_long_name.res", "x.ins", ".h.res",
-                             "noext", "b.res.bak"})
+    for (const char* name :
+         {"b.res", "A.RES", "c.Res", "a_long_name.res", "x.ins", ".h.res", "noext", "b.res.bak"})
         std::ofstream(dir / name) << "x";
     fs::create_directories(dir / "dir.res");  // a directory never lists as a file
     DirectoryListing listing = listDirectory(dir.string(), ".res");
@@ -47,9 +48,9 @@ TEST(HostFiles, ListingFiltersAndSorts) {
     EXPECT_EQ(listDirectory(dir.string(), std::vector<std::string>{".res", ".ins"}).files,
               (std::vector<std::string>{"A.RES", "a_long_name.res", "b.res", "c.Res", "x.ins"}));
     std::ofstream(dir / "b.ins") << "x";
-    EXPECT_EQ(listDirectory(dir.string(), std::vector<std::string>{".res", ".ins"}).files,
-              (std::vector<std::string>{"A.RES", "a_long_name.res", "b.ins", "b.res", "c.Res",
-                                        "x.ins"}));
+    EXPECT_EQ(
+        listDirectory(dir.string(), std::vector<std::string>{".res", ".ins"}).files,
+        (std::vector<std::string>{"A.RES", "a_long_name.res", "b.ins", "b.res", "c.Res", "x.ins"}));
     EXPECT_EQ(listDirectory("/", ".res").directories.front() == "..", false);
     std::string error;
     EXPECT_TRUE(deleteFile((dir / "b.res").string(), error));

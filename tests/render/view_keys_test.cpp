@@ -75,8 +75,8 @@ TEST(ViewKeysSet, ExactlyTheViewKeysAfterUpperCasing) {
         const auto key = static_cast<uint8_t>(code);
         const bool inSet =
             (code < 128 && expected.find(static_cast<char>(code)) != std::string::npos) ||
-            code == 200 || code == 201 || code == 203 || code == 205 || code == 208 || code == 209 ||
-            code == kKeyPointerView || code == kKeyDrop;
+            code == 200 || code == 201 || code == 203 || code == 205 || code == 208 ||
+            code == 209 || code == kKeyPointerView || code == kKeyDrop;
         EXPECT_EQ(isViewKey(key), inSet) << code;
     }
     for (char lower : std::string("chlqsf")) {
@@ -296,8 +296,8 @@ TEST(ViewPointer, WheelNotchesActAsPlusAndMinusWithTheirLimits) {
     struct Case {
         int start, notches, expected;
     };
-    for (const Case& c : {Case{28, 1, 30}, {28, -1, 26}, {28, 3, 34}, {58, 5, 60}, {5, -4, 3},
-                          {28, -20, 2}}) {
+    for (const Case& c :
+         {Case{28, 1, 30}, {28, -1, 26}, {28, 3, 34}, {58, 5, 60}, {5, -4, 3}, {28, -20, 2}}) {
         TestUi t;
         ProgramState ps = drawnMolecule(t);
         ps.scale = static_cast<uint8_t>(c.start);

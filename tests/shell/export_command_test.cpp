@@ -164,16 +164,17 @@ TEST(FigureExport, SvgPdfAndPngOfTheScreen) {
 
     std::string labels;
     for (const Atom& atom : l.ps.atoms) labels += (labels.empty() ? "" : " ") + atom.label;
-    EXPECT_EQ(svgCounts(dir.path / "benzene_p-1.svg"),
-              std::to_string(2 * drawnBonds(l.ps)) + " " + std::to_string(l.ps.atoms.size()) +
-                  " " + labels);
+    EXPECT_EQ(svgCounts(dir.path / "benzene_p-1.svg"), std::to_string(2 * drawnBonds(l.ps)) + " " +
+                                                           std::to_string(l.ps.atoms.size()) + " " +
+                                                           labels);
 
     const std::string pdf = slurp(dir.path / "benzene_p-1.pdf");
     EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
     if (std::system("pdftotext -v >/dev/null 2>&1") == 0) {
         const fs::path text = dir.path / "pdf.txt";
-        std::system(("pdftotext '" + (dir.path / "benzene_p-1.pdf").string() + "' '" +
-                     text.string() + "'").c_str());
+        std::system(
+            ("pdftotext '" + (dir.path / "benzene_p-1.pdf").string() + "' '" + text.string() + "'")
+                .c_str());
         const std::string found = slurp(text);
         for (const Atom& atom : l.ps.atoms)
             EXPECT_NE(found.find(atom.label), std::string::npos) << atom.label;
@@ -187,7 +188,8 @@ TEST(FigureExport, SvgPdfAndPngOfTheScreen) {
     ASSERT_EQ(height, fb.height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            ASSERT_EQ(rgb[static_cast<size_t>(y * width + x)], screenRgb(fb, x, y)) << x << "," << y;
+            ASSERT_EQ(rgb[static_cast<size_t>(y * width + x)], screenRgb(fb, x, y))
+                << x << "," << y;
     ASSERT_TRUE(decodePng(slurp(dir.path / "benzene_p-1_4x.png"), width, height, rgb));
     ASSERT_EQ(width, 4 * fb.width);
     for (int y = 0; y < height; y += 3)
@@ -215,7 +217,8 @@ TEST(FigureExport, BatchExportWritesOneFigure) {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     const fs::path svg = dir.path / "b.svg";
-    ASSERT_EQ(run(kBenzene + " " + svg.string() + " --labels --cell --rotate 30,-20,10 --scale 20"), 0)
+    ASSERT_EQ(run(kBenzene + " " + svg.string() + " --labels --cell --rotate 30,-20,10 --scale 20"),
+              0)
         << slurp(dir.path / "out.txt");
     EXPECT_EQ(slurp(dir.path / "out.txt"), "Written: b.svg\n");
     const std::string text = slurp(svg);
@@ -236,7 +239,8 @@ TEST(FigureExport, BatchExportWritesOneFigure) {
     EXPECT_EQ(text, figureSvg(screenFigure(l.ps, l.t.ui), kDefaultFigureWidthMm));
 
     for (const char* name : {"b.png", "b.PDF"}) {
-        ASSERT_EQ(run(kBenzene + " " + (dir.path / name).string()), 0) << slurp(dir.path / "out.txt");
+        ASSERT_EQ(run(kBenzene + " " + (dir.path / name).string()), 0)
+            << slurp(dir.path / "out.txt");
         EXPECT_TRUE(fs::file_size(dir.path / name) > 100);
     }
     EXPECT_EQ(run(kBenzene + " " + (dir.path / "b.gif").string()), 1);

@@ -3,8 +3,8 @@
 // row's hash; any other mismatch is a fault. On a mismatch the test prints the new hash and
 // keeps the picture in golden_failures/ under the test's working directory.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -144,8 +144,8 @@ std::vector<GoldenCase> goldenCases() {
         {"show_hide_menu",
          "",
          true,
-         showHide + snap + at(879, 735) + at(879, 705) + snap + at(879, 675) + snap +
-             at(879, 825) + snap,
+         showHide + snap + at(879, 735) + at(879, 705) + snap + at(879, 675) + snap + at(879, 825) +
+             snap,
          {0x2baef15ade63e6bd, 0xb8e99dd96506b74c, 0x8e7b5b59b8436fbb, 0x0fdcd9b76fee24e1}},
         {"grow_menu",
          "",
@@ -207,7 +207,8 @@ struct GoldenRun {
 
 GoldenRun runCase(const GoldenCase& c, const std::string& script) {
     GoldenRun r;
-    r.dir = fs::temp_directory_path() / ("resview_golden_" + std::string(c.name) + "_" + std::to_string(::getpid()));
+    r.dir = fs::temp_directory_path() /
+            ("resview_golden_" + std::string(c.name) + "_" + std::to_string(::getpid()));
     fs::remove_all(r.dir);
     fs::create_directories(r.dir / "sub");
     if (c.structure) {
@@ -215,7 +216,8 @@ GoldenRun runCase(const GoldenCase& c, const std::string& script) {
         fs::copy_file(fs::path(RESVIEW_EXAMPLES) / "benzene_p-1.res", r.dir / "sub" / "other.res");
     }
     std::ofstream(r.dir / "script.txt") << "quit-after 600000\n"
-                                        << script << "move 879 985\nclick\nwait 30\n"
+                                        << script
+                                        << "move 879 985\nclick\nwait 30\n"
                                         // the answer when edits are not written
                                         << "key n\nwait 30\n";
     std::string file = c.structure ? " benzene.res" : "";

@@ -70,8 +70,8 @@ TEST(ReportInteractions, OptionsChangeWhatIsFound) {
 }
 
 TEST(ReportInteractions, BadLimitsAreUsageErrors) {
-    for (const char* args : {"--margin x", "--margin 1e9", "--min-angle 180", "--min-angle -1",
-                             "--min-angle"}) {
+    for (const char* args :
+         {"--margin x", "--margin 1e9", "--min-angle 180", "--min-angle -1", "--min-angle"}) {
         ProgramRun run = resview("--report " + fixture("ch_o_p1.res") + " --interactions " + args);
         EXPECT_EQ(run.status, 64) << args << "\n" << run.out;
     }

@@ -59,12 +59,14 @@ TEST(PointerGestures, MiddleDragEqualsTheKeyTurnsAndShiftDragMoves) {
     // held in the panel meanwhile, the drag counts the hand's way
     Session s("drag");
     s.copyExample("benzene_p-1.res", s.dir / "benzene.res");
-    s.run("wait 20\nmovepx 200 200\ndown middle\nmovepx 210 200\nwait 10\nmovepx 220 200\n"
-          "wait 10\nmovepx 220 210\nwait 10\nup middle\nwait 20\nstate drag.json\n"
-          "key Right\nwait 10\nkey Right\nwait 10\nkey Down\nwait 20\nstate back.json\n"
-          "down shift\ndown middle\nmovepx 250 190\nwait 10\nup middle\nup shift\nwait 20\n"
-          "state moved.json\n" + std::string(kQuit),
-          "benzene.res");
+    s.run(
+        "wait 20\nmovepx 200 200\ndown middle\nmovepx 210 200\nwait 10\nmovepx 220 200\n"
+        "wait 10\nmovepx 220 210\nwait 10\nup middle\nwait 20\nstate drag.json\n"
+        "key Right\nwait 10\nkey Right\nwait 10\nkey Down\nwait 20\nstate back.json\n"
+        "down shift\ndown middle\nmovepx 250 190\nwait 10\nup middle\nup shift\nwait 20\n"
+        "state moved.json\n" +
+            std::string(kQuit),
+        "benzene.res");
     ASSERT_EQ(s.status, 0) << s.err;
     Session k("dragkeys");
     k.copyExample("benzene_p-1.res", k.dir / "benzene.res");
@@ -75,8 +77,8 @@ TEST(PointerGestures, MiddleDragEqualsTheKeyTurnsAndShiftDragMoves) {
     json drag = s.state("drag.json");
     expectMatrixNear(drag["state"]["viewMatrix"], k.state("keys.json")["state"]["viewMatrix"],
                      "drag against keys");
-    EXPECT_NE(drag["state"]["viewMatrix"], json(std::vector<std::vector<double>>{
-                                               {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
+    EXPECT_NE(drag["state"]["viewMatrix"],
+              json(std::vector<std::vector<double>>{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
     // the same atoms land on the same pixels
     for (size_t n = 0; n < drag["atoms"].size(); ++n)
         EXPECT_EQ(drag["atoms"][n]["viewX"], k.state("keys.json")["atoms"][n]["viewX"]) << n;
@@ -107,8 +109,10 @@ TEST(PointerGestures, DropOutsideTheMainMenuSoundsATone) {
     Session s("dropsub");
     s.copyExample("benzene_p-1.res", s.dir / "benzene.res");
     s.copyExample("benzene_p-1.res", s.dir / "other.res");
-    s.run("wait 20\n" + std::string(kShowHide) + "state before.json\ndrop other.res\nwait 50\n"
-              "state after.json\n" + kShowHideExit + kQuit,
+    s.run("wait 20\n" + std::string(kShowHide) +
+              "state before.json\ndrop other.res\nwait 50\n"
+              "state after.json\n" +
+              kShowHideExit + kQuit,
           "benzene.res");
     ASSERT_EQ(s.status, 0) << s.err;
     json after = s.state("after.json");

@@ -1,8 +1,8 @@
 // The whole program driven by scripts: start-up, the main menu, the File command through the
 // dialog, the view keys, the show/hide and input/output menus, and shutdown.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -66,13 +66,14 @@ TEST(Program, DefaultElementFileBesideTheProgramReplacesTheTable) {
     fs::create_directories(bin);
     fs::copy_file(RESVIEW_BINARY, bin / "resview");
     std::ofstream(bin / "DEFAULT.ELT") << "my elements\nsymbol no radius colour name\n"
-                                        << "C    6  80  12       Carbon\n"
-                                        << "H    1  30  11       Hydrogen\n";
+                                       << "C    6  80  12       Carbon\n"
+                                       << "H    1  30  11       Hydrogen\n";
     fs::path work = s.dir / "work";
     fs::create_directories(work);
     s.copyExample("benzene_p-1.res", work / "benzene.res");
     s.dir = work;
-    s.run("wait 50\nstate a.json\n" + std::string(kQuit), "benzene.res", (bin / "resview").string());
+    s.run("wait 50\nstate a.json\n" + std::string(kQuit), "benzene.res",
+          (bin / "resview").string());
     ASSERT_EQ(s.status, 0) << s.err;
     json a = s.state("a.json");
     EXPECT_EQ(a["elements"][6]["radius"], 80);
@@ -90,8 +91,8 @@ TEST(Program, FileCommandThroughTheDialog) {
     s.copyExample("benzene_p-1.res", s.dir / "data" / "sub" / "run2.ins");
     std::ofstream(s.dir / "data" / "notes.txt") << "x";
     std::string script = std::string(kFile) + "state dialog.json\n" +
-                         directoryRow(2) +  // "data" (after "..")
-                         directoryRow(2) +  // "sub"
+                         directoryRow(2) +                       // "data" (after "..")
+                         directoryRow(2) +                       // "sub"
                          "state sub.json\n" + directoryRow(1) +  // ".." back to data
                          fileRow(1) + "wait 50\nstate loaded.json\n" + kQuit;
     s.run(script);
@@ -156,8 +157,9 @@ TEST(Program, ViewKeysAndTheirLimits) {
     for (int n = 0; n < 40; ++n) script += "key -\nwait 10\n";
     script += "state small.json\n";
     for (int n = 0; n < 81; ++n) script += "key 8\nwait 10\n";
-    script += "key l\nwait 10\nkey c\nwait 20\nstate panned.json\nkey 5\nwait 10\nkey s\nwait 20\n"
-              "state stereo.json\n";
+    script +=
+        "key l\nwait 10\nkey c\nwait 20\nstate panned.json\nkey 5\nwait 10\nkey s\nwait 20\n"
+        "state stereo.json\n";
     s.run(script + kQuit, "benzene.res");
     ASSERT_EQ(s.status, 0) << s.err;
     EXPECT_EQ(s.state("big.json")["state"]["scale"], 60);
@@ -177,7 +179,8 @@ TEST(Program, MainMenuButtonsWithoutAStructure) {
     Session s("nostructure");
     // EDIT, DELETE, SHOW / HIDE, GROW, centroids, Measure, Interactions: nothing happens
     std::string script = "wait 20\nstate before.json\n";
-    for (int y : {885, 855, 825, 795, 675, 615, 585}) script += "move 879 " + std::to_string(y) + "\nclick\nwait 20\n";
+    for (int y : {885, 855, 825, 795, 675, 615, 585})
+        script += "move 879 " + std::to_string(y) + "\nclick\nwait 20\n";
     script += "state after.json\n" + std::string(kStereoButton) + "state stereo.json\n";
     s.run(script + kQuit);
     ASSERT_EQ(s.status, 0) << s.err;
@@ -263,7 +266,8 @@ TEST(Program, DialogInADirectoryThatCannotBeListed) {
     s.copyExample("benzene_p-1.res", s.dir / "locked" / "hidden.res");
     fs::permissions(s.dir, fs::perms::all);  // the state dumps are written here
     fs::permissions(s.dir / "locked", fs::perms::owner_all);
-    std::ofstream(s.dir / "script.txt") << "quit-after 600000\n" << kFile << "state top.json\n"
+    std::ofstream(s.dir / "script.txt") << "quit-after 600000\n"
+                                        << kFile << "state top.json\n"
                                         << directoryRow(2) << "state locked.json\n"
                                         << directoryRow(1) << "state back.json\nkey Esc\nwait 20\n"
                                         << kQuit;
@@ -302,8 +306,8 @@ TEST(Program, DialogPagesThroughALongFileList) {
     std::string pageUp = "move 980 790\nclick\nwait 20\n";
     // 26 files: the top runs 1, 11, then 17 (the last full page), 7, 1
     std::string script = std::string(kFile) + "state p1.json\n" + "move 890 810\nwait 20\n" +
-                         "state over.json\n" + pageDown + "state p11.json\n" +
-                         pageDown + "state p17.json\n" + pageUp + "state p7.json\n" + pageUp +
+                         "state over.json\n" + pageDown + "state p11.json\n" + pageDown +
+                         "state p17.json\n" + pageUp + "state p7.json\n" + pageUp +
                          "state back.json\nkey Esc\nwait 20\nstate cancelled.json\n";
     s.run(script + kQuit);
     ASSERT_EQ(s.status, 0) << s.err;
@@ -341,7 +345,7 @@ TEST(Program, WriteCommandsOfTheInputOutputMenu) {
     auto at = [](int x, int y) {
         return "move " + std::to_string(x) + " " + std::to_string(y) + "\nclick\nwait 30\n";
     };
-    std::string script = "wait 20\n" + std::string(kInputOutput) + at(879, 735) +  // .INS screen
+    std::string script = "wait 20\n" + std::string(kInputOutput) + at(879, 735) +     // .INS screen
                          at(125, 435) + "wait 30\nsnap params.png\n" + at(45, 975) +  // write, EXIT
                          at(879, 705) + "state frg.json\n" + at(879, 645) + "state elt.json\n" +
                          at(879, 615) + "state atoms.json\n" + at(879, 765);
@@ -356,15 +360,17 @@ TEST(Program, WriteCommandsOfTheInputOutputMenu) {
     EXPECT_TRUE(fs::exists(s.dir / "benzene_atoms.txt"));
     EXPECT_EQ(s.state("frg.json")["status"][0]["text"], "Written: benzene.frg");
     json elt = s.state("elt.json");
-    EXPECT_EQ(elt["status"][0]["text"].get<std::string>() + elt["status"][1]["text"].get<std::string>(),
-              "Written: ELEMENTS.ELT");
+    EXPECT_EQ(
+        elt["status"][0]["text"].get<std::string>() + elt["status"][1]["text"].get<std::string>(),
+        "Written: ELEMENTS.ELT");
 }
 
 TEST(Program, WithoutADisplayItSaysSoInOneLine) {
     Session s("nodisplay");
-    std::string command = "cd '" + s.dir.string() +
-                          "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" RESVIEW_BINARY
-                          "' 2> stderr.txt < /dev/null";
+    std::string command =
+        "cd '" + s.dir.string() +
+        "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" RESVIEW_BINARY
+        "' 2> stderr.txt < /dev/null";
     int raw = std::system(command.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
     std::string err = readText(s.dir / "stderr.txt");
@@ -401,8 +407,8 @@ TEST(Program, DialogArrowsScrollOneRowWithinTheList) {
     s.copyExample("benzene_p-1.res", s.dir / "a_rather_long_name.res");
     const std::string down = "move 980 535\nclick\nwait 20\n";
     const std::string up = "move 980 825\nclick\nwait 20\n";
-    std::string script = std::string(kFile) + up + "state top.json\n" + down + down +
-                         "state two.json\n";
+    std::string script =
+        std::string(kFile) + up + "state top.json\n" + down + down + "state two.json\n";
     for (int n = 0; n < 20; ++n) script += down;
     script += "state end.json\n" + up + "state back.json\nkey Esc\nwait 20\n";
     s.run(script + kQuit);

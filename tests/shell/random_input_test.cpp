@@ -32,24 +32,28 @@ std::string randomEvent(std::mt19937& rng) {
         if (x >= 755 && y >= 965) y -= 40;
         return "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
     };
-    static const char* kKeys[] = {"Up",   "Down", "Left", "Right", "PgUp", "PgDn", "+",  "-",
-                                  "2",    "4",    "5",    "6",     "8",    "c",    "H",  "l",
-                                  "Q",    "s",    "Esc",  "Enter", "Backspace", "0", "1",
-                                  "3",    "7",    "9",    ".",     "a",    "Z",    "Tab", "F1",
-                                  "Home", "Space"};
+    static const char* kKeys[] = {
+        "Up", "Down", "Left", "Right", "PgUp", "PgDn", "+", "-",   "2",     "4",         "5",
+        "6",  "8",    "c",    "H",     "l",    "Q",    "s", "Esc", "Enter", "Backspace", "0",
+        "1",  "3",    "7",    "9",     ".",    "a",    "Z", "Tab", "F1",    "Home",      "Space"};
     switch (pick(10)) {
         case 0:
         case 1:
-        case 2: return place() + "click\nwait " + std::to_string(pick(30)) + "\n";
-        case 3: return place() + "click right\nwait 5\n";
-        case 4: return place() + "down left\nwait 10\n" + place() + "up left\nwait 5\n";
+        case 2:
+            return place() + "click\nwait " + std::to_string(pick(30)) + "\n";
+        case 3:
+            return place() + "click right\nwait 5\n";
+        case 4:
+            return place() + "down left\nwait 10\n" + place() + "up left\nwait 5\n";
         case 5:
         case 6:
         case 7:
             return std::string("key ") + kKeys[pick(sizeof kKeys / sizeof *kKeys)] + "\nwait " +
                    std::to_string(pick(20)) + "\n";
-        case 8: return "type " + std::to_string(pick(100)) + ".5 x\nkey Enter\nwait 10\n";
-        default: return "wait " + std::to_string(pick(200)) + "\n";
+        case 8:
+            return "type " + std::to_string(pick(100)) + ".5 x\nkey Enter\nwait 10\n";
+        default:
+            return "wait " + std::to_string(pick(200)) + "\n";
     }
 }
 
@@ -70,12 +74,11 @@ TEST(RandomInput, SeededStreamsNeitherCrashNorHang) {
     };
     const std::string examples = RESVIEW_EXAMPLES;
     const std::string data = RESVIEW_TEST_DATA;
-    const Case cases[] = {{"", 1},
-                          {"/program/empty.res", 2},
-                          {"/program/peaks_only.res", 3},
-                          {"benzene", 4}};
+    const Case cases[] = {
+        {"", 1}, {"/program/empty.res", 2}, {"/program/peaks_only.res", 3}, {"benzene", 4}};
     for (const Case& c : cases) {
-        fs::path dir = fs::temp_directory_path() / ("resview_random_" + std::to_string(c.seed) + "_" + std::to_string(::getpid()));
+        fs::path dir = fs::temp_directory_path() / ("resview_random_" + std::to_string(c.seed) +
+                                                    "_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         std::string file;
@@ -91,10 +94,12 @@ TEST(RandomInput, SeededStreamsNeitherCrashNorHang) {
         for (int n = 0; n < events; ++n) script += randomEvent(rng);
         // whatever state the stream left, Esc out of pickers and dialogs, then QUIT
         script += "key Esc\nwait 30\nkey Esc\nwait 30\nkey Enter\nwait 30\n";
-        for (int n = 0; n < 6; ++n) script += "move 878 825\nclick\nwait 30\nmove 879 985\nclick\nwait 30\n";
+        for (int n = 0; n < 6; ++n)
+            script += "move 878 825\nclick\nwait 30\nmove 879 985\nclick\nwait 30\n";
         std::ofstream(dir / "script.txt") << script;
-        std::string command = "cd '" + dir.string() + "' && '" RESVIEW_BINARY "' --script script.txt " +
-                              file + " > out.txt 2>&1 < /dev/null";
+        std::string command = "cd '" + dir.string() +
+                              "' && '" RESVIEW_BINARY "' --script script.txt " + file +
+                              " > out.txt 2>&1 < /dev/null";
         int raw = std::system(command.c_str());
         int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         std::string out = readText(dir / "out.txt");

@@ -27,17 +27,29 @@ std::string dumped(const json& doc) {
 // The tree the report used to build, kept to show the streamed document is the same.
 json legacyStructureJson(const ProgramState& ps) {
     auto element = [](const ElementInfo& row) -> json {
-        return {{"symbol", row.symbol}, {"atomicNumber", row.atomicNumber},
-                {"radius", row.radius}, {"colour", row.colour}, {"name", row.name}};
+        return {{"symbol", row.symbol},
+                {"atomicNumber", row.atomicNumber},
+                {"radius", row.radius},
+                {"colour", row.colour},
+                {"name", row.name}};
     };
     auto mark = [](char c) { return std::string(1, c); };
     const UnitCell& c = ps.cell;
     json doc;
-    doc["cell"] = {{"wavelength", c.wavelength}, {"cellA", c.cellA}, {"cellB", c.cellB},
-                   {"cellC", c.cellC}, {"cellAlpha", c.cellAlpha}, {"cellBeta", c.cellBeta},
-                   {"cellGamma", c.cellGamma}, {"cosAlpha", c.cosAlpha}, {"cosBeta", c.cosBeta},
-                   {"cosGamma", c.cosGamma}, {"sinGamma", c.sinGamma}, {"yFromZ", c.yFromZ},
-                   {"volumeFactor", c.volumeFactor}, {"zFromZ", c.zFromZ}};
+    doc["cell"] = {{"wavelength", c.wavelength},
+                   {"cellA", c.cellA},
+                   {"cellB", c.cellB},
+                   {"cellC", c.cellC},
+                   {"cellAlpha", c.cellAlpha},
+                   {"cellBeta", c.cellBeta},
+                   {"cellGamma", c.cellGamma},
+                   {"cosAlpha", c.cosAlpha},
+                   {"cosBeta", c.cosBeta},
+                   {"cosGamma", c.cosGamma},
+                   {"sinGamma", c.sinGamma},
+                   {"yFromZ", c.yFromZ},
+                   {"volumeFactor", c.volumeFactor},
+                   {"zFromZ", c.zFromZ}};
     doc["lattType"] = ps.lattType;
     doc["sfacCount"] = ps.sfacCount;
     json sfac = json::array();
@@ -52,17 +64,36 @@ json legacyStructureJson(const ProgramState& ps) {
     std::unordered_map<const Atom*, size_t> index;
     for (const Atom& a : ps.atoms) {
         index.emplace(&a, atoms.size());
-        atoms.push_back({{"label", a.label}, {"labelAsRead", a.labelAsRead},
-                         {"element", a.element}, {"x", a.x}, {"y", a.y}, {"z", a.z},
-                         {"fixedX", a.fixedX}, {"fixedY", a.fixedY}, {"fixedZ", a.fixedZ},
-                         {"orthX", a.orthX}, {"orthY", a.orthY}, {"orthZ", a.orthZ},
-                         {"u11", a.u11}, {"u22", a.u22}, {"u33", a.u33}, {"u12", a.u12},
-                         {"u13", a.u13}, {"u23", a.u23}, {"sof", a.sof}, {"kind", a.kind},
-                         {"targetKind", a.targetKind}, {"ridingAfix", a.ridingAfix},
-                         {"hfixCode", a.hfixCode}, {"bonded", a.bonded},
-                         {"nonPeakBonds", a.nonPeakBonds}, {"covalentRadius", a.covalentRadius},
-                         {"colour", a.colour}, {"fragment", a.fragment},
-                         {"deleteMark", mark(a.deleteMark)}, {"grownMark", mark(a.grownMark)},
+        atoms.push_back({{"label", a.label},
+                         {"labelAsRead", a.labelAsRead},
+                         {"element", a.element},
+                         {"x", a.x},
+                         {"y", a.y},
+                         {"z", a.z},
+                         {"fixedX", a.fixedX},
+                         {"fixedY", a.fixedY},
+                         {"fixedZ", a.fixedZ},
+                         {"orthX", a.orthX},
+                         {"orthY", a.orthY},
+                         {"orthZ", a.orthZ},
+                         {"u11", a.u11},
+                         {"u22", a.u22},
+                         {"u33", a.u33},
+                         {"u12", a.u12},
+                         {"u13", a.u13},
+                         {"u23", a.u23},
+                         {"sof", a.sof},
+                         {"kind", a.kind},
+                         {"targetKind", a.targetKind},
+                         {"ridingAfix", a.ridingAfix},
+                         {"hfixCode", a.hfixCode},
+                         {"bonded", a.bonded},
+                         {"nonPeakBonds", a.nonPeakBonds},
+                         {"covalentRadius", a.covalentRadius},
+                         {"colour", a.colour},
+                         {"fragment", a.fragment},
+                         {"deleteMark", mark(a.deleteMark)},
+                         {"grownMark", mark(a.grownMark)},
                          {"centroidMark", mark(a.centroidMark)}});
     }
     doc["atoms"] = atoms;
@@ -128,11 +159,31 @@ void expectSameDocument(const std::string& path) {
 TEST(JsonWriter, PrintsWhatTheLibraryDumps) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<double> doubles{0.0, -0.0, 1.0, -1.5, 1e-7, 1.5e-5, 123456789012345678.0, 1e21,
-                                1e22, 0.1, 2.0 / 3.0, 5e-324, 1.7976931348623157e308, nan, inf};
+    std::vector<double> doubles{0.0,
+                                -0.0,
+                                1.0,
+                                -1.5,
+                                1e-7,
+                                1.5e-5,
+                                123456789012345678.0,
+                                1e21,
+                                1e22,
+                                0.1,
+                                2.0 / 3.0,
+                                5e-324,
+                                1.7976931348623157e308,
+                                nan,
+                                inf};
     std::vector<float> floats{0.00512f, 1.1f, -0.0f, 3.4e38f, 1e-30f, 100.0f};
-    std::vector<std::string> strings{"", "C1", "a\"b\\c", "tab\there", std::string("\x01\x1f", 2),
-                                     "\x7f", "\xc3\xa9t\xc3\xa9", "bad \xe9 byte", "\xff\xfe",
+    std::vector<std::string> strings{"",
+                                     "C1",
+                                     "a\"b\\c",
+                                     "tab\there",
+                                     std::string("\x01\x1f", 2),
+                                     "\x7f",
+                                     "\xc3\xa9t\xc3\xa9",
+                                     "bad \xe9 byte",
+                                     "\xff\xfe",
                                      std::string("nul\0in", 6)};
     json tree = json::object();
     tree["doubles"] = doubles;
@@ -146,56 +197,58 @@ TEST(JsonWriter, PrintsWhatTheLibraryDumps) {
     std::ostringstream out;
     {
         JsonWriter w(out);
-        writeObject(
-            w, {{"strings",
-                 [&](JsonWriter& w) {
-                     w.beginArray();
-                     for (const std::string& text : strings) w.value(text);
-                     w.endArray();
-                 }},
-                {"doubles",
-                 [&](JsonWriter& w) {
-                     w.beginArray();
-                     for (double x : doubles) w.value(x);
-                     w.endArray();
-                 }},
-                {"floats",
-                 [&](JsonWriter& w) {
-                     w.beginArray();
-                     for (float x : floats) w.value(x);
-                     w.endArray();
-                 }},
-                {"ints",
-                 [&](JsonWriter& w) {
-                     w.beginArray();
-                     w.value(std::numeric_limits<int64_t>::min());
-                     w.value(-1);
-                     w.value(0u);
-                     w.value(uint64_t(-1));
-                     w.value(int16_t(-32768));
-                     w.endArray();
-                 }},
-                {"flags", [&](JsonWriter& w) { w.value(std::array<bool, 2>{true, false}); }},
-                {"empty",
-                 [&](JsonWriter& w) {
-                     writeObject(w, {{"object", [](JsonWriter& w) { writeObject(w, {}); }},
-                                     {"array", [](JsonWriter& w) {
-                                          w.beginArray();
-                                          w.endArray();
-                                      }}});
-                 }},
-                {"nested", [&](JsonWriter& w) {
-                     writeObject(w, {{"m", [](JsonWriter& w) {
-                                          w.beginArray();
-                                          w.beginArray();
-                                          w.value(std::array<int, 2>{1, 2});
-                                          w.value(std::array<int, 1>{3});
-                                          w.endArray();
-                                          w.beginArray();
-                                          w.endArray();
-                                          w.endArray();
-                                      }}});
-                 }}});
+        writeObject(w, {{"strings",
+                         [&](JsonWriter& w) {
+                             w.beginArray();
+                             for (const std::string& text : strings) w.value(text);
+                             w.endArray();
+                         }},
+                        {"doubles",
+                         [&](JsonWriter& w) {
+                             w.beginArray();
+                             for (double x : doubles) w.value(x);
+                             w.endArray();
+                         }},
+                        {"floats",
+                         [&](JsonWriter& w) {
+                             w.beginArray();
+                             for (float x : floats) w.value(x);
+                             w.endArray();
+                         }},
+                        {"ints",
+                         [&](JsonWriter& w) {
+                             w.beginArray();
+                             w.value(std::numeric_limits<int64_t>::min());
+                             w.value(-1);
+                             w.value(0u);
+                             w.value(uint64_t(-1));
+                             w.value(int16_t(-32768));
+                             w.endArray();
+                         }},
+                        {"flags",
+                         [&](JsonWriter& w) {
+                             w.value(std::array<bool, 2>{true, false});
+                         }},
+                        {"empty",
+                         [&](JsonWriter& w) {
+                             writeObject(w, {{"object", [](JsonWriter& w) { writeObject(w, {}); }},
+                                             {"array", [](JsonWriter& w) {
+                                                  w.beginArray();
+                                                  w.endArray();
+                                              }}});
+                         }},
+                        {"nested", [&](JsonWriter& w) {
+                             writeObject(w, {{"m", [](JsonWriter& w) {
+                                                  w.beginArray();
+                                                  w.beginArray();
+                                                  w.value(std::array<int, 2>{1, 2});
+                                                  w.value(std::array<int, 1>{3});
+                                                  w.endArray();
+                                                  w.beginArray();
+                                                  w.endArray();
+                                                  w.endArray();
+                                              }}});
+                         }}});
     }
     EXPECT_EQ(out.str() + "\n", dumped(tree));
 }

@@ -44,7 +44,8 @@ struct ScriptedRun {
 
     void run(const std::string& script) {
         std::ofstream(dir / "script.txt") << "quit-after 600000\nwait 20\n" << script;
-        const std::string command = "cd '" + dir.string() + "' && '" RESVIEW_BINARY
+        const std::string command = "cd '" + dir.string() +
+                                    "' && '" RESVIEW_BINARY
                                     "' --script script.txt benzene.res 2> stderr.txt < /dev/null";
         const int raw = std::system(command.c_str());
         status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

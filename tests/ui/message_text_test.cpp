@@ -10,15 +10,18 @@ TEST(MessageText, FileNamesInTheCodePage) {
     };
     const Case cases[] = {
         {"abc.res", "abc.res"},
-        {"caf\xC3\xA9.res", "caf\x82.res"},                  // é
-        {"\xC3\x91U\xC3\x9F.ins", "\xA5U\xE1.ins"},          // Ñ, ß
-        {"\xC3\x87\xC3\xBC\xC3\xBF", "\x80\x81\x98"},        // Ç ü ÿ: first and last letters
-        {"\xC5\x82\xC3\xB3" "d\xC5\xBA.res", "?\xA2" "d?.res"},  // ł and ź are not in it
-        {"\xE6\xB0\xB4.res", "?.res"},                      // a CJK character is one "?"
-        {"\xF0\x9F\x98\x80x", "?x"},                        // so is a four-byte one
-        {"bad\xE9.res", "bad?.res"},                        // Latin-1 byte, not UTF-8
-        {"\xC0\xAF", "??"},                                 // overlong "/" is two bad bytes
-        {"\xE2\x82", "??"},                                 // cut sequence
+        {"caf\xC3\xA9.res", "caf\x82.res"},            // é
+        {"\xC3\x91U\xC3\x9F.ins", "\xA5U\xE1.ins"},    // Ñ, ß
+        {"\xC3\x87\xC3\xBC\xC3\xBF", "\x80\x81\x98"},  // Ç ü ÿ: first and last letters
+        {"\xC5\x82\xC3\xB3"
+         "d\xC5\xBA.res",
+         "?\xA2"
+         "d?.res"},                     // ł and ź are not in it
+        {"\xE6\xB0\xB4.res", "?.res"},  // a CJK character is one "?"
+        {"\xF0\x9F\x98\x80x", "?x"},    // so is a four-byte one
+        {"bad\xE9.res", "bad?.res"},    // Latin-1 byte, not UTF-8
+        {"\xC0\xAF", "??"},             // overlong "/" is two bad bytes
+        {"\xE2\x82", "??"},             // cut sequence
         {"tab\there", "tab?here"},
     };
     for (const Case& c : cases) EXPECT_EQ(toCodePage(c.utf8), c.shown) << c.utf8;
@@ -58,8 +61,8 @@ TEST(MessageText, ReasonFirstOverAsManyLinesAsItNeeds) {
     // text after the name stays whole; the name gives way
     const std::vector<std::string> written =
         messageLines("Written: " + path + ", backup x.ins.bak", path, 20, 3);
-    EXPECT_EQ(written, (std::vector<std::string>{"Written:", "/home/~a/2026/x.ins,",
-                                                  "backup x.ins.bak"}));
+    EXPECT_EQ(written,
+              (std::vector<std::string>{"Written:", "/home/~a/2026/x.ins,", "backup x.ins.bak"}));
     EXPECT_EQ(messageLines("Duplicate label C1 in RESI 2", "", 20, 4),
               (std::vector<std::string>{"Duplicate label C1", "in RESI 2"}));
     EXPECT_EQ(withCodePagePath("No such file: /d/caf\xC3\xA9.res", "/d/caf\xC3\xA9.res"),
