@@ -90,6 +90,12 @@ GrowHooks interactiveHooks(ProgramState& ps, Ui& ui, GrowthView* view) {
     return hooks;
 }
 
+// A growth or packing that stopped at the list's bound says so, or the picture passes for
+// the whole.
+void showAtomLimit(Ui& ui) {
+    showMessage(ui, kStatusLine, 4, " Limit " + std::to_string(kGrowAtomLimit) + " atoms");
+}
+
 // Targets are picked one per click until the user ends picking; a fragment growth handles
 // one target and ends the loop.
 void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
@@ -102,16 +108,17 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
         ending = !picking;
         StructureSnapshot before;
         const size_t count = ps.atoms.size();
+        GrowStop stop = GrowStop::Done;
         if (atom) {
             before = takeSnapshot(ps);
             ps.growAbort = false;
             if (kind == GrowKind::Fragment) {
                 clearPrompt(ui, 1, promptLines);
                 promptLines = 0;
-                growFragmentShown(ps, ui, *atom);
+                stop = growFragmentShown(ps, ui, *atom);
                 ending = true;
             } else {
-                growFrom(ps, kind, *atom, hooks);
+                stop = growFrom(ps, kind, *atom, hooks);
             }
         }
         clearStructureArea(ui);
@@ -122,6 +129,7 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
                          "grow of " + std::to_string(ps.atoms.size() - count) + " atoms");
         ps.pendingAxis = 0;
         drawStructure(ps, ui, ps.drawColour);
+        if (stop == GrowStop::AtomLimit) showAtomLimit(ui);
     }
     clearPrompt(ui, 1, promptLines);
 }
@@ -137,20 +145,19 @@ void packCommand(ProgramState& ps, Ui& ui, PackKind kind) {
     recordChange(ps, std::move(before), "pack of " + std::to_string(added) + " atoms");
     ps.pendingAxis = 0;
     redraw(ps, ui);
-    // the cell is only partly packed: say so, or the picture passes for the whole cell
-    if (atLimit)
-        showMessage(ui, kStatusLine, 4, " Limit " + std::to_string(kGrowAtomLimit) + " atoms");
+    if (atLimit) showAtomLimit(ui);
 }
 
 }  // namespace
 
-void growFragmentShown(ProgramState& ps, Ui& ui, Atom& target) {
+GrowStop growFragmentShown(ProgramState& ps, Ui& ui, Atom& target) {
     ps.growOrigin.taken = false;
     showMessage(ui, kStatusLine, 3, " Growing fragment ...");
     GrowthView view{GrowthBonds(ps), nowMs(*ui.dev)};
-    growMolecule(ps, target, interactiveHooks(ps, ui, &view));
+    const GrowStop stop = growMolecule(ps, target, interactiveHooks(ps, ui, &view));
     showFreeMemory(ui);
     showMessage(ui, kStatusLine, 3, "");
+    return stop;
 }
 
 void growMenu(ProgramState& ps, Ui& ui) {

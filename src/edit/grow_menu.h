@@ -1,6 +1,7 @@
 // The grow menu: completing molecules from the symmetry operators.
 #pragma once
 
+#include "geometry/growing.h"
 #include "model/structure.h"
 #include "ui/ui.h"
 
@@ -10,4 +11,4 @@ void growMenu(ProgramState& ps, Ui& ui);
 // before every grow step (Escape stops), the new atoms get their bonds as they come and the
 // structure is re-centred and redrawn at most every 30 ms. The caller rebuilds, re-centres
 // and draws once it is over.
-void growFragmentShown(ProgramState& ps, Ui& ui, Atom& target);
+GrowStop growFragmentShown(ProgramState& ps, Ui& ui, Atom& target);

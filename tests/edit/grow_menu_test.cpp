@@ -269,28 +269,39 @@ TEST(GrowMenuPack, AddsTheImagesAsOneUndoStepWithTheCellShown) {
     }
 }
 
-TEST(GrowMenuPack, SaysSoWhenItStopsAtTheAtomLimit) {
-    for (const bool full : {false, true}) {
-        SCOPED_TRACE(full ? "at the limit" : "with room");
-        GrowRig rig;
-        rig.load("pack_p21c.res");
-        if (full) {
-            // peaks a cell apart, far off, fill the list up to a few atoms below the limit
-            for (int i = 0; rig.ps.atoms.size() < kGrowAtomLimit - 3; ++i) {
-                Atom& peak = appendAtom(rig.ps);
-                peak.label = "Q1";
-                peak.element = "Q ";
-                peak.x = 10.0f + static_cast<float>(i % 64);
-                peak.y = 10.0f + static_cast<float>(i / 64 % 64);
-                peak.z = 10.0f + static_cast<float>(i / 4096);
+// A packing or a growth that stops at the list's bound says so on status line 2.
+TEST(GrowMenu, SaysSoWhenItStopsAtTheAtomLimit) {
+    for (const bool grow : {false, true})
+        for (const bool full : {false, true}) {
+            SCOPED_TRACE(std::string(grow ? "grow fragment" : "pack cell") +
+                         (full ? " at the limit" : " with room"));
+            GrowRig rig;
+            rig.load(grow ? "inversion_molecule.res" : "pack_p21c.res");
+            const size_t start = rig.ps.atoms.size();
+            if (full) {
+                // peaks a cell apart, far off, fill the list up to just below the limit;
+                for (int i = 0; rig.ps.atoms.size() < kGrowAtomLimit - (grow ? 1 : 3); ++i) {
+                    Atom& peak = appendAtom(rig.ps);
+                    peak.label = "Q1";
+                    peak.element = "Q ";
+                    // on both sides, so that the centre and the picked atom stay in view
+                    const float side = i % 2 ? 1.0f : -1.0f;
+                    const int n = i / 2;
+                    peak.x = side * (10.0f + static_cast<float>(n % 64));
+                    peak.y = side * (10.0f + static_cast<float>(n / 64 % 64));
+                    peak.z = side * (10.0f + static_cast<float>(n / 4096));
+                }
             }
             rig.show();
+            const std::string command =
+                grow ? std::string(kGrowFragment) + rig.click("C1") + "wait 100\n"
+                     : std::string(kPackAtoms);
+            ASSERT_TRUE(rig.run(command + kSnap + kExit));
+            EXPECT_GT(rig.ps.atoms.size(), start);
+            EXPECT_EQ(rig.ps.atoms.size() == kGrowAtomLimit, full);
+            ASSERT_EQ(rig.snaps.size(), 1u);
+            EXPECT_EQ(rig.snaps[0].line2, full ? " Limit 200000 atoms" : "");
         }
-        ASSERT_TRUE(rig.run(std::string(kPackAtoms) + kSnap + kExit));
-        EXPECT_EQ(rig.ps.atoms.size() == kGrowAtomLimit, full);
-        ASSERT_EQ(rig.snaps.size(), 1u);
-        EXPECT_EQ(rig.snaps[0].line2, full ? " Limit 200000 atoms" : "");
-    }
 }
 
 // The menu adds each new atom's bonds and redraws at most every 30 ms; the old way re-centred
