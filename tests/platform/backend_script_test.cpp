@@ -2,13 +2,14 @@
 #include "platform/backend_script.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <tuple>
+
+#include "png_read.h"
 
 namespace {
 
@@ -356,14 +357,11 @@ TEST(ScriptBackendRun, SnapWritesThePictureWithThePointer) {
     const std::string messages = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(messages.find("script line 4"), std::string::npos) << messages;
 
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str()));
-    image.format = PNG_FORMAT_RGB;
-    ASSERT_EQ(image.width, 640u);
-    ASSERT_EQ(image.height, 480u);
-    std::vector<Rgb> pixels(640 * 480);
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    PngPixels shotPixels;
+    ASSERT_TRUE(readPngFile(shot, shotPixels));
+    ASSERT_EQ(shotPixels.width, 640);
+    ASSERT_EQ(shotPixels.height, 480);
+    const std::vector<Rgb>& pixels = shotPixels.pixels;
     const Picture expected = composePicture(run.dev);
     ASSERT_EQ(pixels.size(), expected.pixels.size());
     for (size_t i = 0; i < pixels.size(); ++i) {

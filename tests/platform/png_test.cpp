@@ -1,35 +1,14 @@
 // PNG output: what is written reads back pixel for pixel, and failures come back as messages.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/png_writer.h"
+#include "png_read.h"
 
 namespace {
-
-struct ReadBack {
-    int width = 0, height = 0;
-    std::vector<Rgb> pixels;
-};
-
-bool readPng(const std::string& path, ReadBack& out) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> bytes(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return false;
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    out.pixels.clear();
-    for (size_t i = 0; i + 2 < bytes.size(); i += 3)
-        out.pixels.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
-    return true;
-}
 
 std::string tempPath(const char* name) {
     return (std::filesystem::temp_directory_path() / name).string();
@@ -55,8 +34,8 @@ TEST(Png, RoundTripKeepsEveryPixel) {
     const std::string path = tempPath("resview_png_round_trip.png");
     std::string error;
     ASSERT_TRUE(writePng(path, w, h, pixels, error)) << error;
-    ReadBack back;
-    ASSERT_TRUE(readPng(path, back));
+    PngPixels back;
+    ASSERT_TRUE(readPngFile(path, back));
     EXPECT_EQ(back.width, w);
     EXPECT_EQ(back.height, h);
     EXPECT_TRUE(same(back.pixels, pixels));
@@ -78,8 +57,8 @@ TEST(Png, FramebufferIsWrittenAsTheScreenShowsIt) {
         const std::string path = tempPath("resview_png_framebuffer.png");
         std::string error;
         ASSERT_TRUE(writeFramebufferPng(path, fb, error)) << error;
-        ReadBack back;
-        ASSERT_TRUE(readPng(path, back));
+        PngPixels back;
+        ASSERT_TRUE(readPngFile(path, back));
         ASSERT_EQ(back.width, fb.width);
         ASSERT_EQ(back.height, fb.height);
         EXPECT_TRUE(same(back.pixels[static_cast<size_t>(fb.width) * 3 + 2], c.shown));

@@ -3,7 +3,6 @@
 // row's hash; any other mismatch is a fault. On a mismatch the test prints the new hash and
 // keeps the picture in golden_failures/ under the test's working directory.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cinttypes>
@@ -16,40 +15,24 @@
 #include <string>
 #include <vector>
 
+#include "../platform/png_read.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-bool readPng(const fs::path& path, Pixels& out) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    out.rgb.assign(PNG_IMAGE_SIZE(image), 0);
-    if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return false;
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    return true;
-}
-
 // The free-memory figure and its bar follow the heap the program holds, which every change
 // to the code moves: the bottom of the panel is left out of the hash.
-void maskMemoryLines(Pixels& p) {
+void maskMemoryLines(PngPixels& p) {
     const int left = static_cast<int>(751 / 1000.0 * (p.width - 1));
     const int top = static_cast<int>((1000 - 58) / 1000.0 * (p.height - 1));
     for (int y = top; y < p.height; ++y)
         for (int x = left; x < p.width; ++x)
-            for (int c = 0; c < 3; ++c) p.rgb[(static_cast<size_t>(y) * p.width + x) * 3 + c] = 0;
+            p.pixels[static_cast<size_t>(y) * p.width + x] = Rgb{0, 0, 0};
 }
 
 // FNV-1a over the size and the pixels.
-uint64_t hashPixels(const Pixels& p) {
+uint64_t hashPixels(const PngPixels& p) {
     uint64_t h = 0xcbf29ce484222325ull;
     auto add = [&h](uint8_t byte) {
         h ^= byte;
@@ -57,7 +40,11 @@ uint64_t hashPixels(const Pixels& p) {
     };
     for (int v : {p.width, p.height})
         for (int k = 0; k < 4; ++k) add(static_cast<uint8_t>(v >> (8 * k)));
-    for (uint8_t byte : p.rgb) add(byte);
+    for (const Rgb& c : p.pixels) {
+        add(c.r);
+        add(c.g);
+        add(c.b);
+    }
     return h;
 }
 
@@ -252,8 +239,8 @@ TEST(GoldenScreens, EveryMenuAndDialogAsRecorded) {
         std::string got;
         for (int n = 1; n <= count; ++n) {
             const fs::path picture = r.dir / (std::to_string(n) + ".png");
-            Pixels pixels;
-            if (!readPng(picture, pixels)) {
+            PngPixels pixels;
+            if (!readPngFile(picture.string(), pixels)) {
                 ADD_FAILURE() << "no picture " << picture;
                 continue;
             }
