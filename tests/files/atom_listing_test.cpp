@@ -12,6 +12,8 @@
 #include "files/ins_writer.h"
 #include "model/element_table.h"
 
+#include "text_lines.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -19,16 +21,6 @@ namespace fs = std::filesystem;
 std::string slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 std::vector<std::string> wordsOf(const std::string& line) {

@@ -14,6 +14,7 @@
 #include "files/structure_load.h"
 #include "geometry/interactions.h"
 #include "model/connectivity.h"
+#include "text_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -37,16 +38,6 @@ ProgramState withHtab(const std::string& text) {
     centreStructure(ps);
     queueHtabLines(ps);  // what "Write HTAB" does
     return ps;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 // The lines from the first starting with `from` up to the first atom line (C1 here).
