@@ -20,8 +20,9 @@
 #include <fstream>
 #include <limits>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+#include "platform/parallel_parts.h"
 
 namespace {
 
@@ -521,9 +522,7 @@ constexpr unsigned kMaxThreads = 8;
 
 ContactLists listContacts(const ContactFinder& finder) {
     const size_t count = finder.points.size();
-    unsigned threads =
-        std::min<unsigned>(kMaxThreads, std::max(1u, std::thread::hardware_concurrency()));
-    threads = static_cast<unsigned>(std::min<size_t>(threads, 1 + count / kAtomsPerThread));
+    const unsigned threads = partCount(count, kAtomsPerThread, kMaxThreads);
     struct Part {
         std::vector<uint32_t> counts, contacts;
     };
@@ -549,10 +548,7 @@ ContactLists listContacts(const ContactFinder& finder) {
             mine.counts.push_back(static_cast<uint32_t>(mine.contacts.size() - before));
         }
     };
-    std::vector<std::thread> pool;
-    for (unsigned part = 1; part < threads; ++part) pool.emplace_back(work, part);
-    work(0);
-    for (std::thread& thread : pool) thread.join();
+    runParts(threads, work);
     lists.start.reserve(count + 1);
     lists.start.push_back(0);
     for (const Part& part : parts) {

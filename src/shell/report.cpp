@@ -6,7 +6,6 @@
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "geometry/packing.h"
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
+#include "platform/parallel_parts.h"
 #include "shell/interactions_report.h"
 
 using nlohmann::json;
@@ -189,10 +189,7 @@ void printRuns(const JsonWriter& w, const std::vector<const Atom*>& atoms, size_
             printed[r] = part.takePrinted();
         }
     };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
+    runParts(threads, [&](unsigned) { work(); });
 }
 
 // The atoms array's elements in list order, the text one writer prints. The ellipsoids are
@@ -203,8 +200,7 @@ void writeAtoms(JsonWriter& w, const ProgramState& ps) {
     std::vector<const Atom*> atoms;
     atoms.reserve(ps.atoms.size());
     for (const Atom& atom : ps.atoms) atoms.push_back(&atom);
-    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostPrintThreads);
-    threads = static_cast<unsigned>(std::min<size_t>(threads, atoms.size() / kAtomsPerRun));
+    const unsigned threads = partCount(atoms.size(), kAtomsPerRun, kMostPrintThreads);
     AdpWalk carried(ps.cell, scale);  // the walk where the next run starts
     if (threads <= 1) {
         for (const Atom* atom : atoms) writeAtomJson(w, *atom, carried.next(*atom));
