@@ -13,6 +13,9 @@ namespace {
 
 std::atomic<size_t> live{0};
 std::atomic<size_t> peak{0};
+// Off outside a HeapCounting scope: the threads of the other benchmarks would all meet at
+// the two counters and time that rather than the allocator.
+std::atomic<bool> counting{false};
 
 constexpr size_t kBlockHeader = sizeof(size_t);
 
@@ -23,6 +26,7 @@ size_t blockSize(void* block) {
 void* allocate(size_t size) {
     void* block = std::malloc(size == 0 ? 1 : size);
     if (!block) throw std::bad_alloc();
+    if (!counting.load(std::memory_order_relaxed)) return block;
     size_t now = live += blockSize(block);
     size_t high = peak.load();
     while (now > high && !peak.compare_exchange_weak(high, now)) {
@@ -32,7 +36,7 @@ void* allocate(size_t size) {
 
 void release(void* block) {
     if (!block) return;
-    live -= blockSize(block);
+    if (counting.load(std::memory_order_relaxed)) live -= blockSize(block);
     std::free(block);
 }
 
@@ -40,6 +44,14 @@ void release(void* block) {
 
 HeapCount heapCount() {
     return {live.load(), peak.load()};
+}
+
+HeapCounting::HeapCounting() {
+    counting = true;
+}
+
+HeapCounting::~HeapCounting() {
+    counting = false;
 }
 
 void resetHeapPeak() {

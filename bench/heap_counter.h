@@ -8,6 +8,15 @@ struct HeapCount {
     size_t peak = 0;  // highest `live` since resetHeapPeak
 };
 
+// Blocks are counted only while one of these lives; take differences of counts within it (a
+// block made before it and freed within it is taken off).
+struct HeapCounting {
+    HeapCounting();
+    ~HeapCounting();
+    HeapCounting(const HeapCounting&) = delete;
+    HeapCounting& operator=(const HeapCounting&) = delete;
+};
+
 HeapCount heapCount();
 // Start a new peak from the bytes live now.
 void resetHeapPeak();

@@ -72,8 +72,9 @@ void BM_ReadStructure(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto ps = freshState();
+        std::string bytes = text;  // as a file's bytes, taken over by the reader
         state.ResumeTiming();
-        readStructureText(*ps, text, nullptr);
+        readStructureBytes(*ps, std::move(bytes), nullptr);
         state.PauseTiming();
         ps.reset();
         state.ResumeTiming();
@@ -180,6 +181,7 @@ void BM_MemoryPerAtom(benchmark::State& state) {
         std::ofstream out(path, std::ios::binary);
         out << textOf(atoms);
     }
+    HeapCounting counting;
     HeapCount empty{}, read{}, bonded{};
     size_t readPeak = 0, rebuildPeak = 0, count = 0;
     for (auto _ : state) {

@@ -43,12 +43,12 @@ std::vector<int> residueAtLines(const StructureSource& source) {
         const SourceLine& line = source.lines[i];
         if (line.kind == SourceLineKind::AfterEnd) ended = true;
         if (!ended && line.kind == SourceLineKind::Instruction) {
-            std::string keyword = upperName(firstWord(line.text).substr(0, 4));
+            std::string keyword = upperName(firstWord(line.text()).substr(0, 4));
             if (keyword == "RESI") {
                 // RESI class number or RESI number class: the integer is the number
                 current = kNoResidue;
                 size_t pos = 0;
-                std::string_view text = line.text;
+                std::string_view text = line.text();
                 for (int n = 0; pos < text.size(); ++n) {
                     while (pos < text.size() && isBlank(text[pos])) ++pos;
                     size_t stop = pos;
@@ -102,7 +102,7 @@ namespace {
 
 bool afixLine(const SourceLine& line, int& value) {
     if (line.kind != SourceLineKind::Instruction) return false;
-    std::string_view text = line.text;
+    std::string_view text = line.text();
     if (upperName(firstWord(text).substr(0, 4)) != "AFIX") return false;
     size_t pos = text.find_first_of(" \t");
     value = 0;

@@ -6,13 +6,16 @@
 #include "files/ins_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "files/safe_output.h"
 #include "model/symmetry.h"
 #include "model/text_format.h"
+#include "platform/parallel_parts.h"
 
 namespace {
 
@@ -31,7 +35,7 @@ constexpr size_t kSnippetLength = 40;  // start of a line quoted in an error mes
 constexpr float kDefaultSof = 11.0f;   // what SHELXL assumes when the column is missing
 constexpr float kDefaultU = 0.05f;
 constexpr int kMaxAtomNumbers = 11;  // SFAC number, x y z, sof, six U values
-const char* const kAbsent = "-";
+constexpr std::string_view kAbsent = "-";
 
 enum class Action : uint8_t { Cell, Text, Symm, Copy, Latt, Acta, LeastSquares, Cgls, Afix, Sfac };
 
@@ -253,37 +257,34 @@ std::string snippet(std::string_view text) {
     return out;
 }
 
-// Where the line from `pos` ends: its first CR or LF, npos when neither follows. One memchr
-// for the LF and one over the line for a CR, rather than a test of every byte against both.
-size_t lineEndFrom(std::string_view body, size_t pos) {
-    const char* start = body.data() + pos;
-    size_t rest = body.size() - pos;
-    const void* lf = std::memchr(start, '\n', rest);
-    size_t length = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : rest;
-    if (const void* cr = std::memchr(start, '\r', length))
-        return pos + static_cast<size_t>(static_cast<const char*>(cr) - start);
-    return lf ? pos + length : std::string_view::npos;
+// Where a part of the file may begin: the start of the line after the first line end at or
+// after `pos` (a CR, an LF or a CR LF pair), or the end of the body.
+size_t lineStartAfter(std::string_view body, size_t pos) {
+    while (pos < body.size() && body[pos] != '\n' && body[pos] != '\r') ++pos;
+    if (pos == body.size()) return pos;
+    return body[pos] == '\r' && pos + 1 < body.size() && body[pos + 1] == '\n' ? pos + 2 : pos + 1;
 }
 
-void splitLines(std::string_view text, StructureSource& source) {
-    size_t end = text.find(kEndOfFile);
-    if (end == std::string_view::npos) end = text.size();
-    source.trailer.assign(text.substr(end));
-    std::string_view body = text.substr(0, end);
-    source.lines.reserve(static_cast<size_t>(std::count(body.begin(), body.end(), '\n')) + 1);
-    size_t pos = 0;
-    while (pos < body.size()) {
-        size_t stop = lineEndFrom(body, pos);
-        SourceLine& line = source.lines.emplace_back();
-        if (stop == std::string_view::npos) {
-            line.text.assign(body.substr(pos));
-            break;
+// Cuts [from, to) of the body into lines; `to` is a line start or the body's end. A line ends
+// at its first CR or LF: one memchr finds the next LF (kept while lines end in CR before it)
+// and one over the line its CR, rather than a test of every byte against both.
+void splitRange(std::string_view body, size_t from, size_t to, std::vector<SourceLine>& lines) {
+    const char* const base = body.data();
+    const char* lf = nullptr;  // the next LF at or after pos, base + to when none
+    for (size_t pos = from; pos < to;) {
+        if (!lf || lf < base + pos) {
+            lf = static_cast<const char*>(std::memchr(base + pos, '\n', to - pos));
+            if (!lf) lf = base + to;
         }
-        line.text.assign(body.substr(pos, stop - pos));
-        size_t endLength =
-            (body[stop] == '\r' && stop + 1 < body.size() && body[stop + 1] == '\n') ? 2 : 1;
-        line.lineEnd.assign(body.substr(stop, endLength));
-        pos = stop + endLength;
+        const void* cr = std::memchr(base + pos, '\r', static_cast<size_t>(lf - (base + pos)));
+        const size_t stop = static_cast<size_t>((cr ? static_cast<const char*>(cr) : lf) - base);
+        SourceLine& line = lines.emplace_back();
+        line.start = base + pos;
+        line.length = static_cast<uint32_t>(stop - pos);
+        if (stop == body.size()) break;  // a last line without a line end
+        line.endLength =
+            body[stop] == '\r' && stop + 1 < body.size() && body[stop + 1] == '\n' ? 2 : 1;
+        pos = stop + line.endLength;
     }
 }
 
@@ -333,15 +334,248 @@ bool isOtherShelxInstruction(std::string_view word) {
     return findKey(keys, word.substr(0, 4), 4) >= 0;
 }
 
+std::string_view withoutContinuation(std::string_view text) {
+    text = withoutComment(text);
+    takeContinuationMark(text);
+    return text;
+}
+
+// What a line is on its own: the reader's choice for a line that neither follows END nor
+// continues the line before. Only the line's text goes into it (and the next line's, for an
+// atom continued there), so the lines of a large file are looked at in parts on several
+// threads, then applied in file order.
+enum class LineShape : uint8_t {
+    Comment,   // blank or "!"
+    Indented,  // starts with a blank: a continuation
+    Include,   // "+file", a SHELXL include file
+    Remark,    // REM
+    End,       // END
+    Skipped,   // another prefix of the skipped lines
+    Known,     // an instruction of kInstructions
+    Other,     // another SHELX instruction
+    Atom,      // a well-formed atom line
+    NotAtom,   // none of these
+};
+struct LineFacts {
+    LineShape shape = LineShape::Comment;
+    bool continues = false;   // ends in "=" once a comment is taken off
+    uint8_t instruction = 0;  // for Known: its place in kInstructions
+};
+
+// What an atom line's own text tells of its element: the SFAC number (0 for a peak) and
+// whether the label makes it a peak.
+struct ParsedSfac {
+    uint8_t sfac = 0;
+    bool peak = false;
+};
+
+// What the lines before an atom line give its atom, filled in file order.
+struct AtomContext {
+    int32_t sourceLine = -1;  // -1: the line was read as no atom line
+    int16_t ridingAfix = 0;
+    uint8_t slot = 0;   // of the SFAC table, or kUnknownSlot
+    uint32_t cell = 0;  // the cell in force, as Reader::cells has it
+};
+constexpr uint8_t kUnknownSlot = 255;
+
+// The atoms of the atom lines of a part of the file as far as their own text tells, in file
+// order; the element, riding group and Cartesian place come from their contexts.
+struct PartAtoms {
+    AtomList atoms;
+    std::vector<ParsedSfac> sfac;
+};
+
+LineFacts factsOf(std::string_view line, std::string_view& content) {
+    LineFacts facts;
+    content = withoutComment(line);
+    facts.continues = takeContinuationMark(content);
+    if (trimBlanks(line).empty() || line[0] == '!') return facts;
+    if (isBlank(line[0])) {
+        facts.shape = LineShape::Indented;
+        return facts;
+    }
+    if (line[0] == '+') {
+        facts.shape = LineShape::Include;
+        return facts;
+    }
+    std::string_view prefix = line.substr(0, 3);
+    // A digit after three letters makes a label (CON1), never an instruction.
+    const bool keywordLike = !(line.size() > 3 && isDigit(line[3]));
+    size_t pos = 0;
+    if (keywordLike && !isInstructionLine(prefix)) {
+        facts.shape = equalsIgnoringCase(prefix, "REM")   ? LineShape::Remark
+                      : equalsIgnoringCase(prefix, "END") ? LineShape::End
+                                                          : LineShape::Skipped;
+    } else if (const Instruction* known = keywordLike ? findInstruction(prefix) : nullptr) {
+        facts.shape = LineShape::Known;
+        facts.instruction = static_cast<uint8_t>(known - kInstructions);
+    } else if (keywordLike && isOtherShelxInstruction(nextWord(line, pos))) {
+        facts.shape = LineShape::Other;
+    } else {
+        facts.shape = LineShape::Atom;  // until its numbers are read
+    }
+    return facts;
+}
+
+// The atom of an atom line: its text without comment and continuation mark, and when it
+// ends in "=" the next line's (empty when there is none). False for a line that is no
+// well-formed atom line.
+bool parseAtomLine(std::string_view content, std::string_view next, bool continued,
+                   PartAtoms& parsed) {
+    size_t pos = 0;
+    std::string_view label = nextWord(content, pos);
+    AtomNumbers numbers;
+    if (!readAtomSfacNumber(nextWord(content, pos), numbers.sfac)) return false;
+    if (!readAtomValues(content.substr(pos), numbers)) return false;
+    if (continued && !readAtomValues(withoutContinuation(next), numbers)) return false;
+    const bool peak = toUpper(label[0]) == 'Q';
+    // an anisotropic atom needs all six U values; a peak's extra column is its height
+    if (numbers.count < 3 || (!peak && numbers.count > 5 && numbers.count < 10)) return false;
+
+    Atom& atom = parsed.atoms.emplace_back();
+    parsed.sfac.push_back({static_cast<uint8_t>(peak ? 0 : numbers.sfac), peak});
+    const float* v = numbers.value;
+    atom.x = v[0];
+    atom.y = v[1];
+    atom.z = v[2];
+    atom.sof = numbers.count > 3 ? v[3] : kDefaultSof;
+    atom.u11 = numbers.count > 4 ? v[4] : kDefaultU;
+    atom.kind = 1;
+    if (!peak && numbers.count == 10) {
+        atom.u22 = v[5];
+        atom.u33 = v[6];
+        atom.u23 = v[7];
+        atom.u13 = v[8];
+        atom.u12 = v[9];
+        atom.kind = 2;
+    }
+    float* coordinate[3] = {&atom.x, &atom.y, &atom.z};
+    uint8_t* fixed[3] = {&atom.fixedX, &atom.fixedY, &atom.fixedZ};
+    for (int k = 0; k < 3; ++k) {
+        *fixed[k] = 0;
+        if (*coordinate[k] > 5.0f) {
+            *coordinate[k] = static_cast<float>(*coordinate[k] - 10.0);
+            *fixed[k] = 10;
+        }
+    }
+    atom.label = cutText(label, kLabelCapacity);
+    atom.labelAsRead = atom.label;
+    atom.ridingAfix = 0;
+    atom.targetKind = atom.kind;
+    atom.hfixCode = 0;
+    return true;
+}
+
+// The text of the line that starts at `pos`, without its line end.
+std::string_view lineTextAt(std::string_view body, size_t pos) {
+    size_t stop = pos;
+    while (stop < body.size() && body[stop] != '\n' && body[stop] != '\r') ++stop;
+    return body.substr(pos, stop - pos);
+}
+
+// The lines of one part of the file, looked at on their own.
+struct LinePart {
+    std::vector<SourceLine> lines;
+    std::vector<LineFacts> facts;
+    PartAtoms parsed;
+};
+
+// Cuts [from, to) of the body into lines (`to` a line start or the body's end), tells what
+// each is on its own and reads the atom lines' atoms.
+void readPart(std::string_view body, size_t from, size_t to, LinePart& part) {
+    splitRange(body, from, to, part.lines);
+    part.facts.resize(part.lines.size());
+    std::string buffer, nextBuffer;
+    for (size_t n = 0; n < part.lines.size(); ++n) {
+        std::string_view content;
+        LineFacts& facts = part.facts[n] =
+            factsOf(blanksForTabs(part.lines[n].text(), buffer), content);
+        if (facts.shape != LineShape::Atom) continue;
+        std::string_view next;
+        if (facts.continues && n + 1 < part.lines.size())
+            next = blanksForTabs(part.lines[n + 1].text(), nextBuffer);
+        else if (facts.continues && to < body.size())
+            next = blanksForTabs(lineTextAt(body, to), nextBuffer);
+        if (!parseAtomLine(content, next, facts.continues, part.parsed))
+            facts.shape = LineShape::NotAtom;
+    }
+}
+
+// Below this many bytes a part (a few thousand lines) are read on one thread.
+constexpr size_t kBytesPerPart = size_t{256} << 10;
+constexpr unsigned kPartsPerThread = 4;
+
+// Calls work(part) for every part, on `threads` threads that each take the next part not yet
+// taken, so that a thread slowed by other work on the machine holds up no more than its part.
+template <class Work>
+void runPartsShared(size_t parts, unsigned threads, Work&& work) {
+    std::atomic<size_t> next{0};
+    runParts(threads, [&](unsigned) {
+        for (size_t part; (part = next++) < parts;) work(part);
+    });
+}
+
+// The body's lines, what each is on its own and the atoms of its atom lines, read in parts
+// (as many as `results` holds) on `threads` threads. The parts begin at line starts, so each
+// line falls in one part whole; the atoms stay in their parts' lists, their SFAC numbers are
+// gathered in `sfac`.
+void readLines(std::string_view body, unsigned threads, std::vector<LinePart>& results,
+               std::vector<SourceLine>& lines, std::vector<LineFacts>& facts,
+               std::vector<ParsedSfac>& sfac) {
+    const size_t parts = results.size();
+    std::vector<size_t> cut(parts + 1, body.size());
+    cut[0] = 0;
+    for (size_t p = 1; p < parts; ++p)
+        cut[p] = std::max(cut[p - 1], lineStartAfter(body, body.size() / parts * p));
+    std::vector<std::exception_ptr> failed(parts);
+    runPartsShared(parts, threads, [&](size_t p) {
+        try {
+            readPart(body, cut[p], cut[p + 1], results[p]);
+        } catch (...) {  // out of memory: thrown again on the calling thread
+            failed[p] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failed)
+        if (failure) std::rethrow_exception(failure);
+    if (parts == 1) {
+        lines = std::move(results[0].lines);
+        facts = std::move(results[0].facts);
+        sfac = std::move(results[0].parsed.sfac);
+        return;
+    }
+    size_t total = 0, atoms = 0;
+    for (const LinePart& part : results) {
+        total += part.lines.size();
+        atoms += part.parsed.sfac.size();
+    }
+    lines.reserve(total);
+    facts.reserve(total);
+    sfac.reserve(atoms);
+    for (LinePart& part : results) {
+        lines.insert(lines.end(), part.lines.begin(), part.lines.end());
+        facts.insert(facts.end(), part.facts.begin(), part.facts.end());
+        sfac.insert(sfac.end(), part.parsed.sfac.begin(), part.parsed.sfac.end());
+        part.lines = {};
+        part.facts = {};
+    }
+}
+
 // One read in progress.
 struct Reader {
     Structure& ps;
     std::string* display;
-    Atom* lastParent = nullptr;
+    size_t lastParent = 0;  // the last atom that was no hydrogen, when hasParent
+    bool hasParent = false;
     int16_t afixNumber = 0;
     int notUnderstood = 0;
     bool sfacOverflowReported = false;
     std::string buffer, nextBuffer;
+    std::vector<LineFacts> facts;       // by line
+    std::vector<ParsedSfac> sfac;       // of the atom lines, in file order
+    std::vector<AtomContext> contexts;  // the same
+    std::vector<UnitCell> cells;        // the cell before the first CELL line, then each
+    size_t lineAtom = 0;                // of the line being read, when lineHasAtom
+    bool lineHasAtom = false;
 
     Reader(Structure& state, std::string* displayText) : ps(state), display(displayText) {}
 
@@ -353,7 +587,7 @@ struct Reader {
         if (notUnderstood++ == 0)
             error(kErrorLineNotUnderstood, static_cast<int>(index) + 1,
                   "Line " + std::to_string(index + 1) +
-                      " not understood: " + snippet(ps.source.lines[index].text));
+                      " not understood: " + snippet(ps.source.lines[index].text()));
     }
 
     void writeDisplay(std::string_view keyword, std::string_view argument) {
@@ -366,7 +600,7 @@ struct Reader {
     // Text of line index+1 for a continued instruction or atom, or empty when none.
     std::string_view continuationText(size_t index) {
         if (index + 1 >= ps.source.lines.size()) return {};
-        return blanksForTabs(ps.source.lines[index + 1].text, nextBuffer);
+        return blanksForTabs(ps.source.lines[index + 1].text(), nextBuffer);
     }
 
     void storeText(std::string ParameterTexts::*text, std::string_view argument) {
@@ -385,6 +619,7 @@ struct Reader {
                 for (double& number : value)
                     if (!parseReal(nextWord(argument, pos), number)) return false;
                 setCell(ps, value[0], value[1], value[2], value[3], value[4], value[5], value[6]);
+                cells.push_back(ps.cell);
                 return true;
             }
             case Action::Text:
@@ -442,73 +677,26 @@ struct Reader {
         return true;
     }
 
-    // Returns false for a line that is not a well-formed atom line.
-    bool readAtom(std::string_view line, size_t index, bool continued) {
-        size_t pos = 0;
-        std::string_view label = nextWord(line, pos);
-        AtomNumbers numbers;
-        if (!readAtomSfacNumber(nextWord(line, pos), numbers.sfac)) return false;
-        if (!readAtomValues(line.substr(pos), numbers)) return false;
-        if (continued && !readAtomValues(withoutContinuation(continuationText(index)), numbers))
-            return false;
-        const bool peak = toUpper(label[0]) == 'Q';
-        // an anisotropic atom needs all six U values; a peak's extra column is its height
-        if (numbers.count < 3 || (!peak && numbers.count > 5 && numbers.count < 10)) return false;
-
-        Atom& atom = appendAtom(ps);
-        atom.sourceLine = static_cast<int32_t>(index);
-        const float* v = numbers.value;
-        atom.x = v[0];
-        atom.y = v[1];
-        atom.z = v[2];
-        atom.sof = numbers.count > 3 ? v[3] : kDefaultSof;
-        atom.u11 = numbers.count > 4 ? v[4] : kDefaultU;
-        atom.kind = 1;
-        if (!peak && numbers.count == 10) {
-            atom.u22 = v[5];
-            atom.u33 = v[6];
-            atom.u23 = v[7];
-            atom.u13 = v[8];
-            atom.u12 = v[9];
-            atom.kind = 2;
-        }
-        float* coordinate[3] = {&atom.x, &atom.y, &atom.z};
-        uint8_t* fixed[3] = {&atom.fixedX, &atom.fixedY, &atom.fixedZ};
-        for (int k = 0; k < 3; ++k) {
-            *fixed[k] = 0;
-            if (*coordinate[k] > 5.0f) {
-                *coordinate[k] = static_cast<float>(*coordinate[k] - 10.0);
-                *fixed[k] = 10;
-            }
-        }
-        atom.label = cutText(label, kLabelCapacity);
-        int sfac = peak ? 0 : numbers.sfac;
-        const std::string& symbol =
-            sfac <= ps.sfacCount ? ps.sfacTable[sfac].symbol : ps.elements[kUnknownRow].symbol;
-        // An element file may leave the peak and unknown rows empty; an empty symbol would
-        // make a peak an ordinary atom and match every empty row.
-        if (!symbol.empty())
-            atom.element = cutText(symbol, kSymbolCapacity);
-        else
-            atom.element = peak ? "Q " : "??";
-        atom.labelAsRead = atom.label;
-        atom.ridingAfix = 0;
-        atom.targetKind = atom.kind;
-        atom.hfixCode = 0;
-        if (atom.element != "H ") {
-            lastParent = &atom;
+    // Takes the atom parsed from line `index`, with what the lines before set: the SFAC
+    // table's slot, the riding group, the cell. False when the line is no well-formed atom
+    // line. The atoms themselves are completed afterwards, on the threads that made them.
+    bool takeAtom(size_t index) {
+        if (!lineHasAtom) return false;
+        AtomContext& context = contexts[lineAtom];
+        const uint8_t number = sfac[lineAtom].sfac;
+        context.sourceLine = static_cast<int32_t>(index);
+        context.slot = number <= ps.sfacCount ? number : kUnknownSlot;
+        context.cell = static_cast<uint32_t>(cells.size() - 1);
+        ++ps.atomCount;
+        const std::string& symbol = symbolOf(ps, context.slot);
+        if (symbol.size() < 2 || symbol[0] != 'H' || symbol[1] != ' ') {
+            lastParent = lineAtom;
+            hasParent = true;
             afixNumber = 0;
-        } else if (lastParent) {
-            lastParent->ridingAfix = afixNumber;
+        } else if (hasParent) {
+            contexts[lastParent].ridingAfix = afixNumber;
         }
-        orthogonalise(ps.cell, atom);
         return true;
-    }
-
-    static std::string_view withoutContinuation(std::string_view text) {
-        text = withoutComment(text);
-        takeContinuationMark(text);
-        return text;
     }
 
     // After END only the peaks and the weights SHELXL suggests count; every other line is
@@ -529,73 +717,63 @@ struct Reader {
         }
         if (equalsIgnoringCase(line.substr(0, 3), "REM")) return;
         continuing = takeContinuationMark(content);
-        if (toUpper(line[0]) == 'Q' && !readAtom(content, index, continuing))
-            lineNotUnderstood(index);
+        // a peak line was read as an atom line, on the same text
+        if (toUpper(line[0]) == 'Q' && !takeAtom(index)) lineNotUnderstood(index);
     }
 
-    // Lines read without a keyword: continuations, blank lines, comments, include files.
-    // False for a line that starts with a word.
-    bool readPlainLine(SourceLine& source, std::string_view line, bool& continuing) {
-        if (continuing) {
-            source.kind = SourceLineKind::Continuation;
-            std::string_view content = withoutComment(line);
-            continuing = takeContinuationMark(content);
-        } else if (trimBlanks(line).empty() || line[0] == '!') {
-            source.kind = SourceLineKind::Comment;
-        } else if (isBlank(line[0])) {
-            source.kind = SourceLineKind::Continuation;
-        } else if (line[0] == '+') {  // a SHELXL include file
-            source.kind = SourceLineKind::Instruction;
-        } else {
-            return false;
-        }
-        return true;
-    }
-
-    // An instruction line or an atom line.
-    void readWordLine(size_t index, std::string_view line, bool& afterEnd, bool& continuing) {
+    void readInstruction(size_t index, const Instruction& instruction, bool& continuing) {
         SourceLine& source = ps.source.lines[index];
-        std::string_view prefix = line.substr(0, 3);
-        // A digit after three letters makes a label (CON1), never an instruction.
-        const bool keywordLike = !(line.size() > 3 && isDigit(line[3]));
-        if (keywordLike && !isInstructionLine(prefix)) {
-            const bool remark = equalsIgnoringCase(prefix, "REM");
-            source.kind = remark ? SourceLineKind::Comment : SourceLineKind::Instruction;
-            if (equalsIgnoringCase(prefix, "END")) afterEnd = true;
-            if (!remark) {
-                std::string_view argument = withoutComment(line);
-                continuing = takeContinuationMark(argument);
-            }
-            return;
+        std::string_view line = blanksForTabs(source.text(), buffer);
+        source.kind = SourceLineKind::Instruction;
+        std::string_view argument = restAfter(line, 4);
+        const bool title =
+            instruction.action == Action::Text && instruction.text == &ParameterTexts::titlText;
+        if (!title) {
+            argument = withoutComment(argument);
+            continuing = takeContinuationMark(argument);
         }
-        const Instruction* instruction = keywordLike ? findInstruction(prefix) : nullptr;
-        if (instruction) {
-            source.kind = SourceLineKind::Instruction;
-            std::string_view argument = restAfter(line, 4);
-            const bool title = instruction->action == Action::Text &&
-                               instruction->text == &ParameterTexts::titlText;
-            if (!title) {
-                argument = withoutComment(argument);
-                continuing = takeContinuationMark(argument);
-            }
-            if (!runInstruction(*instruction, restAfter(source.text, 4), argument, index,
-                                continuing)) {
-                source.kind = SourceLineKind::Unknown;
-                lineNotUnderstood(index);
-            }
-            return;
-        }
-        size_t pos = 0;
-        std::string_view firstWord = nextWord(line, pos);
-        std::string_view content = withoutComment(line);
-        continuing = takeContinuationMark(content);
-        if (keywordLike && isOtherShelxInstruction(firstWord)) {
-            source.kind = SourceLineKind::Instruction;
-        } else if (readAtom(content, index, continuing)) {
-            source.kind = SourceLineKind::Atom;
-        } else {
+        if (!runInstruction(instruction, restAfter(source.text(), 4), argument, index,
+                            continuing)) {
             source.kind = SourceLineKind::Unknown;
             lineNotUnderstood(index);
+        }
+    }
+
+    // A line that neither follows END nor continues the line before.
+    void readLine(size_t index, const LineFacts& facts, bool& afterEnd, bool& continuing) {
+        SourceLineKind& kind = ps.source.lines[index].kind;
+        switch (facts.shape) {
+            case LineShape::Comment:
+            case LineShape::Remark:
+                kind = SourceLineKind::Comment;
+                return;
+            case LineShape::Indented:
+                kind = SourceLineKind::Continuation;
+                return;
+            case LineShape::Include:
+                kind = SourceLineKind::Instruction;
+                return;
+            case LineShape::End:
+                afterEnd = true;
+                [[fallthrough]];
+            case LineShape::Skipped:
+            case LineShape::Other:
+                kind = SourceLineKind::Instruction;
+                continuing = facts.continues;
+                return;
+            case LineShape::Known:
+                readInstruction(index, kInstructions[facts.instruction], continuing);
+                return;
+            case LineShape::Atom:
+            case LineShape::NotAtom:
+                continuing = facts.continues;
+                if (takeAtom(index)) {
+                    kind = SourceLineKind::Atom;
+                } else {
+                    kind = SourceLineKind::Unknown;
+                    lineNotUnderstood(index);
+                }
+                return;
         }
     }
 
@@ -603,13 +781,61 @@ struct Reader {
         std::vector<SourceLine>& lines = ps.source.lines;
         bool afterEnd = false;
         bool continuing = false;  // the line before ended with "="
+        size_t nextAtom = 0;
+        contexts.resize(sfac.size());
+        cells.assign(1, ps.cell);
         for (size_t index = 0; index < lines.size(); ++index) {
-            std::string_view line = blanksForTabs(lines[index].text, buffer);
-            if (afterEnd)
-                readAfterEnd(index, line, continuing);
-            else if (!readPlainLine(lines[index], line, continuing))
-                readWordLine(index, line, afterEnd, continuing);
+            const LineFacts& line = facts[index];
+            // every atom line has its parsed atom, taken or left for the line it is
+            lineHasAtom = line.shape == LineShape::Atom;
+            if (lineHasAtom) lineAtom = nextAtom++;
+            if (afterEnd) {
+                readAfterEnd(index, blanksForTabs(lines[index].text(), buffer), continuing);
+            } else if (continuing) {
+                lines[index].kind = SourceLineKind::Continuation;
+                continuing = line.continues;
+            } else {
+                readLine(index, line, afterEnd, continuing);
+            }
         }
+    }
+
+    // Each part's atoms completed from their contexts on a thread of its own (those of lines
+    // read as no atom line dropped), then the parts' lists joined in file order.
+    void completeAtoms(std::vector<LinePart>& parts, unsigned threads) {
+        std::vector<size_t> first(parts.size() + 1, 0);
+        for (size_t p = 0; p < parts.size(); ++p)
+            first[p + 1] = first[p] + parts[p].parsed.atoms.size();
+        runPartsShared(parts.size(), threads, [&](size_t p) {
+            AtomList& atoms = parts[p].parsed.atoms;
+            size_t n = first[p];
+            for (auto atom = atoms.begin(); atom != atoms.end(); ++n) {
+                if (contexts[n].sourceLine < 0)
+                    atom = atoms.erase(atom);
+                else
+                    completeAtom(*atom++, contexts[n], sfac[n].peak);
+            }
+        });
+        for (LinePart& part : parts) ps.atoms.splice(ps.atoms.end(), part.parsed.atoms);
+    }
+
+    void completeAtom(Atom& atom, const AtomContext& context, bool peak) const {
+        atom.sourceLine = context.sourceLine;
+        atom.ridingAfix = context.ridingAfix;
+        const std::string& symbol = symbolOf(ps, context.slot);
+        // An element file may leave the peak and unknown rows empty; an empty symbol would
+        // make a peak an ordinary atom and match every empty row.
+        if (!symbol.empty())
+            atom.element.assign(symbol, 0, kSymbolCapacity);
+        else
+            atom.element = peak ? "Q " : "??";
+        orthogonalise(cells[context.cell], atom);
+    }
+
+    // A slot's symbol; every slot is filled once, so the table at the end gives what it gave
+    // when the atom was read.
+    static const std::string& symbolOf(const Structure& ps, uint8_t slot) {
+        return slot == kUnknownSlot ? ps.elements[kUnknownRow].symbol : ps.sfacTable[slot].symbol;
     }
 };
 
@@ -665,14 +891,13 @@ std::string cellTextOf(const UnitCell& cell) {
            formatFixed(cell.cellBeta, 3) + " " + formatFixed(cell.cellGamma, 3);
 }
 
-void readStructureText(Structure& ps, std::string_view text, std::string* displayTmp) {
+namespace {
+
+// What a read starts from: no atoms, operators, texts or errors of the last file.
+void clearForRead(Structure& ps, std::string* displayTmp) {
     if (displayTmp) displayTmp->clear();
-    ParameterTexts& texts = ps.texts;
-    for (std::string* kept :
-         {&texts.tempText, &texts.zerrText, &texts.lsText, &texts.cglsText, &texts.fmapText,
-          &texts.planText, &texts.hklfText, &texts.gridText, &texts.extiText, &texts.wghtText,
-          &texts.swatText, &texts.fvarText, &texts.titlText})
-        *kept = kAbsent;
+    // the cell text is made anew after every read
+    for (const ParameterTextField& field : kParameterTextFields) ps.texts.*field.text = kAbsent;
     ps.actaFlag = false;
     releaseAtoms(ps);
     releaseSymOps(ps);
@@ -684,11 +909,11 @@ void readStructureText(Structure& ps, std::string_view text, std::string* displa
     ps.sfacTable[0] = ps.elements[kPeakRow];
     ps.lattType = 1;
     addIdentityOp(ps);
+}
 
-    splitLines(text, ps.source);
-    Reader reader(ps, displayTmp);
-    reader.run();
-
+// What follows the lines: the lattice, the requests, the defaults of absent texts.
+void finishRead(Structure& ps, int notUnderstood) {
+    ParameterTexts& texts = ps.texts;
     expandLattice(ps);
     applyRequestLines(ps);
     if (texts.zerrText == kAbsent) texts.zerrText = "1  0.0  0.0  0.0  0.0  0.0  0.0";
@@ -697,13 +922,39 @@ void readStructureText(Structure& ps, std::string_view text, std::string* displa
     texts.cellText = cutText(cellTextOf(ps.cell), kParameterCapacity);
     if (texts.lsText == kAbsent && texts.cglsText == kAbsent) texts.lsText = "4";
     if (texts.hklfText == kAbsent) texts.hklfText = "4";
-    if (reader.notUnderstood > 1) {
-        int more = reader.notUnderstood - 1;
+    if (notUnderstood > 1) {
+        int more = notUnderstood - 1;
         ps.readerErrors.push_back({kErrorMoreLinesNotUnderstood, 0,
                                    std::to_string(more) +
                                        (more == 1 ? " more line" : " more lines") +
                                        " not understood"});
     }
+}
+
+}  // namespace
+
+void readStructureBytes(Structure& ps, std::string text, std::string* displayTmp,
+                        const ReadOptions& options) {
+    clearForRead(ps, displayTmp);
+    auto bytes = std::make_shared<const std::string>(std::move(text));
+    ps.source.bytes = bytes;
+    std::string_view all = *bytes;
+    const size_t end = std::min(all.find(kEndOfFile), all.size());
+    ps.source.trailer.assign(all.substr(end));
+    std::string_view body = all.substr(0, end);
+    const unsigned threads = options.threads > 0 ? std::min(options.threads, 64u)
+                                                 : partCount(body.size(), kBytesPerPart);
+    Reader reader(ps, displayTmp);
+    std::vector<LinePart> results(threads == 1 ? 1 : threads * kPartsPerThread);
+    readLines(body, threads, results, ps.source.lines, reader.facts, reader.sfac);
+    reader.run();
+    reader.completeAtoms(results, threads);
+    finishRead(ps, reader.notUnderstood);
+}
+
+void readStructureText(Structure& ps, std::string_view text, std::string* displayTmp,
+                       const ReadOptions& options) {
+    readStructureBytes(ps, std::string(text), displayTmp, options);
 }
 
 namespace {
@@ -743,7 +994,7 @@ ReadOutcome readStructureFile(Structure& ps, const std::string& path,
     } else if (isCifPath(path)) {
         readCifText(ps, bytes, path, display, outcome);
     } else {
-        readStructureText(ps, bytes, &display);
+        readStructureBytes(ps, std::move(bytes), &display);
         outcome.loaded = true;
     }
     if (!outcome.loaded || !isCifPath(path)) ps.cifBlock = CifBlockChoice();

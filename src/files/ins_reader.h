@@ -28,9 +28,18 @@ struct ReadOutcome {
 // centring are left to the caller.
 ReadOutcome readStructureFile(Structure& ps, const std::string& path,
                               const std::string& displayTmpPath);
+struct ReadOptions {
+    // Parts the lines are read in at once, each on its own thread; 0 chooses by the size of
+    // the text (one for a small file). The structure read is the same for any number.
+    unsigned threads = 0;
+};
 // The same on text already in memory; *displayTmp (when not null) receives the DISPLAY.TMP
 // text with CR LF line ends.
-void readStructureText(Structure& ps, std::string_view text, std::string* displayTmp);
+void readStructureText(Structure& ps, std::string_view text, std::string* displayTmp,
+                       const ReadOptions& options = {});
+// The same keeping `text` itself as the source's bytes, without a copy.
+void readStructureBytes(Structure& ps, std::string text, std::string* displayTmp,
+                        const ReadOptions& options = {});
 
 // False for the prefixes of lines that are skipped (blank, REM, END, PART, ...); any case.
 bool isInstructionLine(std::string_view prefix);

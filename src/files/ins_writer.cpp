@@ -201,17 +201,17 @@ private:
     std::map<std::string, int> addedSlot;     // elements SFAC lacked, new numbers
     std::map<int32_t, const Atom*> fromLine;  // written atoms by source line
 
-    std::string prefixOf(size_t i) const { return upperCased(lines[i].text.substr(0, 3)); }
+    std::string prefixOf(size_t i) const { return upperCased(lines[i].text().substr(0, 3)); }
 
     bool isInstruction(size_t i, std::string_view keyword4) const {
         return lines[i].kind == SourceLineKind::Instruction &&
-               keywordOf(lines[i].text, 4) == keyword4;
+               keywordOf(lines[i].text(), 4) == keyword4;
     }
 
     // The last line of the line's continuation chain.
     size_t blockEnd(size_t i) const {
         size_t j = i;
-        while (j + 1 < writtenEnd && continues(lines[j].text) &&
+        while (j + 1 < writtenEnd && continues(lines[j].text()) &&
                lines[j + 1].kind == SourceLineKind::Continuation)
             ++j;
         return j;
@@ -231,7 +231,7 @@ private:
         // Blank lines after END are kept, so that an unchanged file is written as it was.
         bool blankTail = true;
         for (size_t i = afterEnd; i < lines.size(); ++i)
-            blankTail = blankTail && allBlank(lines[i].text);
+            blankTail = blankTail && allBlank(lines[i].text());
         writtenEnd = blankTail ? lines.size() : afterEnd;
         consumed.assign(lines.size(), false);
 
@@ -244,8 +244,8 @@ private:
         for (size_t i = 0; i < afterEnd; ++i)
             if (lines[i].kind == SourceLineKind::Atom) atomLines.push_back(i);
         for (const SourceLine& line : lines)
-            if (!line.lineEnd.empty()) {
-                defaultEnd = line.lineEnd;
+            if (!line.lineEnd().empty()) {
+                defaultEnd = line.lineEnd();
                 break;
             }
 
@@ -274,10 +274,11 @@ private:
     // The model as the reader makes it from the lines that are written, to tell what changed.
     void readBaseline() {
         std::string text;
-        for (size_t i = 0; i < afterEnd; ++i) text += lines[i].text + lines[i].lineEnd;
+        for (size_t i = 0; i < afterEnd; ++i)
+            text.append(lines[i].text()).append(lines[i].lineEnd());
         baseline.elements = ps.elements;
         baseline.cell = ps.cell;  // a file without CELL keeps the cell it was read with
-        readStructureText(baseline, text, nullptr);
+        readStructureBytes(baseline, std::move(text), nullptr);
         baselineAt.assign(lines.size(), nullptr);
         for (const Atom& atom : baseline.atoms)
             if (atom.sourceLine >= 0 && static_cast<size_t>(atom.sourceLine) < lines.size())
@@ -399,7 +400,7 @@ private:
 
     std::string wavelengthText(const std::vector<size_t>& cellLines) const {
         if (!cellLines.empty()) {
-            std::vector<std::string_view> words = wordsOf(lines[cellLines.front()].text);
+            std::vector<std::string_view> words = wordsOf(lines[cellLines.front()].text());
             if (words.size() > 1) return std::string(words[1]);
         }
         if (ps.cell.wavelength > 0 && std::isfinite(ps.cell.wavelength)) {
@@ -451,7 +452,7 @@ private:
         int original = 0;
         if (atom.sourceLine >= 0 && static_cast<size_t>(atom.sourceLine) < lines.size()) {
             std::vector<std::string_view> words =
-                wordsOf(lines[static_cast<size_t>(atom.sourceLine)].text);
+                wordsOf(lines[static_cast<size_t>(atom.sourceLine)].text());
             if (words.size() > 1 && !readAtomSfacNumber(words[1], original)) original = 0;
         }
         if (original >= 1 && original <= slots &&
@@ -490,7 +491,8 @@ private:
     }
 
     void addSourceLines(OutLines& out, size_t i) const {
-        for (size_t j = i; j <= blockEnd(i); ++j) out.push_back({lines[j].text, lines[j].lineEnd});
+        for (size_t j = i; j <= blockEnd(i); ++j)
+            out.push_back({std::string(lines[j].text()), std::string(lines[j].lineEnd())});
     }
 
     void addAtom(OutLines& out, const Atom& atom) {
@@ -512,7 +514,7 @@ private:
         for (size_t i = 0; i < before && i < afterEnd; ++i) {
             const bool isAfix = isInstruction(i, "AFIX"), isPart = isInstruction(i, "PART");
             if (!isAfix && !isPart) continue;
-            std::vector<std::string_view> words = wordsOf(lines[i].text);
+            std::vector<std::string_view> words = wordsOf(lines[i].text());
             int value = 0;
             if (words.size() < 2 || !parseInteger(words[1], value)) value = 0;
             (isAfix ? afix : part) = value;
@@ -551,12 +553,12 @@ private:
         if (renames.empty()) return;
         for (size_t i = 0; i < afterEnd; ++i) {
             if (lines[i].kind != SourceLineKind::Instruction) continue;
-            std::vector<std::string_view> words = wordsOf(lines[i].text);
+            std::vector<std::string_view> words = wordsOf(lines[i].text());
             if (words.empty() || !namesAtoms(splitName(words[0]).label)) continue;
             const int residue = residueOfKeyword(words[0], residueAt[i]);
             for (size_t j = i; j <= blockEnd(i); ++j) {
-                std::string text = renamedInLine(lines[j].text, renames, residue, j == i);
-                if (text != lines[j].text) renamedText[j] = std::move(text);
+                std::string text = renamedInLine(lines[j].text(), renames, residue, j == i);
+                if (text != lines[j].text()) renamedText[j] = std::move(text);
             }
         }
     }
@@ -625,15 +627,15 @@ private:
             insert(unitLine < lines.size() ? unitLine : headAnchor, kInstruction,
                    {"SFAC" + joined});
         } else {
-            std::vector<std::string_view> words = wordsOf(lines[sfacLine].text);
+            std::vector<std::string_view> words = wordsOf(lines[sfacLine].text());
             double number;
             const bool longForm = words.size() > 2 && parseNumberWord(words[2], number);
-            const std::string& text = lines[sfacLine].text;
+            const std::string_view text = lines[sfacLine].text();
             if (!longForm && blockEnd(sfacLine) == sfacLine &&
-                text.find('!') == std::string::npos && !replaced.count(sfacLine) &&
+                text.find('!') == std::string_view::npos && !replaced.count(sfacLine) &&
                 text.size() + joined.size() <= kLineLimit) {
                 consumed[sfacLine] = true;
-                replaced[sfacLine] = {text + joined};
+                replaced[sfacLine] = {std::string(text) + joined};
             } else {
                 insert(blockEnd(sfacLine) + 1, kInstruction, {"SFAC" + joined});
             }
@@ -641,7 +643,7 @@ private:
         if (unitLine == lines.size()) return;
         std::vector<std::string> counts;
         for (size_t j = unitLine; j <= blockEnd(unitLine); ++j) {
-            std::string_view text = lines[j].text;
+            std::string_view text = lines[j].text();
             for (std::string_view word : wordsOf(text.substr(0, text.find('!'))))
                 if (word != "=") counts.emplace_back(word);
         }
@@ -683,7 +685,7 @@ private:
     }
 
     int afixValue(size_t i) const {
-        std::vector<std::string_view> words = wordsOf(lines[i].text);
+        std::vector<std::string_view> words = wordsOf(lines[i].text());
         int value = 0;
         if (words.size() < 2 || !parseInteger(words[1], value)) value = 0;
         return value;
@@ -696,7 +698,7 @@ private:
         std::set<std::string> present;
         for (size_t i = 0; i < endLine; ++i) {
             if (lines[i].kind != SourceLineKind::Instruction) continue;
-            present.insert(normalisedInstruction(lines[i].text));
+            present.insert(normalisedInstruction(lines[i].text()));
             if (isInstruction(i, "EQIV") || isInstruction(i, "HTAB"))
                 anchor = std::max(anchor, blockEnd(i) + 1);
         }
@@ -715,7 +717,9 @@ private:
             if (consumed[i] && !replaced.count(i)) continue;
             if (replaced.count(i)) {
                 for (const std::string& text : replaced[i])
-                    out.push_back({text, lines[i].lineEnd.empty() ? defaultEnd : lines[i].lineEnd});
+                    out.push_back({text, lines[i].lineEnd().empty()
+                                             ? defaultEnd
+                                             : std::string(lines[i].lineEnd())});
                 continue;
             }
             if (i < afterEnd && lines[i].kind == SourceLineKind::Atom) {
@@ -726,7 +730,8 @@ private:
             }
             auto renamed = renamedText.find(i);
             out.push_back(
-                {renamed == renamedText.end() ? lines[i].text : renamed->second, lines[i].lineEnd});
+                {renamed == renamedText.end() ? std::string(lines[i].text()) : renamed->second,
+                 std::string(lines[i].lineEnd())});
         }
         addInsertions(out, writtenEnd);
 

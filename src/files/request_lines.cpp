@@ -25,7 +25,7 @@ std::vector<std::string_view> blockWords(const std::vector<SourceLine>& lines, s
     std::vector<std::string_view> words;
     for (size_t j = i; j < lines.size(); ++j) {
         if (j > i && lines[j].kind != SourceLineKind::Continuation) break;
-        std::string_view text = lines[j].text;
+        std::string_view text = lines[j].text();
         text = text.substr(0, text.find('!'));
         std::vector<std::string_view> more = wordsOf(text);
         const bool goesOn = !more.empty() && more.back() == "=";
@@ -34,6 +34,18 @@ std::vector<std::string_view> blockWords(const std::vector<SourceLine>& lines, s
         if (!goesOn) break;
     }
     return words;
+}
+
+// Whether the first word begins with HFIX or ANIS in any case: only such a line can be a
+// request, so the words of the many other instruction lines are never split.
+bool mayBeRequest(std::string_view text) {
+    size_t start = 0;
+    while (start < text.size() && isBlank(text[start])) ++start;
+    if (text.size() - start < 4) return false;
+    char key[4];
+    for (size_t n = 0; n < 4; ++n) key[n] = toUpper(text[start + n]);
+    const std::string_view word(key, 4);
+    return word == "HFIX" || word == "ANIS";
 }
 
 std::string stem(const std::string& element) {
@@ -135,7 +147,8 @@ std::vector<RequestLine> requestLines(const Structure& ps) {
     std::optional<AtomIndex> atomIndex;  // made at the first request: most files have none
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].kind == SourceLineKind::AfterEnd) break;
-        if (lines[i].kind != SourceLineKind::Instruction) continue;
+        if (lines[i].kind != SourceLineKind::Instruction || !mayBeRequest(lines[i].text()))
+            continue;
         const std::vector<std::string_view> words = blockWords(lines, i);
         if (words.empty()) continue;
         const std::string keyword = upperName(splitName(words[0]).label.substr(0, 4));

@@ -661,8 +661,9 @@ std::vector<std::string> fileHtabLines(const StructureSource& source) {
     std::vector<std::string> lines;
     for (const SourceLine& line : source.lines) {
         if (line.kind != SourceLineKind::Instruction) continue;
-        const std::string text = normalisedLine(line.text);
-        if (text.rfind("EQIV", 0) == 0 || text.rfind("HTAB", 0) == 0) lines.push_back(line.text);
+        const std::string text = normalisedLine(line.text());
+        if (text.rfind("EQIV", 0) == 0 || text.rfind("HTAB", 0) == 0)
+            lines.emplace_back(line.text());
     }
     return lines;
 }

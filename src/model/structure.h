@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,12 +114,19 @@ enum class SourceLineKind : uint8_t {
     Unknown,       // a line the reader did not understand
     AfterEnd,      // any line after END
 };
+// A line as read: a view into StructureSource::bytes, its text followed there by its line end.
 struct SourceLine {
-    std::string text;     // as read, without the line end
-    std::string lineEnd;  // "\r\n", "\n", "\r" or "" for a last line without one
+    const char* start = nullptr;
+    uint32_t length = 0;    // files are at most 2 GB
+    uint8_t endLength = 0;  // 2 for "\r\n", 1 for "\n" or "\r", 0 for a last line without one
     SourceLineKind kind = SourceLineKind::Comment;
+    std::string_view text() const { return {start, length}; }
+    std::string_view lineEnd() const { return {start + length, endLength}; }
 };
 struct StructureSource {
+    // The file's text, kept once and never changed; copies of the source share it, so their
+    // lines stay valid whatever is read next.
+    std::shared_ptr<const std::string> bytes;
     std::vector<SourceLine> lines;
     std::string trailer;  // bytes after a ^Z that ended the file
     // Instruction lines the next written .ins adds after the file's own (EQIV, HTAB); a new

@@ -368,7 +368,7 @@ TEST(CifRealFiles, ShelxlCifReadsThroughItsEmbeddedRes) {
     ProgramState ps = freshState();
     ASSERT_TRUE(readStructureFile(ps, path.string(), "").loaded);
     EXPECT_TRUE(ps.cifBlock.embedded);
-    EXPECT_EQ(ps.source.lines.front().text.rfind("TITL p21c", 0), 0u);
+    EXPECT_EQ(ps.source.lines.front().text().rfind("TITL p21c", 0), 0u);
     EXPECT_EQ(ps.texts.hklfText.substr(0, 1), "4");
     EXPECT_GT(ps.atoms.size(), nonPeakAtoms(ps));  // its Q peaks come along
 }

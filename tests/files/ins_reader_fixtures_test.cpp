@@ -69,7 +69,8 @@ TEST(InsReaderFixtures, EveryFixtureKeepsItsBytes) {
         Loaded loaded;
         load(entry.path().filename().string(), loaded);
         std::string joined;
-        for (const SourceLine& line : loaded.ps.source.lines) joined += line.text + line.lineEnd;
+        for (const SourceLine& line : loaded.ps.source.lines)
+            joined.append(line.text()).append(line.lineEnd());
         EXPECT_EQ(joined + loaded.ps.source.trailer, slurp(entry.path().string()));
     }
 }
@@ -160,6 +161,6 @@ TEST(InsReaderFixtures, RhombohedralInLowerCaseWithCarriageReturnsOnly) {
     EXPECT_EQ(ps.texts.fmapText, "2");
     EXPECT_EQ(ps.texts.tempText, "-123.5");
     EXPECT_TRUE(ps.actaFlag);
-    EXPECT_EQ(ps.source.lines[0].lineEnd, "\r");
+    EXPECT_EQ(ps.source.lines[0].lineEnd(), "\r");
     EXPECT_EQ(f.display.substr(0, 32), "LATT 3\r\nSYMM -Y, X-Y, Z\r\nSYMM Y,");
 }

@@ -80,8 +80,8 @@ TEST(InsReaderNumbers, LineEndsOfEveryKindSplitAlike) {
         readStructureText(ps, text + "tail", nullptr);
         std::string joined;
         for (const SourceLine& line : ps.source.lines) {
-            EXPECT_EQ(line.text.find_first_of("\r\n"), std::string::npos);
-            joined += line.text + line.lineEnd;
+            EXPECT_EQ(line.text().find_first_of("\r\n"), std::string::npos);
+            joined.append(line.text()).append(line.lineEnd());
         }
         EXPECT_EQ(joined, text + "tail");
         EXPECT_EQ(ps.atoms.size(), 1u);

@@ -25,7 +25,7 @@ ProgramState read(std::string_view text, std::string* display = nullptr) {
 
 std::string joined(const StructureSource& source) {
     std::string text;
-    for (const SourceLine& line : source.lines) text += line.text + line.lineEnd;
+    for (const SourceLine& line : source.lines) text.append(line.text()).append(line.lineEnd());
     return text + source.trailer;
 }
 
@@ -523,10 +523,10 @@ TEST(InsReaderSource, LinesAndLineEndsReproduceTheInput) {
     }
     ProgramState ps = read("A\r\nB\rC\nD");
     ASSERT_EQ(ps.source.lines.size(), 4u);
-    EXPECT_EQ(ps.source.lines[0].lineEnd, "\r\n");
-    EXPECT_EQ(ps.source.lines[1].lineEnd, "\r");
-    EXPECT_EQ(ps.source.lines[2].lineEnd, "\n");
-    EXPECT_EQ(ps.source.lines[3].lineEnd, "");
+    EXPECT_EQ(ps.source.lines[0].lineEnd(), "\r\n");
+    EXPECT_EQ(ps.source.lines[1].lineEnd(), "\r");
+    EXPECT_EQ(ps.source.lines[2].lineEnd(), "\n");
+    EXPECT_EQ(ps.source.lines[3].lineEnd(), "");
     ProgramState ended = read(
         "SFAC C\r\n\x1a"
         "C1 1 0.1 0.2 0.3\r\n");

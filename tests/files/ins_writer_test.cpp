@@ -157,7 +157,7 @@ bool hasPeaks(const ProgramState& ps) {
 bool onlyBlankAfterEnd(const ProgramState& ps) {
     for (const SourceLine& line : ps.source.lines)
         if (line.kind == SourceLineKind::AfterEnd &&
-            line.text.find_first_not_of(" \t") != std::string::npos)
+            line.text().find_first_not_of(" \t") != std::string::npos)
             return false;
     return true;
 }

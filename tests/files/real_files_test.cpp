@@ -60,7 +60,7 @@ std::map<std::string, Counts> listedCounts() {
 
 std::string joined(const StructureSource& source) {
     std::string text;
-    for (const SourceLine& line : source.lines) text += line.text + line.lineEnd;
+    for (const SourceLine& line : source.lines) text.append(line.text()).append(line.lineEnd());
     return text + source.trailer;
 }
 

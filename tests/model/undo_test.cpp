@@ -254,7 +254,7 @@ Atom* atomNamedByAnInstruction(ProgramState& ps) {
         const std::string label = upperName(atom.label);
         for (const SourceLine& line : ps.source.lines) {
             if (line.kind != SourceLineKind::Instruction) continue;
-            std::istringstream words(upperName(line.text.substr(0, line.text.find('!'))));
+            std::istringstream words(upperName(line.text().substr(0, line.text().find('!'))));
             std::string word, keyword;
             words >> keyword;
             if (!namesAtoms(keyword)) continue;
