@@ -360,6 +360,10 @@ struct LineFacts {
     LineShape shape = LineShape::Comment;
     bool continues = false;   // ends in "=" once a comment is taken off
     uint8_t instruction = 0;  // for Known: its place in kInstructions
+    // AFIX, the one instruction of nearly every atom group: its number read ahead
+    bool afixRead = false;  // false: not AFIX, or its number unreadable
+    bool afixContinues = false;
+    int16_t afix = 0;
 };
 
 // What an atom line's own text tells of its element: the SFAC number (0 for a peak) and
@@ -409,6 +413,11 @@ LineFacts factsOf(std::string_view line, std::string_view& content) {
     } else if (const Instruction* known = keywordLike ? findInstruction(prefix) : nullptr) {
         facts.shape = LineShape::Known;
         facts.instruction = static_cast<uint8_t>(known - kInstructions);
+        if (known->action == Action::Afix) {
+            std::string_view argument = withoutComment(restAfter(line, 4));
+            facts.afixContinues = takeContinuationMark(argument);
+            facts.afixRead = parseShortInteger(argument, facts.afix);
+        }
     } else if (keywordLike && isOtherShelxInstruction(nextWord(line, pos))) {
         facts.shape = LineShape::Other;
     } else {
@@ -478,6 +487,7 @@ struct LinePart {
     std::vector<SourceLine> lines;
     std::vector<LineFacts> facts;
     PartAtoms parsed;
+    bool mayRequest = false;  // a line may be HFIX or ANIS
 };
 
 // Cuts [from, to) of the body into lines (`to` a line start or the body's end), tells what
@@ -490,6 +500,8 @@ void readPart(std::string_view body, size_t from, size_t to, LinePart& part) {
         std::string_view content;
         LineFacts& facts = part.facts[n] =
             factsOf(blanksForTabs(part.lines[n].text(), buffer), content);
+        if (facts.shape == LineShape::Skipped && mayBeRequest(part.lines[n].text()))
+            part.mayRequest = true;
         if (facts.shape != LineShape::Atom) continue;
         std::string_view next;
         if (facts.continues && n + 1 < part.lines.size())
@@ -721,8 +733,18 @@ struct Reader {
         if (toUpper(line[0]) == 'Q' && !takeAtom(index)) lineNotUnderstood(index);
     }
 
-    void readInstruction(size_t index, const Instruction& instruction, bool& continuing) {
+    void readInstruction(size_t index, const LineFacts& facts, bool& continuing) {
+        const Instruction& instruction = kInstructions[facts.instruction];
         SourceLine& source = ps.source.lines[index];
+        if (instruction.action == Action::Afix) {
+            source.kind = facts.afixRead ? SourceLineKind::Instruction : SourceLineKind::Unknown;
+            continuing = facts.afixContinues;
+            if (facts.afixRead)
+                afixNumber = facts.afix;
+            else
+                lineNotUnderstood(index);
+            return;
+        }
         std::string_view line = blanksForTabs(source.text(), buffer);
         source.kind = SourceLineKind::Instruction;
         std::string_view argument = restAfter(line, 4);
@@ -762,7 +784,7 @@ struct Reader {
                 continuing = facts.continues;
                 return;
             case LineShape::Known:
-                readInstruction(index, kInstructions[facts.instruction], continuing);
+                readInstruction(index, facts, continuing);
                 return;
             case LineShape::Atom:
             case LineShape::NotAtom:
@@ -911,11 +933,12 @@ void clearForRead(Structure& ps, std::string* displayTmp) {
     addIdentityOp(ps);
 }
 
-// What follows the lines: the lattice, the requests, the defaults of absent texts.
-void finishRead(Structure& ps, int notUnderstood) {
+// What follows the lines: the lattice, the requests (when a line may be one), the defaults of
+// absent texts.
+void finishRead(Structure& ps, int notUnderstood, bool mayRequest) {
     ParameterTexts& texts = ps.texts;
     expandLattice(ps);
-    applyRequestLines(ps);
+    if (mayRequest) applyRequestLines(ps);
     if (texts.zerrText == kAbsent) texts.zerrText = "1  0.0  0.0  0.0  0.0  0.0  0.0";
     if (texts.fmapText == kAbsent) texts.fmapText = "2";
     if (texts.planText == kAbsent) texts.planText = "-20";
@@ -949,7 +972,9 @@ void readStructureBytes(Structure& ps, std::string text, std::string* displayTmp
     readLines(body, threads, results, ps.source.lines, reader.facts, reader.sfac);
     reader.run();
     reader.completeAtoms(results, threads);
-    finishRead(ps, reader.notUnderstood);
+    const bool mayRequest = std::any_of(results.begin(), results.end(),
+                                        [](const LinePart& part) { return part.mayRequest; });
+    finishRead(ps, reader.notUnderstood, mayRequest);
 }
 
 void readStructureText(Structure& ps, std::string_view text, std::string* displayTmp,

@@ -36,18 +36,6 @@ std::vector<std::string_view> blockWords(const std::vector<SourceLine>& lines, s
     return words;
 }
 
-// Whether the first word begins with HFIX or ANIS in any case: only such a line can be a
-// request, so the words of the many other instruction lines are never split.
-bool mayBeRequest(std::string_view text) {
-    size_t start = 0;
-    while (start < text.size() && isBlank(text[start])) ++start;
-    if (text.size() - start < 4) return false;
-    char key[4];
-    for (size_t n = 0; n < 4; ++n) key[n] = toUpper(text[start + n]);
-    const std::string_view word(key, 4);
-    return word == "HFIX" || word == "ANIS";
-}
-
 std::string stem(const std::string& element) {
     std::string out = element;
     while (!out.empty() && out.back() == ' ') out.pop_back();
@@ -140,6 +128,16 @@ std::vector<int32_t> namedAtoms(const AtomIndex& index, const std::vector<std::s
 }
 
 }  // namespace
+
+bool mayBeRequest(std::string_view text) {
+    size_t start = 0;
+    while (start < text.size() && isBlank(text[start])) ++start;
+    if (text.size() - start < 4) return false;
+    char key[4];
+    for (size_t n = 0; n < 4; ++n) key[n] = toUpper(text[start + n]);
+    const std::string_view word(key, 4);
+    return word == "HFIX" || word == "ANIS";
+}
 
 std::vector<RequestLine> requestLines(const Structure& ps) {
     const std::vector<SourceLine>& lines = ps.source.lines;

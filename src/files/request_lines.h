@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/structure.h"
@@ -20,5 +21,8 @@ struct RequestLine {
 // ranges C1 > C5), element types ($C), and ANIS n or a bare ANIS for the non-hydrogen atoms
 // that follow.
 std::vector<RequestLine> requestLines(const Structure& ps);
+// Whether the line's first word begins with HFIX or ANIS in any case: only such a line can be
+// a request.
+bool mayBeRequest(std::string_view text);
 // Marks the covered atoms as if requested: hfixCode for HFIX, targetKind 2 for ANIS.
 void applyRequestLines(Structure& ps);
