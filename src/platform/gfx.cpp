@@ -3,9 +3,11 @@
 #include "platform/gfx.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/font8x8.h"
+#include "platform/parallel_parts.h"
 
 namespace {
 
@@ -219,20 +221,18 @@ void textOrigin(const GraphicsDevice& g, int x, int y, int64_t w, int64_t h, int
     ay = g.viewport.top + placeStart(y, h, vertical);
 }
 
-void bitmapText(GraphicsDevice& g, int x, int y, std::string_view text) {
-    const int m = bitmapScale(g.text.charSize);
+// The 8 x 8 glyphs at scale m with their block's top-left corner at (ax, ay).
+void bitmapRun(const Target& target, int64_t ax, int64_t ay, std::string_view text, int m,
+               bool vertical) {
     const int64_t along = int64_t{8} * m * static_cast<int64_t>(text.size());
     const int64_t across = 8 * m;
-    const bool vertical = g.text.direction == TextDirection::Vertical;
-    int64_t ax, ay;
-    textOrigin(g, x, y, vertical ? across : along, vertical ? along : across, ax, ay);
-    Target target = screenTarget(g, g.colour);
     Rect block = vertical ? Rect{ax, ay, ax + across - 1, ay + along - 1}
                           : Rect{ax, ay, ax + along - 1, ay + across - 1};
     if (empty(intersect(block, target.clip))) return;
     if (m == 1 && !vertical) {  // the usual case, pixel by pixel within the clipped rows
         const Rect& c = target.clip;
-        for (int r = std::max<int64_t>(0, c.y0 - ay); r < 8 && ay + r <= c.y1; ++r) {
+        for (int r = static_cast<int>(std::max<int64_t>(0, c.y0 - ay)); r < 8 && ay + r <= c.y1;
+             ++r) {
             uint8_t* row = target.pixels + (ay + r) * target.width;
             for (size_t i = 0; i < text.size(); ++i) {
                 const int64_t x0 = ax + static_cast<int64_t>(i) * 8;
@@ -267,6 +267,15 @@ void bitmapText(GraphicsDevice& g, int x, int y, std::string_view text) {
             }
         }
     }
+}
+
+// Top-left corner of a bitmap text's block.
+void bitmapOrigin(const GraphicsDevice& g, int x, int y, size_t length, int64_t& ax, int64_t& ay) {
+    const int m = bitmapScale(g.text.charSize);
+    const int64_t along = int64_t{8} * m * static_cast<int64_t>(length);
+    const int64_t across = 8 * m;
+    const bool vertical = g.text.direction == TextDirection::Vertical;
+    textOrigin(g, x, y, vertical ? across : along, vertical ? along : across, ax, ay);
 }
 
 // A stroked glyph rasterised once per font and size; text is then made of these pictures.
@@ -392,7 +401,10 @@ const StrokeTextPicture* shortTextPicture(GraphicsDevice& g, int fontIndex, int 
         size < 0 || size > 255)
         return nullptr;
     const uint64_t key = packedTextKey(fontIndex, size, text);
-    if (g.shortTextKeys.empty()) resizeShortTexts(g, 1024);
+    if (g.shortTextKeys.empty()) {
+        resizeShortTexts(g, 1024);
+        g.shortTextPictures.reserve(kMostTextPictures);  // never moved while texts point in
+    }
     size_t at = findShortText(g, key);
     if (g.shortTextKeys[at] == key) return &g.shortTextPictures[g.shortTextSlots[at]];
     if (g.shortTextPictures.size() >= kMostTextPictures) {
@@ -408,13 +420,18 @@ const StrokeTextPicture* shortTextPicture(GraphicsDevice& g, int fontIndex, int 
     return &g.shortTextPictures.back();
 }
 
-// Labels all over a large picture: the text's picture clipped once, then copied row by row.
-void copyTextPicture(const GraphicsDevice& g, const Target& screen, int x, int y,
-                     const StrokeTextPicture& pic, int64_t across) {
-    if (pic.bits.empty()) return;
+// Where a text's picture goes: its top-left corner, absolute.
+void pictureCorner(const GraphicsDevice& g, int x, int y, const StrokeTextPicture& pic,
+                   int64_t across, int64_t& gx, int64_t& gy) {
     int64_t ax, ay;
     textOrigin(g, x, y, pic.along, across, ax, ay);
-    const int64_t gx = ax + pic.x0, gy = ay + pic.y0;
+    gx = ax + pic.x0;
+    gy = ay + pic.y0;
+}
+
+// Labels all over a large picture: the text's picture clipped once, then copied row by row.
+void copyPictureAt(const Target& screen, int64_t gx, int64_t gy, const StrokeTextPicture& pic) {
+    if (pic.bits.empty()) return;
     const Rect r = intersect({gx, gy, gx + pic.width - 1, gy + pic.height - 1}, screen.clip);
     if (empty(r)) return;
     const uint8_t ink = screen.ink;
@@ -535,7 +552,9 @@ void strokeText(GraphicsDevice& g, int x, int y, std::string_view text) {
     if (g.writeMode == WriteMode::Copy && !vertical && text.size() <= kMostPictureText) {
         const StrokeTextPicture* pic = shortTextPicture(g, fontIndex, size, text);
         if (!pic) pic = &textPicture(g, fontIndex, size, text);
-        copyTextPicture(g, screenTarget(g, g.colour), x, y, *pic, across);
+        int64_t gx, gy;
+        pictureCorner(g, x, y, *pic, across, gx, gy);
+        copyPictureAt(screenTarget(g, g.colour), gx, gy, *pic);
         return;
     }
     StrokeRun run{g, text, fontIndex, size};
@@ -553,6 +572,254 @@ void strokeText(GraphicsDevice& g, int x, int y, std::string_view text) {
     else
         copyRunPixels(run, screen);
 }
+
+// Calls drawn on several threads. Each run's calls become ops on a thread of its own, the
+// texts found in the picture caches, which are only read there (texts not yet pictured are
+// made afterwards, on the calling thread). The ops are then sorted into bands of rows and
+// each band is written by one thread, applying its ops in the calls' order, so every pixel
+// sees the same writes in the same order as the calls made one by one.
+namespace calls {
+
+constexpr size_t kFewCalls = 8192;  // made one by one
+constexpr int64_t kBandRows = 8;
+constexpr unsigned kMostThreads = 8;
+
+struct Op {
+    enum class Kind : uint8_t { Line, Picture, Bitmap, Unpictured };
+    Kind kind = Kind::Line;
+    uint8_t ink = 0;
+    int32_t a = 0, b = 0, c = 0, d = 0;  // line: viewport points; else the absolute corner
+    const void* data = nullptr;          // the picture, or the text (c bytes)
+};
+
+// The settings every call of one gfxDrawCalls shares.
+struct Setting {
+    const GraphicsDevice& g;
+    Rect clip;
+    int64_t left, top;  // viewport origin
+    bool xorMode, bitmapFont;
+    int fontIndex, size, scale;
+    int64_t across;  // a stroked text's height
+};
+
+const StrokeTextPicture* cachedPicture(const Setting& s, std::string_view text, std::string& key) {
+    const GraphicsDevice& g = s.g;
+    if (text.size() <= kMostShortText && s.fontIndex <= 255 && s.size <= 255) {
+        if (g.shortTextKeys.empty()) return nullptr;
+        const uint64_t packed = packedTextKey(s.fontIndex, s.size, text);
+        const size_t at = findShortText(g, packed);
+        return g.shortTextKeys[at] == packed ? &g.shortTextPictures[g.shortTextSlots[at]] : nullptr;
+    }
+    key.clear();
+    key.push_back(static_cast<char>(s.fontIndex));
+    key.push_back(static_cast<char>(s.size));
+    key.append(text);
+    auto found = g.strokeTextCache.find(key);
+    return found == g.strokeTextCache.end() ? nullptr : &found->second;
+}
+
+bool outside(const Setting& s, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    return empty(intersect({x0, y0, x1, y1}, s.clip));
+}
+
+// The op of a pictured text, or nothing when it lies outside the clip.
+void addPicture(const Setting& s, int x, int y, const StrokeTextPicture& pic, uint8_t ink,
+                std::vector<Op>& ops) {
+    int64_t gx, gy;
+    pictureCorner(s.g, x, y, pic, s.across, gx, gy);
+    if (pic.bits.empty() || outside(s, gx, gy, gx + pic.width - 1, gy + pic.height - 1)) return;
+    ops.push_back(
+        {Op::Kind::Picture, ink, static_cast<int32_t>(gx), static_cast<int32_t>(gy), 0, 0, &pic});
+}
+
+void addText(const Setting& s, const GfxCall& call, uint8_t ink, std::string& key,
+             std::vector<Op>& ops) {
+    const std::string_view text(call.text, static_cast<size_t>(call.c));
+    if (s.bitmapFont) {
+        int64_t ax, ay;
+        bitmapOrigin(s.g, call.a, call.b, text.size(), ax, ay);
+        const int64_t along = int64_t{8} * s.scale * static_cast<int64_t>(text.size());
+        if (outside(s, ax, ay, ax + along - 1, ay + 8 * s.scale - 1)) return;
+        ops.push_back({Op::Kind::Bitmap, ink, static_cast<int32_t>(ax), static_cast<int32_t>(ay),
+                       call.c, 0, call.text});
+        return;
+    }
+    if (const StrokeTextPicture* pic = cachedPicture(s, text, key)) {
+        addPicture(s, call.a, call.b, *pic, ink, ops);
+        return;
+    }
+    ops.push_back({Op::Kind::Unpictured, ink, call.a, call.b, call.c, 0, call.text});
+}
+
+// One run's ops, starting from the colour the runs before it left.
+void runOps(const Setting& s, const std::vector<GfxCall>& run, uint8_t colour,
+            std::vector<Op>& ops) {
+    uint8_t ink = inkOf(s.g, colour);
+    std::string key;
+    for (const GfxCall& call : run) {
+        switch (call.kind) {
+            case GfxCall::Kind::Colour:
+                ink = inkOf(s.g, call.a);
+                break;
+            case GfxCall::Kind::Line:
+                ops.push_back({Op::Kind::Line, ink, call.a, call.b, call.c, call.d, nullptr});
+                break;
+            case GfxCall::Kind::Text:
+                if (call.c > 0) addText(s, call, ink, key, ops);
+                break;
+        }
+    }
+}
+
+// Rows an op may write.
+void opRows(const Setting& s, const Op& op, int64_t& y0, int64_t& y1) {
+    switch (op.kind) {
+        case Op::Kind::Line:  // a thick line reaches one row further
+            y0 = s.top + std::min(op.b, op.d) - 1;
+            y1 = s.top + std::max(op.b, op.d) + 1;
+            return;
+        case Op::Kind::Picture:
+            y0 = op.b;
+            y1 = op.b + static_cast<const StrokeTextPicture*>(op.data)->height - 1;
+            return;
+        default:
+            y0 = op.b;
+            y1 = op.b + 8 * int64_t{s.scale} - 1;
+            return;
+    }
+}
+
+void writeOp(const Setting& s, const Op& op, const Target& target) {
+    switch (op.kind) {
+        case Op::Kind::Line:
+            drawLineAbs(target, s.left + op.a, s.top + op.b, s.left + op.c, s.top + op.d,
+                        gfxLinePattern(s.g.line), s.g.line.thickness);
+            return;
+        case Op::Kind::Picture:
+            copyPictureAt(target, op.a, op.b, *static_cast<const StrokeTextPicture*>(op.data));
+            return;
+        default:
+            bitmapRun(
+                target, op.a, op.b,
+                std::string_view(static_cast<const char*>(op.data), static_cast<size_t>(op.c)),
+                s.scale, false);
+            return;
+    }
+}
+
+// Pictures the texts the caches did not have; false (nothing changed that matters) when
+// that could start a cache again, which would take the pictures found earlier away.
+bool pictureTheRest(GraphicsDevice& g, const Setting& s, std::vector<std::vector<Op>>& ops) {
+    size_t unpictured = 0;
+    for (const auto& run : ops)
+        for (const Op& op : run) unpictured += op.kind == Op::Kind::Unpictured;
+    if (unpictured == 0) return true;
+    if (g.shortTextPictures.size() + unpictured >= kMostTextPictures ||
+        g.strokeTextCache.size() + unpictured >= kMostTextPictures)
+        return false;
+    for (auto& run : ops) {
+        std::vector<Op> kept;
+        kept.reserve(run.size());
+        for (const Op& op : run) {
+            if (op.kind != Op::Kind::Unpictured) {
+                kept.push_back(op);
+                continue;
+            }
+            const std::string_view text(static_cast<const char*>(op.data),
+                                        static_cast<size_t>(op.c));
+            const StrokeTextPicture* pic = shortTextPicture(g, s.fontIndex, s.size, text);
+            if (!pic) pic = &textPicture(g, s.fontIndex, s.size, text);
+            addPicture(s, op.a, op.b, *pic, op.ink, kept);
+        }
+        run = std::move(kept);
+    }
+    return true;
+}
+
+void makeOneByOne(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& runs) {
+    for (const auto& run : runs) {
+        for (const GfxCall& call : run) {
+            switch (call.kind) {
+                case GfxCall::Kind::Colour:
+                    gfxSetColour(g, call.a);
+                    break;
+                case GfxCall::Kind::Line:
+                    gfxLine(g, call.a, call.b, call.c, call.d);
+                    break;
+                case GfxCall::Kind::Text:
+                    gfxOutTextXY(g, call.a, call.b,
+                                 std::string_view(call.text, static_cast<size_t>(call.c)));
+                    break;
+            }
+        }
+    }
+}
+
+// The ops copied band by band, each band's run by run in order, so that a band's writer reads
+// them one after another: band b is ops[start[b * runs] .. start[(b + 1) * runs]).
+struct Bins {
+    std::vector<uint32_t> start;
+    std::vector<Op> ops;
+};
+
+// The bands an op reaches, as [first, last]; first > last when none.
+void opBands(const Setting& s, const Op& op, int64_t& first, int64_t& last) {
+    int64_t y0 = 0, y1 = 0;
+    opRows(s, op, y0, y1);
+    y0 = std::max(y0, s.clip.y0);
+    y1 = std::min(y1, s.clip.y1);
+    first = (y0 - s.clip.y0) / kBandRows;
+    last = y0 <= y1 ? (y1 - s.clip.y0) / kBandRows : first - 1;
+}
+
+// Counted, then placed; each run on a thread of its own.
+Bins sortIntoBands(const Setting& s, const std::vector<std::vector<Op>>& ops, size_t bands) {
+    const size_t runs = ops.size();
+    Bins bins;
+    bins.start.assign(bands * runs + 1, 0);
+    runParts(static_cast<unsigned>(runs), [&](unsigned r) {
+        for (const Op& op : ops[r]) {
+            int64_t first, last;
+            opBands(s, op, first, last);
+            for (int64_t band = first; band <= last; ++band)
+                ++bins.start[1 + static_cast<size_t>(band) * runs + r];
+        }
+    });
+    for (size_t k = 1; k < bins.start.size(); ++k) bins.start[k] += bins.start[k - 1];
+    bins.ops.resize(bins.start.back());
+    runParts(static_cast<unsigned>(runs), [&](unsigned r) {
+        std::vector<uint32_t> at(bands);
+        for (size_t band = 0; band < bands; ++band) at[band] = bins.start[band * runs + r];
+        for (const Op& op : ops[r]) {
+            int64_t first, last;
+            opBands(s, op, first, last);
+            for (int64_t band = first; band <= last; ++band)
+                bins.ops[at[static_cast<size_t>(band)]++] = op;
+        }
+    });
+    return bins;
+}
+
+void writeBands(GraphicsDevice& g, const Setting& s, const std::vector<std::vector<Op>>& ops,
+                size_t opCount) {
+    const size_t bands = static_cast<size_t>((s.clip.y1 - s.clip.y0) / kBandRows + 1);
+    const Bins bins = sortIntoBands(s, ops, bands);
+    const size_t runs = ops.size();
+    std::atomic<size_t> next{0};
+    uint8_t* const pixels = g.fb.pixels.data();
+    const int64_t width = g.fb.width;
+    runParts(partCount(opCount, kFewCalls, kMostThreads), [&, pixels, width](unsigned) {
+        for (size_t band; (band = next++) < bands;) {
+            const int64_t y0 = s.clip.y0 + static_cast<int64_t>(band) * kBandRows;
+            const Rect clip{s.clip.x0, y0, s.clip.x1, std::min(s.clip.y1, y0 + kBandRows - 1)};
+            const Op* op = bins.ops.data() + bins.start[band * runs];
+            const Op* const end = bins.ops.data() + bins.start[(band + 1) * runs];
+            for (; op != end; ++op) writeOp(s, *op, {pixels, width, clip, op->ink, s.xorMode});
+        }
+    });
+}
+
+}  // namespace calls
 
 }  // namespace
 
@@ -779,10 +1046,14 @@ void gfxSetTextJustify(GraphicsDevice& g, HorizontalJustify horizontal, Vertical
 
 void gfxOutTextXY(GraphicsDevice& g, int x, int y, std::string_view text) {
     if (!requireOpen(g) || text.empty()) return;
-    if (g.text.font == kBitmapFont)
-        bitmapText(g, x, y, text);
-    else
+    if (g.text.font != kBitmapFont) {
         strokeText(g, x, y, text);
+        return;
+    }
+    int64_t ax, ay;
+    bitmapOrigin(g, x, y, text.size(), ax, ay);
+    bitmapRun(screenTarget(g, g.colour), ax, ay, text, bitmapScale(g.text.charSize),
+              g.text.direction == TextDirection::Vertical);
 }
 
 int gfxTextWidth(const GraphicsDevice& g, std::string_view text) {
@@ -797,4 +1068,60 @@ int gfxTextWidth(const GraphicsDevice& g, std::string_view text) {
 int gfxTextHeight(const GraphicsDevice& g) {
     if (g.text.font == kBitmapFont) return 8 * bitmapScale(g.text.charSize);
     return strokeTextHeight(strokeSize(g.text.charSize));
+}
+
+void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& runs) {
+    if (!requireOpen(g)) return;
+    size_t count = 0;
+    bool draws = false;     // a line or text marks the clip changed, even when nothing shows
+    bool longText = false;  // drawn glyph by glyph, not pictured
+    uint8_t colour = g.colour;
+    std::vector<uint8_t> startColours;
+    for (const auto& run : runs) {
+        startColours.push_back(colour);
+        count += run.size();
+        for (const GfxCall& call : run) {
+            if (call.kind == GfxCall::Kind::Colour) {
+                colour = static_cast<uint8_t>(call.a & 15);
+                continue;
+            }
+            draws = draws || call.kind == GfxCall::Kind::Line || call.c > 0;
+            longText = longText || (call.kind == GfxCall::Kind::Text &&
+                                    call.c > static_cast<int32_t>(kMostPictureText));
+        }
+    }
+    const bool stroked = g.text.font != kBitmapFont;
+    const bool pictured =
+        g.writeMode == WriteMode::Copy && g.text.direction == TextDirection::Horizontal;
+    const Rect clip = clipRect(g);
+    if (count < calls::kFewCalls || runs.size() < 2 || (stroked && (!pictured || longText)) ||
+        empty(clip) || (!stroked && g.text.direction != TextDirection::Horizontal)) {
+        calls::makeOneByOne(g, runs);
+        return;
+    }
+    const int size = strokeSize(g.text.charSize);
+    const calls::Setting s{g,
+                           clip,
+                           g.viewport.left,
+                           g.viewport.top,
+                           g.writeMode == WriteMode::Xor,
+                           !stroked,
+                           g.text.font - 1,
+                           size,
+                           bitmapScale(g.text.charSize),
+                           strokeTextHeight(size)};
+    std::vector<std::vector<calls::Op>> ops(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r)
+        ops[r].reserve(runs[r].size());  // from this thread's heap
+    runParts(static_cast<unsigned>(runs.size()),
+             [&](unsigned r) { calls::runOps(s, runs[r], startColours[r], ops[r]); });
+    if (!calls::pictureTheRest(g, s, ops)) {
+        calls::makeOneByOne(g, runs);
+        return;
+    }
+    if (draws)
+        markChanged(g.fb, {static_cast<int>(clip.x0), static_cast<int>(clip.y0),
+                           static_cast<int>(clip.x1), static_cast<int>(clip.y1)});
+    calls::writeBands(g, s, ops, count);
+    g.colour = colour;
 }

@@ -160,6 +160,19 @@ void gfxRectangle(GraphicsDevice& g, int x1, int y1, int x2, int y2);
 // Filled rectangle in the current colour and write mode.
 void gfxBar(GraphicsDevice& g, int x1, int y1, int x2, int y2);
 
+// A drawing call kept for gfxDrawCalls: a colour for gfxSetColour, a line for gfxLine or a
+// text for gfxOutTextXY, in viewport coordinates.
+struct GfxCall {
+    enum class Kind : uint8_t { Colour, Line, Text };
+    int32_t a = 0, b = 0, c = 0, d = 0;  // colour: a; line: (a, b) to (c, d); text: at (a, b)
+    const char* text = nullptr;          // a text's c bytes
+    Kind kind = Kind::Colour;
+};
+// The calls of runs[0], then of runs[1], and so on, made in that order with the device's other
+// settings as they stand: the pixels, colour and result those calls would leave, written on
+// several threads when there are many.
+void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& runs);
+
 // Text selection; an unregistered or unknown font falls back to the bitmap font and records
 // InvalidFont. Sizes above kMaxCharSize are drawn at kMaxCharSize.
 void gfxSetTextStyle(GraphicsDevice& g, int font, TextDirection direction, int charSize);
