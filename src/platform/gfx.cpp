@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/font8x8.h"
 #include "platform/parallel_parts.h"
@@ -430,7 +431,9 @@ void pictureCorner(const GraphicsDevice& g, int x, int y, const StrokeTextPictur
 }
 
 // Labels all over a large picture: the text's picture clipped once, then copied row by row.
-void copyPictureAt(const Target& screen, int64_t gx, int64_t gy, const StrokeTextPicture& pic) {
+// With a footprint (a second screen-sized mask), the picture's pixels are marked there too.
+void copyPictureAt(const Target& screen, int64_t gx, int64_t gy, const StrokeTextPicture& pic,
+                   uint8_t* footprint = nullptr) {
     if (pic.bits.empty()) return;
     const Rect r = intersect({gx, gy, gx + pic.width - 1, gy + pic.height - 1}, screen.clip);
     if (empty(r)) return;
@@ -438,9 +441,13 @@ void copyPictureAt(const Target& screen, int64_t gx, int64_t gy, const StrokeTex
     const int64_t n = r.x1 - r.x0 + 1;
     for (int64_t py = r.y0; py <= r.y1; ++py) {
         const uint8_t* bits = pic.bits.data() + (py - gy) * pic.width + (r.x0 - gx);
-        uint8_t* row = screen.pixels + py * screen.width + r.x0;
+        const int64_t at = py * screen.width + r.x0;
+        uint8_t* row = screen.pixels + at;
         for (int64_t k = 0; k < n; ++k)
             row[k] = static_cast<uint8_t>((row[k] & ~bits[k]) | (ink & bits[k]));
+        if (!footprint) continue;
+        uint8_t* marks = footprint + at;
+        for (int64_t k = 0; k < n; ++k) marks[k] |= bits[k];
     }
 }
 
@@ -584,6 +591,54 @@ constexpr size_t kFewCalls = 8192;  // made one by one
 constexpr int64_t kBandRows = 8;
 constexpr unsigned kMostThreads = 8;
 
+uint64_t mixed(uint64_t h, uint64_t v) {
+    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
+
+// The calls' lines and texts, not their colours: what decides which pixels they write.
+uint64_t callHash(uint64_t h, const GfxCall& call) {
+    h = mixed(
+        h, uint64_t{static_cast<uint32_t>(call.a)} | uint64_t{static_cast<uint32_t>(call.b)} << 32);
+    h = mixed(h, (uint64_t{static_cast<uint32_t>(call.c)} | uint64_t{static_cast<uint32_t>(call.d)}
+                                                                << 32) ^
+                     static_cast<uint64_t>(call.kind));
+    if (call.kind != GfxCall::Kind::Text) return h;
+    for (int32_t at = 0; at < call.c; at += 8) {
+        uint64_t bytes = 0;
+        std::memcpy(&bytes, call.text + at, static_cast<size_t>(std::min(8, call.c - at)));
+        h = mixed(h, bytes);
+    }
+    return h;
+}
+
+// Everything else the pixels' places depend on.
+uint64_t settingHash(const GraphicsDevice& g, const Rect& clip) {
+    uint64_t h = 0x5D1E5ull;
+    for (int64_t v :
+         {clip.x0, clip.y0, clip.x1, clip.y1, int64_t{g.viewport.left}, int64_t{g.viewport.top},
+          int64_t{g.fb.width}, int64_t{g.fb.height}, int64_t{g.text.font}, int64_t{g.text.charSize},
+          int64_t{static_cast<int>(g.text.direction)}, int64_t{static_cast<int>(g.text.horizontal)},
+          int64_t{static_cast<int>(g.text.vertical)}, int64_t{gfxLinePattern(g.line)},
+          int64_t{g.line.thickness}})
+        h = mixed(h, static_cast<uint64_t>(v));
+    return h;
+}
+
+uint64_t runHash(const std::vector<GfxCall>& run) {
+    uint64_t hash = 0;
+    for (const GfxCall& call : run)
+        if (call.kind != GfxCall::Kind::Colour) hash = callHash(hash, call);
+    return hash;
+}
+
+uint64_t signatureOf(const GraphicsDevice& g, const Rect& clip,
+                     const std::vector<uint64_t>& runHashes) {
+    uint64_t signature = settingHash(g, clip);
+    for (uint64_t h : runHashes) signature = mixed(signature, h);
+    return signature;
+}
+
 struct Op {
     enum class Kind : uint8_t { Line, Picture, Bitmap, Unpictured };
     Kind kind = Kind::Line;
@@ -651,12 +706,14 @@ void addText(const Setting& s, const GfxCall& call, uint8_t ink, std::string& ke
     ops.push_back({Op::Kind::Unpictured, ink, call.a, call.b, call.c, 0, call.text});
 }
 
-// One run's ops, starting from the colour the runs before it left.
-void runOps(const Setting& s, const std::vector<GfxCall>& run, uint8_t colour,
-            std::vector<Op>& ops) {
+// One run's ops, starting from the colour the runs before it left, and the run's hash.
+uint64_t runOps(const Setting& s, const std::vector<GfxCall>& run, uint8_t colour,
+                std::vector<Op>& ops) {
     uint8_t ink = inkOf(s.g, colour);
     std::string key;
+    uint64_t hash = 0;
     for (const GfxCall& call : run) {
+        if (call.kind != GfxCall::Kind::Colour) hash = callHash(hash, call);
         switch (call.kind) {
             case GfxCall::Kind::Colour:
                 ink = inkOf(s.g, call.a);
@@ -669,6 +726,7 @@ void runOps(const Setting& s, const std::vector<GfxCall>& run, uint8_t colour,
                 break;
         }
     }
+    return hash;
 }
 
 // Rows an op may write.
@@ -689,20 +747,32 @@ void opRows(const Setting& s, const Op& op, int64_t& y0, int64_t& y1) {
     }
 }
 
-void writeOp(const Setting& s, const Op& op, const Target& target) {
+// With a footprint, the pixels the op writes are marked there too (non-zero).
+void writeOp(const Setting& s, const Op& op, const Target& target, uint8_t* footprint) {
     switch (op.kind) {
         case Op::Kind::Line:
-            drawLineAbs(target, s.left + op.a, s.top + op.b, s.left + op.c, s.top + op.d,
-                        gfxLinePattern(s.g.line), s.g.line.thickness);
+            for (uint8_t* into : {target.pixels, footprint}) {
+                if (!into) continue;
+                Target t = target;
+                if (into == footprint) t = {footprint, target.width, target.clip, 1, false};
+                drawLineAbs(t, s.left + op.a, s.top + op.b, s.left + op.c, s.top + op.d,
+                            gfxLinePattern(s.g.line), s.g.line.thickness);
+            }
             return;
         case Op::Kind::Picture:
-            copyPictureAt(target, op.a, op.b, *static_cast<const StrokeTextPicture*>(op.data));
+            copyPictureAt(target, op.a, op.b, *static_cast<const StrokeTextPicture*>(op.data),
+                          footprint);
             return;
         default:
-            bitmapRun(
-                target, op.a, op.b,
-                std::string_view(static_cast<const char*>(op.data), static_cast<size_t>(op.c)),
-                s.scale, false);
+            for (uint8_t* into : {target.pixels, footprint}) {
+                if (!into) continue;
+                Target t = target;
+                if (into == footprint) t = {footprint, target.width, target.clip, 1, false};
+                bitmapRun(
+                    t, op.a, op.b,
+                    std::string_view(static_cast<const char*>(op.data), static_cast<size_t>(op.c)),
+                    s.scale, false);
+            }
             return;
     }
 }
@@ -762,6 +832,60 @@ struct Bins {
     std::vector<Op> ops;
 };
 
+// What gfxDrawCalls needs to know of the calls before it starts.
+struct Survey {
+    size_t count = 0;
+    bool draws = false;        // a line or text marks the clip changed, even when nothing shows
+    bool longText = false;     // drawn glyph by glyph, not pictured
+    bool colourCalls = false;  // with none, everything is drawn in the colour set before
+    std::vector<uint8_t> startColours;  // the colour each run starts with
+    uint8_t endColour = 0;
+};
+
+Survey surveyOf(const GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& runs) {
+    Survey survey;
+    uint8_t colour = g.colour;
+    for (const auto& run : runs) {
+        survey.startColours.push_back(colour);
+        survey.count += run.size();
+        for (const GfxCall& call : run) {
+            if (call.kind == GfxCall::Kind::Colour) {
+                colour = static_cast<uint8_t>(call.a & 15);
+                survey.colourCalls = true;
+                continue;
+            }
+            survey.draws = survey.draws || call.kind == GfxCall::Kind::Line || call.c > 0;
+            survey.longText = survey.longText || (call.kind == GfxCall::Kind::Text &&
+                                                  call.c > static_cast<int32_t>(kMostPictureText));
+        }
+    }
+    survey.endColour = colour;
+    return survey;
+}
+
+// The footprint drawn under this signature, or nullptr.
+GraphicsDevice::Footprint* footprintOf(GraphicsDevice& g, uint64_t signature) {
+    for (GraphicsDevice::Footprint& f : g.footprints)
+        if (f.signature == signature && f.mask.size() == g.fb.pixels.size()) return &f;
+    return nullptr;
+}
+
+// The footprint to draw the next picture into: the one used longest ago, emptied.
+GraphicsDevice::Footprint& freshFootprint(GraphicsDevice& g) {
+    GraphicsDevice::Footprint* oldest = &g.footprints[0];
+    for (GraphicsDevice::Footprint& f : g.footprints)
+        if (f.used < oldest->used) oldest = &f;
+    oldest->signature = 0;
+    oldest->mask.assign(g.fb.pixels.size(), 0);
+    return *oldest;
+}
+
+void clearFootprint(GraphicsDevice& g, const GraphicsDevice::Footprint& f) {
+    uint8_t* pixels = g.fb.pixels.data();
+    for (size_t i = 0; i < f.mask.size(); ++i)
+        if (f.mask[i]) pixels[i] = 0;
+}
+
 // The bands an op reaches, as [first, last]; first > last when none.
 void opBands(const Setting& s, const Op& op, int64_t& first, int64_t& last) {
     int64_t y0 = 0, y1 = 0;
@@ -800,8 +924,9 @@ Bins sortIntoBands(const Setting& s, const std::vector<std::vector<Op>>& ops, si
     return bins;
 }
 
+// footprint, when given, is the screen-sized mask that gets a 1 wherever an op writes.
 void writeBands(GraphicsDevice& g, const Setting& s, const std::vector<std::vector<Op>>& ops,
-                size_t opCount) {
+                size_t opCount, uint8_t* footprint) {
     const size_t bands = static_cast<size_t>((s.clip.y1 - s.clip.y0) / kBandRows + 1);
     const Bins bins = sortIntoBands(s, ops, bands);
     const size_t runs = ops.size();
@@ -814,7 +939,8 @@ void writeBands(GraphicsDevice& g, const Setting& s, const std::vector<std::vect
             const Rect clip{s.clip.x0, y0, s.clip.x1, std::min(s.clip.y1, y0 + kBandRows - 1)};
             const Op* op = bins.ops.data() + bins.start[band * runs];
             const Op* const end = bins.ops.data() + bins.start[(band + 1) * runs];
-            for (; op != end; ++op) writeOp(s, *op, {pixels, width, clip, op->ink, s.xorMode});
+            for (; op != end; ++op)
+                writeOp(s, *op, {pixels, width, clip, op->ink, s.xorMode}, footprint);
         }
     });
 }
@@ -1072,32 +1198,32 @@ int gfxTextHeight(const GraphicsDevice& g) {
 
 void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& runs) {
     if (!requireOpen(g)) return;
-    size_t count = 0;
-    bool draws = false;     // a line or text marks the clip changed, even when nothing shows
-    bool longText = false;  // drawn glyph by glyph, not pictured
-    uint8_t colour = g.colour;
-    std::vector<uint8_t> startColours;
-    for (const auto& run : runs) {
-        startColours.push_back(colour);
-        count += run.size();
-        for (const GfxCall& call : run) {
-            if (call.kind == GfxCall::Kind::Colour) {
-                colour = static_cast<uint8_t>(call.a & 15);
-                continue;
-            }
-            draws = draws || call.kind == GfxCall::Kind::Line || call.c > 0;
-            longText = longText || (call.kind == GfxCall::Kind::Text &&
-                                    call.c > static_cast<int32_t>(kMostPictureText));
-        }
-    }
+    const calls::Survey survey = calls::surveyOf(g, runs);
+    const Rect clip = clipRect(g);
     const bool stroked = g.text.font != kBitmapFont;
     const bool pictured =
         g.writeMode == WriteMode::Copy && g.text.direction == TextDirection::Horizontal;
-    const Rect clip = clipRect(g);
-    if (count < calls::kFewCalls || runs.size() < 2 || (stroked && (!pictured || longText)) ||
-        empty(clip) || (!stroked && g.text.direction != TextDirection::Horizontal)) {
+    if (survey.count < calls::kFewCalls || runs.size() < 2 || empty(clip) ||
+        (stroked && (!pictured || survey.longText)) ||
+        (!stroked && g.text.direction != TextDirection::Horizontal)) {
         calls::makeOneByOne(g, runs);
         return;
+    }
+    if (survey.draws)
+        markChanged(g.fb, {static_cast<int>(clip.x0), static_cast<int>(clip.y0),
+                           static_cast<int>(clip.x1), static_cast<int>(clip.y1)});
+    // An erase of a picture drawn here before needs only the signature.
+    const bool erasing = g.colour == 0 && !survey.colourCalls && g.writeMode == WriteMode::Copy;
+    std::vector<uint64_t> hashes(runs.size());
+    if (erasing) {
+        runParts(static_cast<unsigned>(runs.size()),
+                 [&](unsigned r) { hashes[r] = calls::runHash(runs[r]); });
+        if (GraphicsDevice::Footprint* f =
+                calls::footprintOf(g, calls::signatureOf(g, clip, hashes))) {
+            calls::clearFootprint(g, *f);
+            f->used = ++g.footprintClock;
+            return;
+        }
     }
     const int size = strokeSize(g.text.charSize);
     const calls::Setting s{g,
@@ -1113,15 +1239,18 @@ void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& ru
     std::vector<std::vector<calls::Op>> ops(runs.size());
     for (size_t r = 0; r < runs.size(); ++r)
         ops[r].reserve(runs[r].size());  // from this thread's heap
-    runParts(static_cast<unsigned>(runs.size()),
-             [&](unsigned r) { calls::runOps(s, runs[r], startColours[r], ops[r]); });
+    runParts(static_cast<unsigned>(runs.size()), [&](unsigned r) {
+        hashes[r] = calls::runOps(s, runs[r], survey.startColours[r], ops[r]);
+    });
     if (!calls::pictureTheRest(g, s, ops)) {
         calls::makeOneByOne(g, runs);
         return;
     }
-    if (draws)
-        markChanged(g.fb, {static_cast<int>(clip.x0), static_cast<int>(clip.y0),
-                           static_cast<int>(clip.x1), static_cast<int>(clip.y1)});
-    calls::writeBands(g, s, ops, count);
-    g.colour = colour;
+    GraphicsDevice::Footprint* footprint = erasing ? nullptr : &calls::freshFootprint(g);
+    calls::writeBands(g, s, ops, survey.count, footprint ? footprint->mask.data() : nullptr);
+    if (footprint) {
+        footprint->signature = calls::signatureOf(g, clip, hashes);
+        footprint->used = ++g.footprintClock;
+    }
+    g.colour = survey.endColour;
 }

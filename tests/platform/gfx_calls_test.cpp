@@ -3,6 +3,7 @@
 // the one-by-one path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -168,6 +169,52 @@ TEST(GfxDrawCalls, NothingButTheResultWhenGraphicsAreOff) {
     GraphicsDevice g;
     gfxDrawCalls(g, calls);
     EXPECT_EQ(gfxResult(g), GfxResult::NotOpen);
+}
+
+// The erase of a picture drawn by gfxDrawCalls clears the pixels the picture wrote, as the
+// calls made again in colour 0 would: what was drawn over it afterwards stays where the
+// picture did not reach, and calls that differ in any place are drawn, not taken as the erase.
+TEST(GfxDrawCalls, ErasingAPictureClearsWhatItWrote) {
+    const Setting settings[] = {
+        {"bitmap font, exclusive-or picture", Adapter::Vga, kBitmapFont, 0, WriteMode::Xor},
+        {"labels' font", Adapter::Vga, 2, 4},
+    };
+    for (const Setting& s : settings) {
+        std::vector<std::string> texts;
+        const auto calls = madeUpCalls(5, 6000, 4, texts);
+        auto withoutColours = [](std::vector<std::vector<GfxCall>> runs) {
+            for (auto& run : runs)
+                std::erase_if(run,
+                              [](const GfxCall& c) { return c.kind == GfxCall::Kind::Colour; });
+            return runs;
+        };
+        auto same = withoutColours(calls);
+        auto moved = same;
+        for (GfxCall& call : moved[2])
+            if (call.kind == GfxCall::Kind::Line) {
+                ++call.a;  // one line a pixel further on
+                break;
+            }
+        for (const auto* erase : {&same, &moved}) {
+            SCOPED_TRACE(std::string(s.name) + (erase == &same ? ", same calls" : ", one moved"));
+            GraphicsDevice threaded = openDevice(s), single = openDevice(s);
+            gfxDrawCalls(threaded, calls);
+            oneByOne(single, calls);
+            for (GraphicsDevice* g : {&threaded, &single}) {
+                gfxSetWriteMode(*g, WriteMode::Copy);
+                gfxSetColour(*g, 9);
+                gfxBar(*g, 100, 100, 300, 200);  // drawn over the picture
+                gfxSetColour(*g, 0);
+            }
+            gfxDrawCalls(threaded, *erase);
+            oneByOne(single, *erase);
+            EXPECT_EQ(threaded.fb.pixels, single.fb.pixels);
+            EXPECT_EQ(threaded.fb.changed, single.fb.changed);
+            size_t kept = 0;
+            for (uint8_t p : threaded.fb.pixels) kept += p == 9;
+            EXPECT_GT(kept, 100u);
+        }
+    }
 }
 
 }  // namespace
