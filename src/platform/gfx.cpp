@@ -2,36 +2,18 @@
 // bars and text in the bitmap and stroked fonts, all written straight into the framebuffer.
 #include "platform/gfx.h"
 
+#include "platform/gfx_internal.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/font8x8.h"
 
-namespace {
+namespace gfx_detail {
 
 using Wide = __int128;  // products of two far-off coordinates
-
-// Inclusive pixel rectangle on one target, in that target's own coordinates.
-struct Rect {
-    int64_t x0, y0, x1, y1;
-};
-
-// Where the line and fill kernels write: a byte per pixel, row-major.
-struct Target {
-    uint8_t* pixels;
-    int64_t width;
-    Rect clip;  // already inside the target
-    uint8_t ink;
-    bool xorMode;
-};
-
-bool empty(const Rect& r) {
-    return r.x0 > r.x1 || r.y0 > r.y1;
-}
-
-Rect intersect(const Rect& a, const Rect& b) {
-    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
 
 Rect screenRect(const GraphicsDevice& g) {
     return {0, 0, g.fb.width - 1, g.fb.height - 1};
@@ -219,20 +201,18 @@ void textOrigin(const GraphicsDevice& g, int x, int y, int64_t w, int64_t h, int
     ay = g.viewport.top + placeStart(y, h, vertical);
 }
 
-void bitmapText(GraphicsDevice& g, int x, int y, std::string_view text) {
-    const int m = bitmapScale(g.text.charSize);
+// The 8 x 8 glyphs at scale m with their block's top-left corner at (ax, ay).
+void bitmapRun(const Target& target, int64_t ax, int64_t ay, std::string_view text, int m,
+               bool vertical) {
     const int64_t along = int64_t{8} * m * static_cast<int64_t>(text.size());
     const int64_t across = 8 * m;
-    const bool vertical = g.text.direction == TextDirection::Vertical;
-    int64_t ax, ay;
-    textOrigin(g, x, y, vertical ? across : along, vertical ? along : across, ax, ay);
-    Target target = screenTarget(g, g.colour);
     Rect block = vertical ? Rect{ax, ay, ax + across - 1, ay + along - 1}
                           : Rect{ax, ay, ax + along - 1, ay + across - 1};
     if (empty(intersect(block, target.clip))) return;
     if (m == 1 && !vertical) {  // the usual case, pixel by pixel within the clipped rows
         const Rect& c = target.clip;
-        for (int r = std::max<int64_t>(0, c.y0 - ay); r < 8 && ay + r <= c.y1; ++r) {
+        for (int r = static_cast<int>(std::max<int64_t>(0, c.y0 - ay)); r < 8 && ay + r <= c.y1;
+             ++r) {
             uint8_t* row = target.pixels + (ay + r) * target.width;
             for (size_t i = 0; i < text.size(); ++i) {
                 const int64_t x0 = ax + static_cast<int64_t>(i) * 8;
@@ -269,6 +249,15 @@ void bitmapText(GraphicsDevice& g, int x, int y, std::string_view text) {
     }
 }
 
+// Top-left corner of a bitmap text's block.
+void bitmapOrigin(const GraphicsDevice& g, int x, int y, size_t length, int64_t& ax, int64_t& ay) {
+    const int m = bitmapScale(g.text.charSize);
+    const int64_t along = int64_t{8} * m * static_cast<int64_t>(length);
+    const int64_t across = 8 * m;
+    const bool vertical = g.text.direction == TextDirection::Vertical;
+    textOrigin(g, x, y, vertical ? across : along, vertical ? along : across, ax, ay);
+}
+
 // A stroked glyph rasterised once per font and size; text is then made of these pictures.
 const StrokeGlyphMask& glyphMask(GraphicsDevice& g, int fontIndex, int size, unsigned char code) {
     const size_t slot = (static_cast<size_t>(fontIndex) * kMaxCharSize + (size - 1)) * 256 + code;
@@ -295,9 +284,6 @@ const StrokeGlyphMask& glyphMask(GraphicsDevice& g, int fontIndex, int size, uns
                     kNormalWidth);
     return mask;
 }
-
-constexpr size_t kMostPictureText = 32;      // longer texts are drawn glyph by glyph
-constexpr size_t kMostTextPictures = 16384;  // then the cache starts again
 
 StrokeTextPicture makeTextPicture(GraphicsDevice& g, int fontIndex, int size,
                                   std::string_view text) {
@@ -347,8 +333,6 @@ const StrokeTextPicture& textPicture(GraphicsDevice& g, int fontIndex, int size,
     return g.strokeTextCache.emplace(g.textKey, std::move(pic)).first->second;
 }
 
-constexpr size_t kMostShortText = 5;  // bytes of text in a packed key
-
 // Font, size, length and the bytes of the text; never 0, the length being at least 1.
 uint64_t packedTextKey(int fontIndex, int size, std::string_view text) {
     uint64_t key = uint64_t{static_cast<uint8_t>(fontIndex)} << 56 |
@@ -392,7 +376,10 @@ const StrokeTextPicture* shortTextPicture(GraphicsDevice& g, int fontIndex, int 
         size < 0 || size > 255)
         return nullptr;
     const uint64_t key = packedTextKey(fontIndex, size, text);
-    if (g.shortTextKeys.empty()) resizeShortTexts(g, 1024);
+    if (g.shortTextKeys.empty()) {
+        resizeShortTexts(g, 1024);
+        g.shortTextPictures.reserve(kMostTextPictures);  // never moved while texts point in
+    }
     size_t at = findShortText(g, key);
     if (g.shortTextKeys[at] == key) return &g.shortTextPictures[g.shortTextSlots[at]];
     if (g.shortTextPictures.size() >= kMostTextPictures) {
@@ -408,22 +395,33 @@ const StrokeTextPicture* shortTextPicture(GraphicsDevice& g, int fontIndex, int 
     return &g.shortTextPictures.back();
 }
 
-// Labels all over a large picture: the text's picture clipped once, then copied row by row.
-void copyTextPicture(const GraphicsDevice& g, const Target& screen, int x, int y,
-                     const StrokeTextPicture& pic, int64_t across) {
-    if (pic.bits.empty()) return;
+// Where a text's picture goes: its top-left corner, absolute.
+void pictureCorner(const GraphicsDevice& g, int x, int y, const StrokeTextPicture& pic,
+                   int64_t across, int64_t& gx, int64_t& gy) {
     int64_t ax, ay;
     textOrigin(g, x, y, pic.along, across, ax, ay);
-    const int64_t gx = ax + pic.x0, gy = ay + pic.y0;
+    gx = ax + pic.x0;
+    gy = ay + pic.y0;
+}
+
+// Labels all over a large picture: the text's picture clipped once, then copied row by row.
+// With a footprint (a second screen-sized mask), the picture's pixels are marked there too.
+void copyPictureAt(const Target& screen, int64_t gx, int64_t gy, const StrokeTextPicture& pic,
+                   uint8_t* footprint) {
+    if (pic.bits.empty()) return;
     const Rect r = intersect({gx, gy, gx + pic.width - 1, gy + pic.height - 1}, screen.clip);
     if (empty(r)) return;
     const uint8_t ink = screen.ink;
     const int64_t n = r.x1 - r.x0 + 1;
     for (int64_t py = r.y0; py <= r.y1; ++py) {
         const uint8_t* bits = pic.bits.data() + (py - gy) * pic.width + (r.x0 - gx);
-        uint8_t* row = screen.pixels + py * screen.width + r.x0;
+        const int64_t at = py * screen.width + r.x0;
+        uint8_t* row = screen.pixels + at;
         for (int64_t k = 0; k < n; ++k)
             row[k] = static_cast<uint8_t>((row[k] & ~bits[k]) | (ink & bits[k]));
+        if (!footprint) continue;
+        uint8_t* marks = footprint + at;
+        for (int64_t k = 0; k < n; ++k) marks[k] |= bits[k];
     }
 }
 
@@ -535,7 +533,9 @@ void strokeText(GraphicsDevice& g, int x, int y, std::string_view text) {
     if (g.writeMode == WriteMode::Copy && !vertical && text.size() <= kMostPictureText) {
         const StrokeTextPicture* pic = shortTextPicture(g, fontIndex, size, text);
         if (!pic) pic = &textPicture(g, fontIndex, size, text);
-        copyTextPicture(g, screenTarget(g, g.colour), x, y, *pic, across);
+        int64_t gx, gy;
+        pictureCorner(g, x, y, *pic, across, gx, gy);
+        copyPictureAt(screenTarget(g, g.colour), gx, gy, *pic);
         return;
     }
     StrokeRun run{g, text, fontIndex, size};
@@ -554,7 +554,9 @@ void strokeText(GraphicsDevice& g, int x, int y, std::string_view text) {
         copyRunPixels(run, screen);
 }
 
-}  // namespace
+}  // namespace gfx_detail
+
+using namespace gfx_detail;
 
 std::string_view gfxErrorText(GfxResult result) {
     switch (result) {
@@ -779,10 +781,14 @@ void gfxSetTextJustify(GraphicsDevice& g, HorizontalJustify horizontal, Vertical
 
 void gfxOutTextXY(GraphicsDevice& g, int x, int y, std::string_view text) {
     if (!requireOpen(g) || text.empty()) return;
-    if (g.text.font == kBitmapFont)
-        bitmapText(g, x, y, text);
-    else
+    if (g.text.font != kBitmapFont) {
         strokeText(g, x, y, text);
+        return;
+    }
+    int64_t ax, ay;
+    bitmapOrigin(g, x, y, text.size(), ax, ay);
+    bitmapRun(screenTarget(g, g.colour), ax, ay, text, bitmapScale(g.text.charSize),
+              g.text.direction == TextDirection::Vertical);
 }
 
 int gfxTextWidth(const GraphicsDevice& g, std::string_view text) {

@@ -111,6 +111,15 @@ struct GraphicsDevice {
     std::vector<uint8_t> textMask;
     std::vector<StrokeSegment> textSegments;
     std::vector<int> glyphStarts;
+    // Where the last large pictures of gfxDrawCalls wrote, each under a signature of its calls
+    // and the settings: the same calls made again in colour 0 clear these pixels instead.
+    struct Footprint {
+        uint64_t signature = 0;
+        uint64_t used = 0;
+        std::vector<uint8_t> mask;  // 1 where a pixel was written, the size of the screen
+    };
+    std::array<Footprint, 2> footprints;
+    uint64_t footprintClock = 0;
 };
 
 // Enters graphics mode on the adapter: a black screen, the full-screen viewport with clipping,
@@ -159,6 +168,20 @@ void gfxLineTo(GraphicsDevice& g, int x, int y);
 void gfxRectangle(GraphicsDevice& g, int x1, int y1, int x2, int y2);
 // Filled rectangle in the current colour and write mode.
 void gfxBar(GraphicsDevice& g, int x1, int y1, int x2, int y2);
+
+// A drawing call kept for gfxDrawCalls: a colour for gfxSetColour, a line for gfxLine or a
+// text for gfxOutTextXY, in viewport coordinates.
+struct GfxCall {
+    enum class Kind : uint8_t { Colour, Line, Text };
+    int32_t a = 0, b = 0, c = 0, d = 0;  // colour: a; line: (a, b) to (c, d); text: at (a, b)
+    const char* text = nullptr;          // a text's c bytes
+    Kind kind = Kind::Colour;
+};
+// The calls of runs[0], then of runs[1], and so on, made in that order with the device's other
+// settings as they stand: the pixels, colour and result those calls would leave, written on
+// several threads when there are many. Calls that erase a picture gfxDrawCalls drew (the same
+// lines and texts in colour 0, copy mode) clear the pixels it wrote without drawing again.
+void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& runs);
 
 // Text selection; an unregistered or unknown font falls back to the bitmap font and records
 // InvalidFont. Sizes above kMaxCharSize are drawn at kMaxCharSize.

@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "model/text_format.h"
+#include "platform/parallel_parts.h"
 
 namespace {
+
+constexpr size_t kAtomsPerProjectionPart = 16384;
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kStereoAngle = -0.10471975511965978;  // -6°, the right eye's extra turn
@@ -90,8 +94,29 @@ void applyPendingRotation(ProgramState& ps) {
     ps.pendingAxis = 0;
 }
 
-void projectStructure(ProgramState& ps) {
+std::vector<AtomList::iterator> atomRuns(AtomList& atoms, unsigned parts) {
+    const size_t count = atoms.size();
+    std::vector<AtomList::iterator> starts;
+    starts.reserve(parts + 1);
+    auto at = atoms.begin();
+    size_t done = 0;
+    for (unsigned part = 0; part < parts; ++part) {
+        starts.push_back(at);
+        const size_t next = count * (part + 1) / parts;
+        for (; done < next && at != atoms.end(); ++done) ++at;
+    }
+    starts.push_back(atoms.end());
+    return starts;
+}
+
+void projectStructure(ProgramState& ps, const std::vector<AtomList::iterator>& runs) {
     applyPendingRotation(ps);
-    for (Atom& atom : ps.atoms) projectAtom(ps, atom);
+    runParts(static_cast<unsigned>(runs.size() - 1), [&](unsigned part) {
+        for (auto at = runs[part]; at != runs[part + 1]; ++at) projectAtom(ps, *at);
+    });
     for (Atom& corner : ps.cellCorners) projectAtom(ps, corner);
+}
+
+void projectStructure(ProgramState& ps) {
+    projectStructure(ps, atomRuns(ps.atoms, partCount(ps.atoms.size(), kAtomsPerProjectionPart)));
 }

@@ -2,6 +2,8 @@
 // turn of a view key, and the right-eye image of the stereo pair.
 #pragma once
 
+#include <vector>
+
 #include "model/structure.h"
 
 constexpr int kViewCentre = 240;  // centre of the 480 × 480 view-pixel square
@@ -17,3 +19,7 @@ void projectAtom(const ProgramState& ps, Atom& atom);
 // applyPendingRotation, then the view pixels of every atom (in list order) and of the eight
 // cell corners; stereoX/stereoY only while stereo is on.
 void projectStructure(ProgramState& ps);
+// The same with the list already cut into runs (atomRuns), each projected on a thread.
+void projectStructure(ProgramState& ps, const std::vector<AtomList::iterator>& runs);
+// The list cut into `parts` runs of nearly equal length: run k is [runs[k], runs[k + 1]).
+std::vector<AtomList::iterator> atomRuns(AtomList& atoms, unsigned parts);

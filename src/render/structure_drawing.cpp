@@ -7,9 +7,11 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/text_format.h"
 #include "platform/gfx.h"
+#include "platform/parallel_parts.h"
 #include "render/ellipsoid_drawing.h"
 #include "render/interaction_drawing.h"
 #include "render/projection.h"
@@ -117,27 +119,69 @@ Visible visibleArea(const GraphicsDevice& g, std::string_view widestText) {
     return v;
 }
 
+constexpr size_t kAtomsPerRun = 8192;  // fewer are drawn straight away
+constexpr size_t kCallsPerAtom = 6;    // about what a stereo picture takes
+
 // The pass in progress. While erasing the pen is set to 0 once and never changed.
 struct Pass {
     ProgramState& ps;
     Ui& ui;
     bool drawing;
     Visible visible{};
+    // The calls of a run of atoms, gathered on a thread of its own; made straight away when
+    // there is none.
+    std::vector<GfxCall>* calls = nullptr;
+    const std::vector<AtomList::iterator>* runs = nullptr;  // the list cut for the threads
 
     void pen(int colour) {
-        if (drawing) setPenColour(ui, colour);
+        if (!drawing) return;
+        if (calls)
+            calls->push_back({penColour(ui, colour), 0, 0, 0, nullptr, GfxCall::Kind::Colour});
+        else
+            setPenColour(ui, colour);
     }
     void text(int x, int y, std::string_view s) {
-        if (visible.point(x, y)) gfxOutTextXY(ui.gfx, x, y, s);
+        if (!visible.point(x, y)) return;
+        if (calls)
+            calls->push_back(
+                {x, y, static_cast<int32_t>(s.size()), 0, s.data(), GfxCall::Kind::Text});
+        else
+            gfxOutTextXY(ui.gfx, x, y, s);
     }
     void line(int x1, int y1, int x2, int y2) {
-        if (visible.line(x1, y1, x2, y2)) gfxLine(ui.gfx, x1, y1, x2, y2);
+        if (!visible.line(x1, y1, x2, y2)) return;
+        if (calls)
+            calls->push_back({x1, y1, x2, y2, nullptr, GfxCall::Kind::Line});
+        else
+            gfxLine(ui.gfx, x1, y1, x2, y2);
     }
     // Grown atoms are dimmed in the stereo pictures and labels while names are edited.
     int dimmed(const Atom& atom, int colour) const {
         return ps.labelEditHighlight && isGrown(atom) ? kGrownColour : colour;
     }
 };
+
+// body(pass, first, last) over the whole list: straight away for a small structure, else the
+// runs gathered on several threads and then drawn in order.
+template <class Body>
+void overAtoms(Pass& p, Body body) {
+    const std::vector<AtomList::iterator>& runs = *p.runs;
+    const size_t parts = runs.size() - 1;
+    if (parts <= 1) {
+        body(p, runs.front(), runs.back());
+        return;
+    }
+    std::vector<std::vector<GfxCall>> calls(parts);
+    for (size_t part = 0; part < parts; ++part)  // from this thread's heap, kept between pictures
+        calls[part].reserve(static_cast<size_t>(std::distance(runs[part], runs[part + 1])) *
+                            kCallsPerAtom);
+    runParts(static_cast<unsigned>(parts), [&](unsigned part) {
+        Pass mine = p;
+        mine.calls = &calls[part];
+        body(mine, runs[part], runs[part + 1]);
+    });
+    gfxDrawCalls(p.ui.gfx, calls);
+}
 
 // A "+" on the partner of a deleted atom that has been left with no bond of its own.
 bool orphanedByDeletion(const Atom& a, const Atom& b) {
@@ -151,9 +195,10 @@ int32_t splitCoordinate(int32_t a, int32_t b, float ra, float rb) {
     return roundToInt(a + (b - static_cast<double>(a)) * ra / sum);
 }
 
-void monoPass(Pass& p) {
+void monoRun(Pass& p, AtomList::iterator first, AtomList::iterator last) {
     const ProgramState& ps = p.ps;
-    for (Atom& a : p.ps.atoms) {
+    for (auto at = first; at != last; ++at) {
+        const Atom& a = *at;
         if (!atomVisible(ps, a)) continue;
         const int colourA = p.drawing ? atomColour(ps, a) : 0;
         p.pen(colourA);
@@ -184,13 +229,10 @@ void monoPass(Pass& p) {
     }
 }
 
-void stereoPass(Pass& p) {
+void stereoRun(Pass& p, AtomList::iterator first, AtomList::iterator last) {
     const ProgramState& ps = p.ps;
-    if (p.drawing)
-        gfxSetWriteMode(p.ui.gfx, WriteMode::Xor);  // not through the layer: its mode stays
-    else
-        setPenColour(p.ui, 0);
-    for (Atom& a : p.ps.atoms) {
+    for (auto at = first; at != last; ++at) {
+        const Atom& a = *at;
         if (!atomVisible(ps, a)) continue;
         const bool marker = getsMarker(a) && !ps.showLabels;
         p.pen(p.dimmed(a, kLeftColour));
@@ -238,11 +280,10 @@ void cell(Pass& p) {
     }
 }
 
-void labels(Pass& p) {
+void labelRun(Pass& p, AtomList::iterator first, AtomList::iterator last) {
     const ProgramState& ps = p.ps;
-    setTextFontSize(p.ui, p.ui.labelFont, kLabelSize);
-    p.visible = visibleArea(p.ui.gfx, std::string(kLabelCapacity + 1, 'W'));
-    for (const Atom& a : ps.atoms) {
+    for (auto at = first; at != last; ++at) {
+        const Atom& a = *at;
         if (!atomVisible(ps, a)) continue;
         const std::string_view text = a.label;
         if (!ps.stereo) {
@@ -255,6 +296,12 @@ void labels(Pass& p) {
             p.text(a.stereoX, a.viewY, text);
         }
     }
+}
+
+void labels(Pass& p) {
+    setTextFontSize(p.ui, p.ui.labelFont, kLabelSize);
+    p.visible = visibleArea(p.ui.gfx, std::string(kLabelCapacity + 1, 'W'));
+    overAtoms(p, labelRun);
     setTextFontSize(p.ui, p.ui.defaultFont, 0);
 }
 
@@ -265,14 +312,21 @@ void drawStructure(ProgramState& ps, Ui& ui, int colour) {
     Pass pass{ps, ui, colour != 0};
     // Markers and labels are centred on the atom; the layout stays for the caller.
     setTextLayout(ui, 0, 1, 1);
-    projectStructure(ps);
+    const std::vector<AtomList::iterator> runs =
+        atomRuns(ps.atoms, partCount(ps.atoms.size(), kAtomsPerRun));
+    pass.runs = &runs;
+    projectStructure(ps, runs);
     setViewport(ui, 2, 2, 748, 996);
     pass.visible = visibleArea(ui.gfx, "+o");
     if (!ps.stereo) {
         if (!pass.drawing) setPenColour(ui, 0);
-        monoPass(pass);
+        overAtoms(pass, monoRun);
     } else {
-        stereoPass(pass);
+        if (pass.drawing)
+            gfxSetWriteMode(ui.gfx, WriteMode::Xor);  // not through the layer: its mode stays
+        else
+            setPenColour(ui, 0);
+        overAtoms(pass, stereoRun);
     }
     drawInteractionLines(ps, ui, pass.drawing);
     drawEllipsoids(ps, ui, pass.drawing);

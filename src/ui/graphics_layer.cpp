@@ -87,11 +87,12 @@ void setWriteMode(Ui& ui, int mode) {
     ui.currentWriteMode = static_cast<uint8_t>(mode);
 }
 
+int penColour(const Ui& ui, int colour) {
+    return gfxMaxColour(ui.gfx) > 1 ? colour : colour != 0 ? 1 : 0;
+}
+
 void setPenColour(Ui& ui, int colour) {
-    if (gfxMaxColour(ui.gfx) > 1)
-        gfxSetColour(ui.gfx, colour);
-    else
-        gfxSetColour(ui.gfx, colour != 0 ? 1 : 0);
+    gfxSetColour(ui.gfx, penColour(ui, colour));
 }
 
 GraphicsState saveGraphicsState(const Ui& ui) {

@@ -41,6 +41,8 @@ void setTextFont(Ui& ui, int font, int direction, int size);
 void setTextFontSize(Ui& ui, int font, int size);
 void setWriteMode(Ui& ui, int mode);
 void setPenColour(Ui& ui, int colour);
+// The colour setPenColour gives the device: on the two-colour screen 1 for any colour but 0.
+int penColour(const Ui& ui, int colour);
 GraphicsState saveGraphicsState(const Ui& ui);
 void restoreGraphicsState(Ui& ui, const GraphicsState& state);
 

@@ -13,7 +13,9 @@
 
 #include "../ui/ui_test_support.h"
 #include "model/connectivity.h"
+#include "platform/parallel_parts.h"
 #include "render/projection.h"
+#include "render/view_fit.h"
 
 namespace {
 
@@ -587,6 +589,85 @@ TEST(StructureDrawingCell, EdgesAndCornerLabels) {
     const std::multiset<int> right = coloursAround(t, k[1].stereoX, k[1].viewY, 4);
     EXPECT_GT(left.count(3) + left.count(7), 3u);
     EXPECT_GT(right.count(4) + right.count(7), 3u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A large structure is drawn on several threads: the picture must be the one a single thread
+// draws, for every kind of atom and every way of showing it.
+
+// Rings of six carbons with hydrogens on a lattice, every seventh hydrogen a peak, some atoms
+// marked for deletion or grown, a few isolated oxygens; labels repeat as in a real file.
+ProgramState manyRings(int rings) {
+    ProgramState ps = loadedState(200.0);
+    constexpr double kPi = 3.14159265358979323846;
+    const int side = static_cast<int>(std::ceil(std::cbrt(rings)));
+    int n = 0;
+    for (int r = 0; r < rings; ++r) {
+        const double cx = (r % side - side / 2.0) * 6.0, cy = (r / side % side - side / 2.0) * 6.0;
+        const double cz = (r / (side * side) - side / 2.0) * 6.0, tilt = 0.3 * (r % 5);
+        for (int k = 0; k < 6; ++k, ++n) {
+            const double a = k * kPi / 3;
+            place(ps, "C" + std::to_string(n % 999), "C ", cx + 1.39 * std::cos(a),
+                  cy + 1.39 * std::sin(a) * std::cos(tilt),
+                  cz + 1.39 * std::sin(a) * std::sin(tilt));
+            const bool peak = n % 7 == 0;
+            place(ps, (peak ? "Q" : "H") + std::to_string(n % 99), peak ? "Q " : "H ",
+                  cx + 2.47 * std::cos(a), cy + 2.47 * std::sin(a) * std::cos(tilt),
+                  cz + 2.47 * std::sin(a) * std::sin(tilt));
+        }
+        if (r % 50 == 0) place(ps, "O" + std::to_string(r % 9), "O ", cx + 3.0, cy + 3.0, cz);
+    }
+    finish(ps);
+    int k = 0;
+    for (Atom& atom : ps.atoms) {
+        if (++k % 997 == 0) atom.deleteMark = 'D';
+        if (k % 13 == 0) atom.grownMark = 'S';
+    }
+    return ps;
+}
+
+TEST(StructureDrawingThreads, LargeStructureDrawnAsOneThreadDrawsIt) {
+    ProgramState ps = manyRings(2000);  // 24 000 atoms and more
+    ASSERT_GT(ps.atoms.size(), 24000u);
+    struct Case {
+        const char* name;
+        bool stereo, labels, whole, editingNames, showQ;
+    };
+    const Case cases[] = {
+        {"mono", false, false, false, false, true},
+        {"mono, labels, whole structure", false, true, true, false, true},
+        {"stereo", true, false, true, false, true},
+        {"stereo, labels", true, true, false, false, true},
+        {"names edited, no peaks", false, true, true, true, false},
+        {"stereo, names edited", true, true, true, true, true},
+    };
+    TestUi t;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ps.stereo = c.stereo;
+        ps.showLabels = c.labels;
+        ps.labelEditHighlight = c.editingNames;
+        ps.showQ = c.showQ;
+        ps.scale = 28;
+        ps.offsetX = ps.offsetY = 0;
+        if (c.whole) fitViewToAtoms(ps);
+        ps.stepAngleX = 7;
+        ps.pendingAxis = 1;  // the turn is taken once, by the first picture
+        clearStructureArea(t.ui);
+        drawStructure(ps, t.ui, ps.drawColour);
+        const std::vector<uint8_t> threaded = t.ui.gfx.fb.pixels;
+        drawStructure(ps, t.ui, 0);
+        EXPECT_TRUE(screenBlack(t));
+
+        partLimit() = 1;
+        clearStructureArea(t.ui);
+        drawStructure(ps, t.ui, ps.drawColour);
+        partLimit() = UINT32_MAX;
+        EXPECT_EQ(threaded, t.ui.gfx.fb.pixels);
+        size_t lit = 0;
+        for (uint8_t p : threaded) lit += p != 0;
+        EXPECT_GT(lit, 5000u);
+    }
 }
 
 }  // namespace

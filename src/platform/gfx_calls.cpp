@@ -1,0 +1,443 @@
+// Drawing calls made on several threads (gfxDrawCalls).
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gfx.h"
+#include "platform/gfx_internal.h"
+#include "platform/parallel_parts.h"
+#include "platform/stroke_font.h"
+
+namespace {
+
+using namespace gfx_detail;
+
+// Calls drawn on several threads. Each run's calls become ops on a thread of its own, the
+// texts found in the picture caches, which are only read there (texts not yet pictured are
+// made afterwards, on the calling thread). The ops are then sorted into bands of rows and
+// each band is written by one thread, applying its ops in the calls' order, so every pixel
+// sees the same writes in the same order as the calls made one by one.
+namespace calls {
+
+constexpr size_t kFewCalls = 8192;  // made one by one
+constexpr int64_t kBandRows = 8;
+constexpr unsigned kMostThreads = 8;
+
+uint64_t mixed(uint64_t h, uint64_t v) {
+    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
+
+// The calls' lines and texts, not their colours: what decides which pixels they write.
+uint64_t callHash(uint64_t h, const GfxCall& call) {
+    h = mixed(
+        h, uint64_t{static_cast<uint32_t>(call.a)} | uint64_t{static_cast<uint32_t>(call.b)} << 32);
+    h = mixed(h, (uint64_t{static_cast<uint32_t>(call.c)} | uint64_t{static_cast<uint32_t>(call.d)}
+                                                                << 32) ^
+                     static_cast<uint64_t>(call.kind));
+    if (call.kind != GfxCall::Kind::Text) return h;
+    for (int32_t at = 0; at < call.c; at += 8) {
+        uint64_t bytes = 0;
+        std::memcpy(&bytes, call.text + at, static_cast<size_t>(std::min(8, call.c - at)));
+        h = mixed(h, bytes);
+    }
+    return h;
+}
+
+// Everything else the pixels' places depend on.
+uint64_t settingHash(const GraphicsDevice& g, const Rect& clip) {
+    uint64_t h = 0x5D1E5ull;
+    for (int64_t v :
+         {clip.x0, clip.y0, clip.x1, clip.y1, int64_t{g.viewport.left}, int64_t{g.viewport.top},
+          int64_t{g.fb.width}, int64_t{g.fb.height}, int64_t{g.text.font}, int64_t{g.text.charSize},
+          int64_t{static_cast<int>(g.text.direction)}, int64_t{static_cast<int>(g.text.horizontal)},
+          int64_t{static_cast<int>(g.text.vertical)}, int64_t{gfxLinePattern(g.line)},
+          int64_t{g.line.thickness}})
+        h = mixed(h, static_cast<uint64_t>(v));
+    return h;
+}
+
+uint64_t runHash(const std::vector<GfxCall>& run) {
+    uint64_t hash = 0;
+    for (const GfxCall& call : run)
+        if (call.kind != GfxCall::Kind::Colour) hash = callHash(hash, call);
+    return hash;
+}
+
+uint64_t signatureOf(const GraphicsDevice& g, const Rect& clip,
+                     const std::vector<uint64_t>& runHashes) {
+    uint64_t signature = settingHash(g, clip);
+    for (uint64_t h : runHashes) signature = mixed(signature, h);
+    return signature;
+}
+
+struct Op {
+    enum class Kind : uint8_t { Line, Picture, Bitmap, Unpictured };
+    Kind kind = Kind::Line;
+    uint8_t ink = 0;
+    int32_t a = 0, b = 0, c = 0, d = 0;  // line: viewport points; else the absolute corner
+    const void* data = nullptr;          // the picture, or the text (c bytes)
+};
+
+// The settings every call of one gfxDrawCalls shares.
+struct Setting {
+    const GraphicsDevice& g;
+    Rect clip;
+    int64_t left, top;  // viewport origin
+    bool xorMode, bitmapFont;
+    int fontIndex, size, scale;
+    int64_t across;  // a stroked text's height
+};
+
+const StrokeTextPicture* cachedPicture(const Setting& s, std::string_view text, std::string& key) {
+    const GraphicsDevice& g = s.g;
+    if (text.size() <= kMostShortText && s.fontIndex <= 255 && s.size <= 255) {
+        if (g.shortTextKeys.empty()) return nullptr;
+        const uint64_t packed = packedTextKey(s.fontIndex, s.size, text);
+        const size_t at = findShortText(g, packed);
+        return g.shortTextKeys[at] == packed ? &g.shortTextPictures[g.shortTextSlots[at]] : nullptr;
+    }
+    key.clear();
+    key.push_back(static_cast<char>(s.fontIndex));
+    key.push_back(static_cast<char>(s.size));
+    key.append(text);
+    auto found = g.strokeTextCache.find(key);
+    return found == g.strokeTextCache.end() ? nullptr : &found->second;
+}
+
+bool outside(const Setting& s, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    return empty(intersect({x0, y0, x1, y1}, s.clip));
+}
+
+// The op of a pictured text, or nothing when it lies outside the clip.
+void addPicture(const Setting& s, int x, int y, const StrokeTextPicture& pic, uint8_t ink,
+                std::vector<Op>& ops) {
+    int64_t gx, gy;
+    pictureCorner(s.g, x, y, pic, s.across, gx, gy);
+    if (pic.bits.empty() || outside(s, gx, gy, gx + pic.width - 1, gy + pic.height - 1)) return;
+    ops.push_back(
+        {Op::Kind::Picture, ink, static_cast<int32_t>(gx), static_cast<int32_t>(gy), 0, 0, &pic});
+}
+
+void addText(const Setting& s, const GfxCall& call, uint8_t ink, std::string& key,
+             std::vector<Op>& ops) {
+    const std::string_view text(call.text, static_cast<size_t>(call.c));
+    if (s.bitmapFont) {
+        int64_t ax, ay;
+        bitmapOrigin(s.g, call.a, call.b, text.size(), ax, ay);
+        const int64_t along = int64_t{8} * s.scale * static_cast<int64_t>(text.size());
+        if (outside(s, ax, ay, ax + along - 1, ay + 8 * s.scale - 1)) return;
+        ops.push_back({Op::Kind::Bitmap, ink, static_cast<int32_t>(ax), static_cast<int32_t>(ay),
+                       call.c, 0, call.text});
+        return;
+    }
+    if (const StrokeTextPicture* pic = cachedPicture(s, text, key)) {
+        addPicture(s, call.a, call.b, *pic, ink, ops);
+        return;
+    }
+    ops.push_back({Op::Kind::Unpictured, ink, call.a, call.b, call.c, 0, call.text});
+}
+
+// One run's ops, starting from the colour the runs before it left, and the run's hash.
+uint64_t runOps(const Setting& s, const std::vector<GfxCall>& run, uint8_t colour,
+                std::vector<Op>& ops) {
+    uint8_t ink = inkOf(s.g, colour);
+    std::string key;
+    uint64_t hash = 0;
+    for (const GfxCall& call : run) {
+        if (call.kind != GfxCall::Kind::Colour) hash = callHash(hash, call);
+        switch (call.kind) {
+            case GfxCall::Kind::Colour:
+                ink = inkOf(s.g, call.a);
+                break;
+            case GfxCall::Kind::Line:
+                ops.push_back({Op::Kind::Line, ink, call.a, call.b, call.c, call.d, nullptr});
+                break;
+            case GfxCall::Kind::Text:
+                if (call.c > 0) addText(s, call, ink, key, ops);
+                break;
+        }
+    }
+    return hash;
+}
+
+// Rows an op may write.
+void opRows(const Setting& s, const Op& op, int64_t& y0, int64_t& y1) {
+    switch (op.kind) {
+        case Op::Kind::Line:  // a thick line reaches one row further
+            y0 = s.top + std::min(op.b, op.d) - 1;
+            y1 = s.top + std::max(op.b, op.d) + 1;
+            return;
+        case Op::Kind::Picture:
+            y0 = op.b;
+            y1 = op.b + static_cast<const StrokeTextPicture*>(op.data)->height - 1;
+            return;
+        default:
+            y0 = op.b;
+            y1 = op.b + 8 * int64_t{s.scale} - 1;
+            return;
+    }
+}
+
+// With a footprint, the pixels the op writes are marked there too (non-zero).
+void writeOp(const Setting& s, const Op& op, const Target& target, uint8_t* footprint) {
+    switch (op.kind) {
+        case Op::Kind::Line:
+            for (uint8_t* into : {target.pixels, footprint}) {
+                if (!into) continue;
+                Target t = target;
+                if (into == footprint) t = {footprint, target.width, target.clip, 1, false};
+                drawLineAbs(t, s.left + op.a, s.top + op.b, s.left + op.c, s.top + op.d,
+                            gfxLinePattern(s.g.line), s.g.line.thickness);
+            }
+            return;
+        case Op::Kind::Picture:
+            copyPictureAt(target, op.a, op.b, *static_cast<const StrokeTextPicture*>(op.data),
+                          footprint);
+            return;
+        default:
+            for (uint8_t* into : {target.pixels, footprint}) {
+                if (!into) continue;
+                Target t = target;
+                if (into == footprint) t = {footprint, target.width, target.clip, 1, false};
+                bitmapRun(
+                    t, op.a, op.b,
+                    std::string_view(static_cast<const char*>(op.data), static_cast<size_t>(op.c)),
+                    s.scale, false);
+            }
+            return;
+    }
+}
+
+// Pictures the texts the caches did not have; false (nothing changed that matters) when
+// that could start a cache again, which would take the pictures found earlier away.
+bool pictureTheRest(GraphicsDevice& g, const Setting& s, std::vector<std::vector<Op>>& ops) {
+    size_t unpictured = 0;
+    for (const auto& run : ops)
+        for (const Op& op : run) unpictured += op.kind == Op::Kind::Unpictured;
+    if (unpictured == 0) return true;
+    if (g.shortTextPictures.size() + unpictured >= kMostTextPictures ||
+        g.strokeTextCache.size() + unpictured >= kMostTextPictures)
+        return false;
+    for (auto& run : ops) {
+        std::vector<Op> kept;
+        kept.reserve(run.size());
+        for (const Op& op : run) {
+            if (op.kind != Op::Kind::Unpictured) {
+                kept.push_back(op);
+                continue;
+            }
+            const std::string_view text(static_cast<const char*>(op.data),
+                                        static_cast<size_t>(op.c));
+            const StrokeTextPicture* pic = shortTextPicture(g, s.fontIndex, s.size, text);
+            if (!pic) pic = &textPicture(g, s.fontIndex, s.size, text);
+            addPicture(s, op.a, op.b, *pic, op.ink, kept);
+        }
+        run = std::move(kept);
+    }
+    return true;
+}
+
+void makeOneByOne(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& runs) {
+    for (const auto& run : runs) {
+        for (const GfxCall& call : run) {
+            switch (call.kind) {
+                case GfxCall::Kind::Colour:
+                    gfxSetColour(g, call.a);
+                    break;
+                case GfxCall::Kind::Line:
+                    gfxLine(g, call.a, call.b, call.c, call.d);
+                    break;
+                case GfxCall::Kind::Text:
+                    gfxOutTextXY(g, call.a, call.b,
+                                 std::string_view(call.text, static_cast<size_t>(call.c)));
+                    break;
+            }
+        }
+    }
+}
+
+// The ops copied band by band, each band's run by run in order, so that a band's writer reads
+// them one after another: band b is ops[start[b * runs] .. start[(b + 1) * runs]).
+struct Bins {
+    std::vector<uint32_t> start;
+    std::vector<Op> ops;
+};
+
+// What gfxDrawCalls needs to know of the calls before it starts.
+struct Survey {
+    size_t count = 0;
+    bool draws = false;        // a line or text marks the clip changed, even when nothing shows
+    bool longText = false;     // drawn glyph by glyph, not pictured
+    bool colourCalls = false;  // with none, everything is drawn in the colour set before
+    std::vector<uint8_t> startColours;  // the colour each run starts with
+    uint8_t endColour = 0;
+};
+
+Survey surveyOf(const GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& runs) {
+    Survey survey;
+    uint8_t colour = g.colour;
+    for (const auto& run : runs) {
+        survey.startColours.push_back(colour);
+        survey.count += run.size();
+        for (const GfxCall& call : run) {
+            if (call.kind == GfxCall::Kind::Colour) {
+                colour = static_cast<uint8_t>(call.a & 15);
+                survey.colourCalls = true;
+                continue;
+            }
+            survey.draws = survey.draws || call.kind == GfxCall::Kind::Line || call.c > 0;
+            survey.longText = survey.longText || (call.kind == GfxCall::Kind::Text &&
+                                                  call.c > static_cast<int32_t>(kMostPictureText));
+        }
+    }
+    survey.endColour = colour;
+    return survey;
+}
+
+// The footprint drawn under this signature, or nullptr.
+GraphicsDevice::Footprint* footprintOf(GraphicsDevice& g, uint64_t signature) {
+    for (GraphicsDevice::Footprint& f : g.footprints)
+        if (f.signature == signature && f.mask.size() == g.fb.pixels.size()) return &f;
+    return nullptr;
+}
+
+// The footprint to draw the next picture into: the one used longest ago, emptied.
+GraphicsDevice::Footprint& freshFootprint(GraphicsDevice& g) {
+    GraphicsDevice::Footprint* oldest = &g.footprints[0];
+    for (GraphicsDevice::Footprint& f : g.footprints)
+        if (f.used < oldest->used) oldest = &f;
+    oldest->signature = 0;
+    oldest->mask.assign(g.fb.pixels.size(), 0);
+    return *oldest;
+}
+
+void clearFootprint(GraphicsDevice& g, const GraphicsDevice::Footprint& f) {
+    uint8_t* pixels = g.fb.pixels.data();
+    for (size_t i = 0; i < f.mask.size(); ++i)
+        if (f.mask[i]) pixels[i] = 0;
+}
+
+// The bands an op reaches, as [first, last]; first > last when none.
+void opBands(const Setting& s, const Op& op, int64_t& first, int64_t& last) {
+    int64_t y0 = 0, y1 = 0;
+    opRows(s, op, y0, y1);
+    y0 = std::max(y0, s.clip.y0);
+    y1 = std::min(y1, s.clip.y1);
+    first = (y0 - s.clip.y0) / kBandRows;
+    last = y0 <= y1 ? (y1 - s.clip.y0) / kBandRows : first - 1;
+}
+
+// Counted, then placed; each run on a thread of its own.
+Bins sortIntoBands(const Setting& s, const std::vector<std::vector<Op>>& ops, size_t bands) {
+    const size_t runs = ops.size();
+    Bins bins;
+    bins.start.assign(bands * runs + 1, 0);
+    runParts(static_cast<unsigned>(runs), [&](unsigned r) {
+        for (const Op& op : ops[r]) {
+            int64_t first, last;
+            opBands(s, op, first, last);
+            for (int64_t band = first; band <= last; ++band)
+                ++bins.start[1 + static_cast<size_t>(band) * runs + r];
+        }
+    });
+    for (size_t k = 1; k < bins.start.size(); ++k) bins.start[k] += bins.start[k - 1];
+    bins.ops.resize(bins.start.back());
+    runParts(static_cast<unsigned>(runs), [&](unsigned r) {
+        std::vector<uint32_t> at(bands);
+        for (size_t band = 0; band < bands; ++band) at[band] = bins.start[band * runs + r];
+        for (const Op& op : ops[r]) {
+            int64_t first, last;
+            opBands(s, op, first, last);
+            for (int64_t band = first; band <= last; ++band)
+                bins.ops[at[static_cast<size_t>(band)]++] = op;
+        }
+    });
+    return bins;
+}
+
+// footprint, when given, is the screen-sized mask that gets a 1 wherever an op writes.
+void writeBands(GraphicsDevice& g, const Setting& s, const std::vector<std::vector<Op>>& ops,
+                size_t opCount, uint8_t* footprint) {
+    const size_t bands = static_cast<size_t>((s.clip.y1 - s.clip.y0) / kBandRows + 1);
+    const Bins bins = sortIntoBands(s, ops, bands);
+    const size_t runs = ops.size();
+    std::atomic<size_t> next{0};
+    uint8_t* const pixels = g.fb.pixels.data();
+    const int64_t width = g.fb.width;
+    runParts(partCount(opCount, kFewCalls, kMostThreads), [&, pixels, width](unsigned) {
+        for (size_t band; (band = next++) < bands;) {
+            const int64_t y0 = s.clip.y0 + static_cast<int64_t>(band) * kBandRows;
+            const Rect clip{s.clip.x0, y0, s.clip.x1, std::min(s.clip.y1, y0 + kBandRows - 1)};
+            const Op* op = bins.ops.data() + bins.start[band * runs];
+            const Op* const end = bins.ops.data() + bins.start[(band + 1) * runs];
+            for (; op != end; ++op)
+                writeOp(s, *op, {pixels, width, clip, op->ink, s.xorMode}, footprint);
+        }
+    });
+}
+
+}  // namespace calls
+
+}  // namespace
+
+void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& runs) {
+    if (!requireOpen(g)) return;
+    const calls::Survey survey = calls::surveyOf(g, runs);
+    const Rect clip = clipRect(g);
+    const bool stroked = g.text.font != kBitmapFont;
+    const bool pictured =
+        g.writeMode == WriteMode::Copy && g.text.direction == TextDirection::Horizontal;
+    if (survey.count < calls::kFewCalls || runs.size() < 2 || empty(clip) ||
+        (stroked && (!pictured || survey.longText)) ||
+        (!stroked && g.text.direction != TextDirection::Horizontal)) {
+        calls::makeOneByOne(g, runs);
+        return;
+    }
+    if (survey.draws)
+        markChanged(g.fb, {static_cast<int>(clip.x0), static_cast<int>(clip.y0),
+                           static_cast<int>(clip.x1), static_cast<int>(clip.y1)});
+    // An erase of a picture drawn here before needs only the signature.
+    const bool erasing = g.colour == 0 && !survey.colourCalls && g.writeMode == WriteMode::Copy;
+    std::vector<uint64_t> hashes(runs.size());
+    if (erasing) {
+        runParts(static_cast<unsigned>(runs.size()),
+                 [&](unsigned r) { hashes[r] = calls::runHash(runs[r]); });
+        if (GraphicsDevice::Footprint* f =
+                calls::footprintOf(g, calls::signatureOf(g, clip, hashes))) {
+            calls::clearFootprint(g, *f);
+            f->used = ++g.footprintClock;
+            return;
+        }
+    }
+    const int size = strokeSize(g.text.charSize);
+    const calls::Setting s{g,
+                           clip,
+                           g.viewport.left,
+                           g.viewport.top,
+                           g.writeMode == WriteMode::Xor,
+                           !stroked,
+                           g.text.font - 1,
+                           size,
+                           bitmapScale(g.text.charSize),
+                           strokeTextHeight(size)};
+    std::vector<std::vector<calls::Op>> ops(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r)
+        ops[r].reserve(runs[r].size());  // from this thread's heap
+    runParts(static_cast<unsigned>(runs.size()), [&](unsigned r) {
+        hashes[r] = calls::runOps(s, runs[r], survey.startColours[r], ops[r]);
+    });
+    if (!calls::pictureTheRest(g, s, ops)) {
+        calls::makeOneByOne(g, runs);
+        return;
+    }
+    GraphicsDevice::Footprint* footprint = erasing ? nullptr : &calls::freshFootprint(g);
+    calls::writeBands(g, s, ops, survey.count, footprint ? footprint->mask.data() : nullptr);
+    if (footprint) {
+        footprint->signature = calls::signatureOf(g, clip, hashes);
+        footprint->used = ++g.footprintClock;
+    }
+    g.colour = survey.endColour;
+}
