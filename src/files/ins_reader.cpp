@@ -1000,7 +1000,7 @@ void readCifText(Structure& ps, std::string_view bytes, const std::string& path,
         outcome.message = cif.message;
         return;
     }
-    readStructureText(ps, cif.text, &display);
+    readStructureBytes(ps, std::move(cif.text), &display);
     ps.cifBlock = {path, cif.blockName, cif.blockIndex, cif.blockCount, cif.embedded};
     outcome.loaded = true;
 }
