@@ -531,7 +531,7 @@ ContactLists listContacts(const ContactFinder& finder) {
     lists.crowded.assign(count, 0);
     auto work = [&](unsigned part) {
         const size_t from = count * part / threads, to = count * (part + 1) / threads;
-        Part& mine = parts[part];
+        Part mine;  // filled on its own: the neighbouring parts' vector ends share a cache line
         mine.counts.reserve(to - from);
         for (size_t n = from; n < to; ++n) {
             const uint32_t a = static_cast<uint32_t>(n);
@@ -547,6 +547,7 @@ ContactLists listContacts(const ContactFinder& finder) {
             }
             mine.counts.push_back(static_cast<uint32_t>(mine.contacts.size() - before));
         }
+        parts[part] = std::move(mine);
     };
     runParts(threads, work);
     lists.start.reserve(count + 1);

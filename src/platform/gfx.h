@@ -172,10 +172,30 @@ void gfxBar(GraphicsDevice& g, int x1, int y1, int x2, int y2);
 // A drawing call kept for gfxDrawCalls: a colour for gfxSetColour, a line for gfxLine or a
 // text for gfxOutTextXY, in viewport coordinates.
 struct GfxCall {
-    enum class Kind : uint8_t { Colour, Line, Text };
+    enum class Kind : uint8_t { Colour, Line, Text, ShortText };
     int32_t a = 0, b = 0, c = 0, d = 0;  // colour: a; line: (a, b) to (c, d); text: at (a, b)
-    const char* text = nullptr;          // a text's c bytes
+    union {
+        const char* text = nullptr;  // Text: its c bytes
+        char bytes[8];               // ShortText: the c bytes themselves (at most 8)
+    };
     Kind kind = Kind::Colour;
+
+    // A text call; a short text is kept in the call, so drawing it reads nothing else.
+    static GfxCall textAt(int x, int y, std::string_view s) {
+        GfxCall call;
+        call.a = x, call.b = y, call.c = static_cast<int32_t>(s.size());
+        if (s.size() <= sizeof call.bytes) {
+            call.kind = Kind::ShortText;
+            for (size_t k = 0; k < s.size(); ++k) call.bytes[k] = s[k];
+        } else {
+            call.kind = Kind::Text;
+            call.text = s.data();
+        }
+        return call;
+    }
+    std::string_view textView() const {
+        return {kind == Kind::ShortText ? bytes : text, static_cast<size_t>(c)};
+    }
 };
 // The calls of runs[0], then of runs[1], and so on, made in that order with the device's other
 // settings as they stand: the pixels, colour and result those calls would leave, written on

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,11 @@ uint64_t callHash(uint64_t h, const GfxCall& call) {
     h = mixed(h, (uint64_t{static_cast<uint32_t>(call.c)} | uint64_t{static_cast<uint32_t>(call.d)}
                                                                 << 32) ^
                      static_cast<uint64_t>(call.kind));
-    if (call.kind != GfxCall::Kind::Text) return h;
-    for (int32_t at = 0; at < call.c; at += 8) {
+    if (call.kind != GfxCall::Kind::Text && call.kind != GfxCall::Kind::ShortText) return h;
+    const std::string_view text = call.textView();
+    for (size_t at = 0; at < text.size(); at += 8) {
         uint64_t bytes = 0;
-        std::memcpy(&bytes, call.text + at, static_cast<size_t>(std::min(8, call.c - at)));
+        std::memcpy(&bytes, text.data() + at, std::min<size_t>(8, text.size() - at));
         h = mixed(h, bytes);
     }
     return h;
@@ -73,12 +75,14 @@ uint64_t signatureOf(const GraphicsDevice& g, const Rect& clip,
     return signature;
 }
 
+// Trivial, so that a band's copies are not written twice (once with zeros).
 struct Op {
     enum class Kind : uint8_t { Line, Picture, Bitmap, Unpictured };
-    Kind kind = Kind::Line;
-    uint8_t ink = 0;
-    int32_t a = 0, b = 0, c = 0, d = 0;  // line: viewport points; else the absolute corner
-    const void* data = nullptr;          // the picture, or the text (c bytes)
+    Kind kind;
+    uint8_t ink;
+    int32_t a, b, c, d;  // line: viewport points; else the absolute corner, and a picture's
+                         // height in d
+    const void* data;    // the picture, or the text (c bytes)
 };
 
 // The settings every call of one gfxDrawCalls shares.
@@ -117,37 +121,54 @@ void addPicture(const Setting& s, int x, int y, const StrokeTextPicture& pic, ui
     int64_t gx, gy;
     pictureCorner(s.g, x, y, pic, s.across, gx, gy);
     if (pic.bits.empty() || outside(s, gx, gy, gx + pic.width - 1, gy + pic.height - 1)) return;
-    ops.push_back(
-        {Op::Kind::Picture, ink, static_cast<int32_t>(gx), static_cast<int32_t>(gy), 0, 0, &pic});
+    ops.push_back({Op::Kind::Picture, ink, static_cast<int32_t>(gx), static_cast<int32_t>(gy), 0,
+                   static_cast<int32_t>(pic.height), &pic});
 }
 
-void addText(const Setting& s, const GfxCall& call, uint8_t ink, std::string& key,
+// The last text looked up: a stereo picture asks for each label twice in a row.
+struct Memo {
+    bool known = false;
+    std::string_view text;
+    const StrokeTextPicture* picture = nullptr;
+};
+
+// True when the text was not pictured yet.
+bool addText(const Setting& s, const GfxCall& call, uint8_t ink, std::string& key, Memo& memo,
              std::vector<Op>& ops) {
-    const std::string_view text(call.text, static_cast<size_t>(call.c));
+    const std::string_view text = call.textView();
     if (s.bitmapFont) {
         int64_t ax, ay;
         bitmapOrigin(s.g, call.a, call.b, text.size(), ax, ay);
         const int64_t along = int64_t{8} * s.scale * static_cast<int64_t>(text.size());
-        if (outside(s, ax, ay, ax + along - 1, ay + 8 * s.scale - 1)) return;
+        if (outside(s, ax, ay, ax + along - 1, ay + 8 * s.scale - 1)) return false;
         ops.push_back({Op::Kind::Bitmap, ink, static_cast<int32_t>(ax), static_cast<int32_t>(ay),
-                       call.c, 0, call.text});
-        return;
+                       call.c, 0, text.data()});
+        return false;
     }
-    if (const StrokeTextPicture* pic = cachedPicture(s, text, key)) {
-        addPicture(s, call.a, call.b, *pic, ink, ops);
-        return;
+    if (!memo.known || memo.text != text) memo = {true, text, cachedPicture(s, text, key)};
+    if (memo.picture) {
+        addPicture(s, call.a, call.b, *memo.picture, ink, ops);
+        return false;
     }
-    ops.push_back({Op::Kind::Unpictured, ink, call.a, call.b, call.c, 0, call.text});
+    ops.push_back({Op::Kind::Unpictured, ink, call.a, call.b, call.c, 0, text.data()});
+    return true;
 }
 
 // One run's ops, starting from the colour the runs before it left, and the run's hash.
-uint64_t runOps(const Setting& s, const std::vector<GfxCall>& run, uint8_t colour,
-                std::vector<Op>& ops) {
+struct RunOps {
+    uint64_t hash = 0;
+    size_t unpictured = 0;  // texts the caches did not have
+    bool longText = false;  // a stroked text too long for a picture
+};
+
+RunOps runOps(const Setting& s, const std::vector<GfxCall>& run, uint8_t colour,
+              std::vector<Op>& ops) {
     uint8_t ink = inkOf(s.g, colour);
     std::string key;
-    uint64_t hash = 0;
+    RunOps result;
+    Memo memo;
     for (const GfxCall& call : run) {
-        if (call.kind != GfxCall::Kind::Colour) hash = callHash(hash, call);
+        if (call.kind != GfxCall::Kind::Colour) result.hash = callHash(result.hash, call);
         switch (call.kind) {
             case GfxCall::Kind::Colour:
                 ink = inkOf(s.g, call.a);
@@ -156,11 +177,17 @@ uint64_t runOps(const Setting& s, const std::vector<GfxCall>& run, uint8_t colou
                 ops.push_back({Op::Kind::Line, ink, call.a, call.b, call.c, call.d, nullptr});
                 break;
             case GfxCall::Kind::Text:
-                if (call.c > 0) addText(s, call, ink, key, ops);
+            case GfxCall::Kind::ShortText:
+                if (call.c <= 0) break;
+                if (!s.bitmapFont && call.c > static_cast<int32_t>(kMostPictureText)) {
+                    result.longText = true;
+                    return result;
+                }
+                result.unpictured += addText(s, call, ink, key, memo, ops);
                 break;
         }
     }
-    return hash;
+    return result;
 }
 
 // Rows an op may write.
@@ -172,7 +199,7 @@ void opRows(const Setting& s, const Op& op, int64_t& y0, int64_t& y1) {
             return;
         case Op::Kind::Picture:
             y0 = op.b;
-            y1 = op.b + static_cast<const StrokeTextPicture*>(op.data)->height - 1;
+            y1 = int64_t{op.b} + op.d - 1;
             return;
         default:
             y0 = op.b;
@@ -213,10 +240,8 @@ void writeOp(const Setting& s, const Op& op, const Target& target, uint8_t* foot
 
 // Pictures the texts the caches did not have; false (nothing changed that matters) when
 // that could start a cache again, which would take the pictures found earlier away.
-bool pictureTheRest(GraphicsDevice& g, const Setting& s, std::vector<std::vector<Op>>& ops) {
-    size_t unpictured = 0;
-    for (const auto& run : ops)
-        for (const Op& op : run) unpictured += op.kind == Op::Kind::Unpictured;
+bool pictureTheRest(GraphicsDevice& g, const Setting& s, std::vector<std::vector<Op>>& ops,
+                    size_t unpictured) {
     if (unpictured == 0) return true;
     if (g.shortTextPictures.size() + unpictured >= kMostTextPictures ||
         g.strokeTextCache.size() + unpictured >= kMostTextPictures)
@@ -251,8 +276,8 @@ void makeOneByOne(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& ru
                     gfxLine(g, call.a, call.b, call.c, call.d);
                     break;
                 case GfxCall::Kind::Text:
-                    gfxOutTextXY(g, call.a, call.b,
-                                 std::string_view(call.text, static_cast<size_t>(call.c)));
+                case GfxCall::Kind::ShortText:
+                    gfxOutTextXY(g, call.a, call.b, call.textView());
                     break;
             }
         }
@@ -263,14 +288,14 @@ void makeOneByOne(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& ru
 // them one after another: band b is ops[start[b * runs] .. start[(b + 1) * runs]).
 struct Bins {
     std::vector<uint32_t> start;
-    std::vector<Op> ops;
+    std::unique_ptr<Op[]> ops;
 };
 
-// What gfxDrawCalls needs to know of the calls before it starts.
+// What gfxDrawCalls needs to know of the calls before it starts, found without reading
+// every call: each run's last colour from its end, whether anything draws from its start.
 struct Survey {
     size_t count = 0;
     bool draws = false;        // a line or text marks the clip changed, even when nothing shows
-    bool longText = false;     // drawn glyph by glyph, not pictured
     bool colourCalls = false;  // with none, everything is drawn in the colour set before
     std::vector<uint8_t> startColours;  // the colour each run starts with
     uint8_t endColour = 0;
@@ -282,16 +307,16 @@ Survey surveyOf(const GraphicsDevice& g, const std::vector<std::vector<GfxCall>>
     for (const auto& run : runs) {
         survey.startColours.push_back(colour);
         survey.count += run.size();
-        for (const GfxCall& call : run) {
-            if (call.kind == GfxCall::Kind::Colour) {
-                colour = static_cast<uint8_t>(call.a & 15);
+        for (auto call = run.rbegin(); call != run.rend(); ++call) {
+            if (call->kind == GfxCall::Kind::Colour) {
+                colour = static_cast<uint8_t>(call->a & 15);
                 survey.colourCalls = true;
-                continue;
+                break;
             }
-            survey.draws = survey.draws || call.kind == GfxCall::Kind::Line || call.c > 0;
-            survey.longText = survey.longText || (call.kind == GfxCall::Kind::Text &&
-                                                  call.c > static_cast<int32_t>(kMostPictureText));
         }
+        for (size_t k = 0; k < run.size() && !survey.draws; ++k)
+            survey.draws = run[k].kind == GfxCall::Kind::Line ||
+                           (run[k].kind != GfxCall::Kind::Colour && run[k].c > 0);
     }
     survey.endColour = colour;
     return survey;
@@ -336,15 +361,16 @@ Bins sortIntoBands(const Setting& s, const std::vector<std::vector<Op>>& ops, si
     Bins bins;
     bins.start.assign(bands * runs + 1, 0);
     runParts(static_cast<unsigned>(runs), [&](unsigned r) {
+        std::vector<uint32_t> count(bands, 0);  // its own: neighbouring runs' counts share lines
         for (const Op& op : ops[r]) {
             int64_t first, last;
             opBands(s, op, first, last);
-            for (int64_t band = first; band <= last; ++band)
-                ++bins.start[1 + static_cast<size_t>(band) * runs + r];
+            for (int64_t band = first; band <= last; ++band) ++count[static_cast<size_t>(band)];
         }
+        for (size_t band = 0; band < bands; ++band) bins.start[1 + band * runs + r] = count[band];
     });
     for (size_t k = 1; k < bins.start.size(); ++k) bins.start[k] += bins.start[k - 1];
-    bins.ops.resize(bins.start.back());
+    bins.ops = std::make_unique_for_overwrite<Op[]>(bins.start.back());
     runParts(static_cast<unsigned>(runs), [&](unsigned r) {
         std::vector<uint32_t> at(bands);
         for (size_t band = 0; band < bands; ++band) at[band] = bins.start[band * runs + r];
@@ -371,8 +397,8 @@ void writeBands(GraphicsDevice& g, const Setting& s, const std::vector<std::vect
         for (size_t band; (band = next++) < bands;) {
             const int64_t y0 = s.clip.y0 + static_cast<int64_t>(band) * kBandRows;
             const Rect clip{s.clip.x0, y0, s.clip.x1, std::min(s.clip.y1, y0 + kBandRows - 1)};
-            const Op* op = bins.ops.data() + bins.start[band * runs];
-            const Op* const end = bins.ops.data() + bins.start[(band + 1) * runs];
+            const Op* op = bins.ops.get() + bins.start[band * runs];
+            const Op* const end = bins.ops.get() + bins.start[(band + 1) * runs];
             for (; op != end; ++op)
                 writeOp(s, *op, {pixels, width, clip, op->ink, s.xorMode}, footprint);
         }
@@ -391,8 +417,7 @@ void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& ru
     const bool pictured =
         g.writeMode == WriteMode::Copy && g.text.direction == TextDirection::Horizontal;
     if (survey.count < calls::kFewCalls || runs.size() < 2 || empty(clip) ||
-        (stroked && (!pictured || survey.longText)) ||
-        (!stroked && g.text.direction != TextDirection::Horizontal)) {
+        (stroked && !pictured) || (!stroked && g.text.direction != TextDirection::Horizontal)) {
         calls::makeOneByOne(g, runs);
         return;
     }
@@ -426,10 +451,21 @@ void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& ru
     std::vector<std::vector<calls::Op>> ops(runs.size());
     for (size_t r = 0; r < runs.size(); ++r)
         ops[r].reserve(runs[r].size());  // from this thread's heap
+    std::vector<calls::RunOps> made(runs.size());
     runParts(static_cast<unsigned>(runs.size()), [&](unsigned r) {
-        hashes[r] = calls::runOps(s, runs[r], survey.startColours[r], ops[r]);
+        // filled as its own vector: the neighbouring vectors' ends share a cache line
+        std::vector<calls::Op> mine = std::move(ops[r]);
+        made[r] = calls::runOps(s, runs[r], survey.startColours[r], mine);
+        ops[r] = std::move(mine);
     });
-    if (!calls::pictureTheRest(g, s, ops)) {
+    size_t unpictured = 0;
+    bool longText = false;  // drawn glyph by glyph
+    for (size_t r = 0; r < runs.size(); ++r) {
+        hashes[r] = made[r].hash;
+        unpictured += made[r].unpictured;
+        longText = longText || made[r].longText;
+    }
+    if (longText || !calls::pictureTheRest(g, s, ops, unpictured)) {
         calls::makeOneByOne(g, runs);
         return;
     }

@@ -143,8 +143,7 @@ struct Pass {
     void text(int x, int y, std::string_view s) {
         if (!visible.point(x, y)) return;
         if (calls)
-            calls->push_back(
-                {x, y, static_cast<int32_t>(s.size()), 0, s.data(), GfxCall::Kind::Text});
+            calls->push_back(GfxCall::textAt(x, y, s));
         else
             gfxOutTextXY(ui.gfx, x, y, s);
     }
@@ -176,9 +175,12 @@ void overAtoms(Pass& p, Body body) {
         calls[part].reserve(static_cast<size_t>(std::distance(runs[part], runs[part + 1])) *
                             kCallsPerAtom);
     runParts(static_cast<unsigned>(parts), [&](unsigned part) {
+        // filled as its own vector: the neighbouring vectors' ends share a cache line
+        std::vector<GfxCall> mineCalls = std::move(calls[part]);
         Pass mine = p;
-        mine.calls = &calls[part];
+        mine.calls = &mineCalls;
         body(mine, runs[part], runs[part + 1]);
+        calls[part] = std::move(mineCalls);
     });
     gfxDrawCalls(p.ui.gfx, calls);
 }

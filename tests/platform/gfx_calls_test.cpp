@@ -63,9 +63,13 @@ std::vector<std::vector<GfxCall>> madeUpCalls(unsigned seed, size_t perRun, size
                 const size_t length = static_cast<size_t>(pick(0, static_cast<int>(longestText)));
                 for (size_t k = 0; k < length; ++k) text += "CNOHQ0123456789"[pick(0, 14)];
                 texts.push_back(text);
-                run.push_back({pick(-30, 680), pick(-30, 510),
-                               static_cast<int32_t>(texts.back().size()), 0, texts.back().data(),
-                               GfxCall::Kind::Text});
+                // the short texts kept in the call or, as any text may be, pointed to
+                const int x = pick(-30, 680), y = pick(-30, 510);
+                if (pick(0, 1))
+                    run.push_back(GfxCall::textAt(x, y, texts.back()));
+                else
+                    run.push_back({x, y, static_cast<int32_t>(texts.back().size()), 0,
+                                   texts.back().data(), GfxCall::Kind::Text});
             }
         }
     }
@@ -80,7 +84,7 @@ void oneByOne(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& runs) 
             else if (call.kind == GfxCall::Kind::Line)
                 gfxLine(g, call.a, call.b, call.c, call.d);
             else
-                gfxOutTextXY(g, call.a, call.b, std::string_view(call.text, call.c));
+                gfxOutTextXY(g, call.a, call.b, call.textView());
         }
     }
 }
