@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -15,17 +14,11 @@
 #include "model/connectivity.h"
 #include "model/element_table.h"
 #include "shell/report.h"
+#include "text_lines.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // Everything a read leaves that the rest of the program sees: the report document after the
 // load's rebuild and centring, the source lines, what the report leaves out of the atoms,
@@ -119,7 +112,7 @@ TEST(InsReaderThreads, EveryFixtureReadsTheSameOnAnyNumberOfThreads) {
         const std::string ext = entry.path().extension().string();
         if (ext != ".ins" && ext != ".res") continue;
         SCOPED_TRACE(entry.path().string());
-        expectSameOnAnyThreads(slurp(entry.path()));
+        expectSameOnAnyThreads(fileBytes(entry.path()));
         ++files;
     }
     EXPECT_GT(files, 10);
@@ -143,6 +136,6 @@ TEST(InsReaderThreads, RealFilesReadTheSame) {
         const std::string ext = entry.path().extension().string();
         if (ext != ".ins" && ext != ".res") continue;
         SCOPED_TRACE(entry.path().string());
-        expectSameOnAnyThreads(slurp(entry.path()));
+        expectSameOnAnyThreads(fileBytes(entry.path()));
     }
 }
