@@ -180,6 +180,17 @@ struct GfxCall {
     };
     Kind kind = Kind::Colour;
 
+    static GfxCall colourOf(int colour) {
+        GfxCall call;
+        call.a = colour;
+        return call;
+    }
+    static GfxCall lineBetween(int x1, int y1, int x2, int y2) {
+        GfxCall call;
+        call.a = x1, call.b = y1, call.c = x2, call.d = y2;
+        call.kind = Kind::Line;
+        return call;
+    }
     // A text call; a short text is kept in the call, so drawing it reads nothing else.
     static GfxCall textAt(int x, int y, std::string_view s) {
         GfxCall call;

@@ -136,7 +136,7 @@ struct Pass {
     void pen(int colour) {
         if (!drawing) return;
         if (calls)
-            calls->push_back({penColour(ui, colour), 0, 0, 0, nullptr, GfxCall::Kind::Colour});
+            calls->push_back(GfxCall::colourOf(penColour(ui, colour)));
         else
             setPenColour(ui, colour);
     }
@@ -150,7 +150,7 @@ struct Pass {
     void line(int x1, int y1, int x2, int y2) {
         if (!visible.line(x1, y1, x2, y2)) return;
         if (calls)
-            calls->push_back({x1, y1, x2, y2, nullptr, GfxCall::Kind::Line});
+            calls->push_back(GfxCall::lineBetween(x1, y1, x2, y2));
         else
             gfxLine(ui.gfx, x1, y1, x2, y2);
     }

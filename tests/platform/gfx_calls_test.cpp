@@ -51,13 +51,13 @@ std::vector<std::vector<GfxCall>> madeUpCalls(unsigned seed, size_t perRun, size
         for (size_t n = 0; n < perRun; ++n) {
             const int kind = pick(0, 9);
             if (kind < 2) {
-                run.push_back({pick(0, 20), 0, 0, 0, nullptr, GfxCall::Kind::Colour});
+                run.push_back(GfxCall::colourOf(pick(0, 20)));
             } else if (kind < 6) {
                 // mostly short bonds in view, some long ones and some far off
                 const int x = pick(-50, 700), y = pick(-50, 520);
                 const int reach = pick(0, 9) == 0 ? 2000000000 : 40;
-                run.push_back({x, y, x + pick(-reach, reach), y + pick(-reach, reach), nullptr,
-                               GfxCall::Kind::Line});
+                run.push_back(
+                    GfxCall::lineBetween(x, y, x + pick(-reach, reach), y + pick(-reach, reach)));
             } else {
                 std::string text;
                 const size_t length = static_cast<size_t>(pick(0, static_cast<int>(longestText)));
@@ -68,8 +68,12 @@ std::vector<std::vector<GfxCall>> madeUpCalls(unsigned seed, size_t perRun, size
                 if (pick(0, 1))
                     run.push_back(GfxCall::textAt(x, y, texts.back()));
                 else
-                    run.push_back({x, y, static_cast<int32_t>(texts.back().size()), 0,
-                                   texts.back().data(), GfxCall::Kind::Text});
+                    run.push_back({x,
+                                   y,
+                                   static_cast<int32_t>(texts.back().size()),
+                                   0,
+                                   {texts.back().data()},
+                                   GfxCall::Kind::Text});
             }
         }
     }
@@ -156,9 +160,12 @@ TEST(GfxDrawCalls, TextsTooLongOrTooManyToPictureAreDrawnOneByOne) {
         std::vector<std::vector<GfxCall>> calls(3);
         for (int n = 0; n < 18000; ++n) {
             texts.push_back(std::to_string(n));
-            calls[static_cast<size_t>(n % 3)].push_back(
-                {(n * 37) % 640, (n * 11) % 480, static_cast<int32_t>(texts.back().size()), 0,
-                 texts.back().data(), GfxCall::Kind::Text});
+            calls[static_cast<size_t>(n % 3)].push_back({(n * 37) % 640,
+                                                         (n * 11) % 480,
+                                                         static_cast<int32_t>(texts.back().size()),
+                                                         0,
+                                                         {texts.back().data()},
+                                                         GfxCall::Kind::Text});
         }
         GraphicsDevice threaded = openDevice(labels), single = openDevice(labels);
         gfxDrawCalls(threaded, calls);
