@@ -320,19 +320,6 @@ StrokeTextPicture makeTextPicture(GraphicsDevice& g, int fontIndex, int size,
     return pic;
 }
 
-const StrokeTextPicture& textPicture(GraphicsDevice& g, int fontIndex, int size,
-                                     std::string_view text) {
-    g.textKey.clear();  // not assign({...}): GCC 12 warns falsely (-Wrestrict) at -O3
-    g.textKey.push_back(static_cast<char>(fontIndex));
-    g.textKey.push_back(static_cast<char>(size));
-    g.textKey.append(text);
-    auto found = g.strokeTextCache.find(g.textKey);
-    if (found != g.strokeTextCache.end()) return found->second;
-    if (g.strokeTextCache.size() >= kMostTextPictures) g.strokeTextCache.clear();
-    StrokeTextPicture pic = makeTextPicture(g, fontIndex, size, text);
-    return g.strokeTextCache.emplace(g.textKey, std::move(pic)).first->second;
-}
-
 // Font, size, length and the bytes of the text; never 0, the length being at least 1.
 uint64_t packedTextKey(int fontIndex, int size, std::string_view text) {
     uint64_t key = uint64_t{static_cast<uint8_t>(fontIndex)} << 56 |
@@ -368,31 +355,61 @@ void resizeShortTexts(GraphicsDevice& g, size_t tableSize) {
     g.shortTextSlots = std::move(slots);
 }
 
-// The picture of a text of at most kMostShortText bytes (valid until the next call), or
-// nullptr for other texts.
-const StrokeTextPicture* shortTextPicture(GraphicsDevice& g, int fontIndex, int size,
-                                          std::string_view text) {
-    if (text.empty() || text.size() > kMostShortText || fontIndex < 0 || fontIndex > 255 ||
-        size < 0 || size > 255)
-        return nullptr;
+// Texts of a few bytes (labels) are kept in the packed-key table, others in the map.
+bool keptShort(int fontIndex, int size, std::string_view text) {
+    return !text.empty() && text.size() <= kMostShortText && fontIndex >= 0 && fontIndex <= 255 &&
+           size >= 0 && size <= 255;
+}
+
+void mapKeyOf(int fontIndex, int size, std::string_view text, std::string& key) {
+    key.clear();  // not assign({...}): GCC 12 warns falsely (-Wrestrict) at -O3
+    key.push_back(static_cast<char>(fontIndex));
+    key.push_back(static_cast<char>(size));
+    key.append(text);
+}
+
+const StrokeTextPicture* findTextPicture(const GraphicsDevice& g, int fontIndex, int size,
+                                         std::string_view text, std::string& key) {
+    if (keptShort(fontIndex, size, text)) {
+        if (g.shortTextKeys.empty()) return nullptr;
+        const uint64_t packed = packedTextKey(fontIndex, size, text);
+        const size_t at = findShortText(g, packed);
+        return g.shortTextKeys[at] == packed ? &g.shortTextPictures[g.shortTextSlots[at]] : nullptr;
+    }
+    mapKeyOf(fontIndex, size, text, key);
+    auto found = g.strokeTextCache.find(key);
+    return found == g.strokeTextCache.end() ? nullptr : &found->second;
+}
+
+const StrokeTextPicture& keepShort(GraphicsDevice& g, int fontIndex, int size,
+                                   std::string_view text, StrokeTextPicture pic) {
     const uint64_t key = packedTextKey(fontIndex, size, text);
     if (g.shortTextKeys.empty()) {
         resizeShortTexts(g, 1024);
         g.shortTextPictures.reserve(kMostTextPictures);  // never moved while texts point in
     }
-    size_t at = findShortText(g, key);
-    if (g.shortTextKeys[at] == key) return &g.shortTextPictures[g.shortTextSlots[at]];
     if (g.shortTextPictures.size() >= kMostTextPictures) {
         g.shortTextPictures.clear();
         std::fill(g.shortTextKeys.begin(), g.shortTextKeys.end(), 0);
     } else if ((g.shortTextPictures.size() + 1) * 2 > g.shortTextKeys.size()) {
         resizeShortTexts(g, g.shortTextKeys.size() * 2);
     }
-    at = findShortText(g, key);
+    const size_t at = findShortText(g, key);
     g.shortTextKeys[at] = key;
     g.shortTextSlots[at] = static_cast<uint32_t>(g.shortTextPictures.size());
-    g.shortTextPictures.push_back(makeTextPicture(g, fontIndex, size, text));
-    return &g.shortTextPictures.back();
+    g.shortTextPictures.push_back(std::move(pic));
+    return g.shortTextPictures.back();
+}
+
+const StrokeTextPicture& textPicture(GraphicsDevice& g, int fontIndex, int size,
+                                     std::string_view text) {
+    if (const StrokeTextPicture* found = findTextPicture(g, fontIndex, size, text, g.textKey))
+        return *found;
+    StrokeTextPicture pic = makeTextPicture(g, fontIndex, size, text);
+    if (keptShort(fontIndex, size, text))
+        return keepShort(g, fontIndex, size, text, std::move(pic));
+    if (g.strokeTextCache.size() >= kMostTextPictures) g.strokeTextCache.clear();
+    return g.strokeTextCache.emplace(g.textKey, std::move(pic)).first->second;
 }
 
 // Where a text's picture goes: its top-left corner, absolute.
@@ -531,8 +548,7 @@ void strokeText(GraphicsDevice& g, int x, int y, std::string_view text) {
     const int64_t across = strokeTextHeight(size);
     const bool vertical = g.text.direction == TextDirection::Vertical;
     if (g.writeMode == WriteMode::Copy && !vertical && text.size() <= kMostPictureText) {
-        const StrokeTextPicture* pic = shortTextPicture(g, fontIndex, size, text);
-        if (!pic) pic = &textPicture(g, fontIndex, size, text);
+        const StrokeTextPicture* pic = &textPicture(g, fontIndex, size, text);
         int64_t gx, gy;
         pictureCorner(g, x, y, *pic, across, gx, gy);
         copyPictureAt(screenTarget(g, g.colour), gx, gy, *pic);

@@ -95,22 +95,6 @@ struct Setting {
     int64_t across;  // a stroked text's height
 };
 
-const StrokeTextPicture* cachedPicture(const Setting& s, std::string_view text, std::string& key) {
-    const GraphicsDevice& g = s.g;
-    if (text.size() <= kMostShortText && s.fontIndex <= 255 && s.size <= 255) {
-        if (g.shortTextKeys.empty()) return nullptr;
-        const uint64_t packed = packedTextKey(s.fontIndex, s.size, text);
-        const size_t at = findShortText(g, packed);
-        return g.shortTextKeys[at] == packed ? &g.shortTextPictures[g.shortTextSlots[at]] : nullptr;
-    }
-    key.clear();
-    key.push_back(static_cast<char>(s.fontIndex));
-    key.push_back(static_cast<char>(s.size));
-    key.append(text);
-    auto found = g.strokeTextCache.find(key);
-    return found == g.strokeTextCache.end() ? nullptr : &found->second;
-}
-
 bool outside(const Setting& s, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     return empty(intersect({x0, y0, x1, y1}, s.clip));
 }
@@ -145,7 +129,8 @@ bool addText(const Setting& s, const GfxCall& call, uint8_t ink, std::string& ke
                        call.c, 0, text.data()});
         return false;
     }
-    if (!memo.known || memo.text != text) memo = {true, text, cachedPicture(s, text, key)};
+    if (!memo.known || memo.text != text)
+        memo = {true, text, findTextPicture(s.g, s.fontIndex, s.size, text, key)};
     if (memo.picture) {
         addPicture(s, call.a, call.b, *memo.picture, ink, ops);
         return false;
@@ -210,31 +195,22 @@ void opRows(const Setting& s, const Op& op, int64_t& y0, int64_t& y1) {
 
 // With a footprint, the pixels the op writes are marked there too (non-zero).
 void writeOp(const Setting& s, const Op& op, const Target& target, uint8_t* footprint) {
-    switch (op.kind) {
-        case Op::Kind::Line:
-            for (uint8_t* into : {target.pixels, footprint}) {
-                if (!into) continue;
-                Target t = target;
-                if (into == footprint) t = {footprint, target.width, target.clip, 1, false};
-                drawLineAbs(t, s.left + op.a, s.top + op.b, s.left + op.c, s.top + op.d,
-                            gfxLinePattern(s.g.line), s.g.line.thickness);
-            }
-            return;
-        case Op::Kind::Picture:
-            copyPictureAt(target, op.a, op.b, *static_cast<const StrokeTextPicture*>(op.data),
-                          footprint);
-            return;
-        default:
-            for (uint8_t* into : {target.pixels, footprint}) {
-                if (!into) continue;
-                Target t = target;
-                if (into == footprint) t = {footprint, target.width, target.clip, 1, false};
-                bitmapRun(
-                    t, op.a, op.b,
-                    std::string_view(static_cast<const char*>(op.data), static_cast<size_t>(op.c)),
-                    s.scale, false);
-            }
-            return;
+    if (op.kind == Op::Kind::Picture) {  // marked in the same pass over the picture's rows
+        copyPictureAt(target, op.a, op.b, *static_cast<const StrokeTextPicture*>(op.data),
+                      footprint);
+        return;
+    }
+    const Target marks{footprint, target.width, target.clip, 1, false};
+    for (const Target* into : {&target, &marks}) {
+        if (!into->pixels) continue;
+        if (op.kind == Op::Kind::Line)
+            drawLineAbs(*into, s.left + op.a, s.top + op.b, s.left + op.c, s.top + op.d,
+                        gfxLinePattern(s.g.line), s.g.line.thickness);
+        else
+            bitmapRun(
+                *into, op.a, op.b,
+                std::string_view(static_cast<const char*>(op.data), static_cast<size_t>(op.c)),
+                s.scale, false);
     }
 }
 
@@ -256,8 +232,7 @@ bool pictureTheRest(GraphicsDevice& g, const Setting& s, std::vector<std::vector
             }
             const std::string_view text(static_cast<const char*>(op.data),
                                         static_cast<size_t>(op.c));
-            const StrokeTextPicture* pic = shortTextPicture(g, s.fontIndex, s.size, text);
-            if (!pic) pic = &textPicture(g, s.fontIndex, s.size, text);
+            const StrokeTextPicture* pic = &textPicture(g, s.fontIndex, s.size, text);
             addPicture(s, op.a, op.b, *pic, op.ink, kept);
         }
         run = std::move(kept);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/gfx.h"
@@ -54,15 +55,13 @@ void bitmapRun(const Target& target, int64_t ax, int64_t ay, std::string_view te
 // Top-left corner of a bitmap text's block, as placed by the current justification.
 void bitmapOrigin(const GraphicsDevice& g, int x, int y, size_t length, int64_t& ax, int64_t& ay);
 
-// A stroked text's picture from the caches, made when missing (either may start its cache
-// again when full); shortTextPicture gives nullptr for texts it does not keep.
+// A stroked text's picture from the caches (texts of a few bytes in the packed-key table,
+// others in the map), made when missing; a cache full then starts again. findTextPicture only
+// looks, building the map's key in `key`, and gives nullptr for a text not pictured yet.
 const StrokeTextPicture& textPicture(GraphicsDevice& g, int fontIndex, int size,
                                      std::string_view text);
-const StrokeTextPicture* shortTextPicture(GraphicsDevice& g, int fontIndex, int size,
-                                          std::string_view text);
-// The short-text table's key, and where it is (or would go) in the table.
-uint64_t packedTextKey(int fontIndex, int size, std::string_view text);
-size_t findShortText(const GraphicsDevice& g, uint64_t key);
+const StrokeTextPicture* findTextPicture(const GraphicsDevice& g, int fontIndex, int size,
+                                         std::string_view text, std::string& key);
 // Where a text's picture goes: its top-left corner, absolute.
 void pictureCorner(const GraphicsDevice& g, int x, int y, const StrokeTextPicture& pic,
                    int64_t across, int64_t& gx, int64_t& gy);
