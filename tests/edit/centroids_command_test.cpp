@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../model/atom_named.h"
 #include "../ui/ui_test_support.h"
 #include "model/connectivity.h"
 #include "render/structure_drawing.h"
@@ -46,12 +47,7 @@ struct CentroidRig {
         drawMainScreen(ps, t.ui);
         drawStructure(ps, t.ui, ps.drawColour);
     }
-    Atom& atom(const std::string& label) {
-        for (Atom& a : ps.atoms)
-            if (a.label == label) return a;
-        ADD_FAILURE() << "no atom " << label;
-        return ps.atoms.front();
-    }
+    Atom& atom(const std::string& label) { return atomNamed(ps, label); }
     std::string click(const std::string& label) {
         const Atom& a = atom(label);
         return "movepx " + std::to_string(a.viewX) + " " + std::to_string(a.viewY) +

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../model/atom_named.h"
 #include "../ui/ui_test_support.h"
 #include "files/ins_reader.h"
 #include "model/connectivity.h"
@@ -60,12 +61,7 @@ struct EditRig {
         drawStructure(ps, t.ui, ps.drawColour);
     }
 
-    Atom& atom(const std::string& label) {
-        for (Atom& a : ps.atoms)
-            if (a.label == label) return a;
-        ADD_FAILURE() << "no atom " << label;
-        return ps.atoms.front();
-    }
+    Atom& atom(const std::string& label) { return atomNamed(ps, label); }
     const Snapshot& snap(const std::string& name) {
         EXPECT_TRUE(snaps.count(name)) << "no state " << name;
         return snaps[name];

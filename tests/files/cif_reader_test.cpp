@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "../model/atom_named.h"
 #include "files/file_bytes.h"
 #include "files/ins_reader.h"
 #include "files/ins_writer.h"
@@ -38,13 +39,6 @@ std::string slurp(const fs::path& path) {
     std::string bytes, reason;
     readWholeFile(path.string(), bytes, reason);
     return bytes;
-}
-
-const Atom& atomLabelled(const ProgramState& ps, const std::string& label) {
-    for (const Atom& atom : ps.atoms)
-        if (atom.label == label) return atom;
-    ADD_FAILURE() << "no atom " << label;
-    return ps.atoms.front();
 }
 
 // Operators reduced into [0,1), as a set of texts, to compare lists in any order.
@@ -96,7 +90,7 @@ TEST(CifReader, BuildsTheInstructionTextFromTheItems) {
     EXPECT_TRUE(ps.readerErrors.empty()) << ps.readerErrors[0].message;
     // X9 has no x: left out; C1_12 keeps its label without the residue number
     ASSERT_EQ(ps.atoms.size(), 5u);
-    const Atom& cl = atomLabelled(ps, "Cl1");
+    const Atom& cl = atomNamed(ps, "Cl1");
     EXPECT_EQ(cl.element, "CL");
     EXPECT_EQ(cl.kind, 2);
     // B values become U: B = 8 pi^2 U; CIF order 12 13 23, SHELX order 23 13 12
@@ -104,13 +98,13 @@ TEST(CifReader, BuildsTheInstructionTextFromTheItems) {
     EXPECT_NEAR(cl.u33, 0.04, 1e-5);
     EXPECT_NEAR(cl.u23, 0.003, 1e-5);
     EXPECT_NEAR(cl.u12, 0.001, 1e-5);
-    const Atom& c = atomLabelled(ps, "C1");
+    const Atom& c = atomNamed(ps, "C1");
     EXPECT_FLOAT_EQ(c.u11, 0.05f);  // "?" gives the default
     EXPECT_FLOAT_EQ(c.sof, 11.0f);
-    EXPECT_FLOAT_EQ(atomLabelled(ps, "O1A").sof, 10.6f);
+    EXPECT_FLOAT_EQ(atomNamed(ps, "O1A").sof, 10.6f);
     // on the inversion centre: half the site in the asymmetric unit
-    EXPECT_FLOAT_EQ(atomLabelled(ps, "Fe1").sof, 10.5f);
-    EXPECT_EQ(atomLabelled(ps, "Fe1").element, "FE");
+    EXPECT_FLOAT_EQ(atomNamed(ps, "Fe1").sof, 10.5f);
+    EXPECT_EQ(atomNamed(ps, "Fe1").element, "FE");
     EXPECT_EQ(ps.symOps.size(), 4u);
     EXPECT_NEAR(ps.cell.wavelength, 1.54178, 1e-9);
 }
@@ -126,9 +120,9 @@ TEST(CifReader, SecondBlockFromHallSymbolAndLabels) {
     EXPECT_EQ(ps.symOps.size(), 2u);
     EXPECT_NEAR(ps.cell.wavelength, 0.71073, 1e-9);
     // no type symbols: elements from the labels; B iso as U
-    EXPECT_EQ(atomLabelled(ps, "N1").element, "N ");
-    EXPECT_EQ(atomLabelled(ps, "CL2").element, "CL");
-    EXPECT_NEAR(atomLabelled(ps, "N1").u11, 0.05, 1e-5);
+    EXPECT_EQ(atomNamed(ps, "N1").element, "N ");
+    EXPECT_EQ(atomNamed(ps, "CL2").element, "CL");
+    EXPECT_NEAR(atomNamed(ps, "N1").u11, 0.05, 1e-5);
     EXPECT_EQ(cif.text.find("ZERR"), std::string::npos) << "no uncertainties, no ZERR";
     // the index wraps round
     EXPECT_EQ(cifToInsText(slurp(kFixture), "f.cif", 2).blockName, "first");

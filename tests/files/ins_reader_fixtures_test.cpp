@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../model/atom_named.h"
 #include "files/ins_reader.h"
 #include "model/element_table.h"
 
@@ -52,13 +53,6 @@ std::string slots(const ProgramState& ps) {
     return out;
 }
 
-const Atom& atom(const ProgramState& ps, const std::string& label) {
-    for (const Atom& a : ps.atoms)
-        if (a.label == label) return a;
-    ADD_FAILURE() << "no atom " << label;
-    return ps.atoms.front();
-}
-
 }  // namespace
 
 TEST(InsReaderFixtures, EveryFixtureKeepsItsBytes) {
@@ -81,10 +75,10 @@ TEST(InsReaderFixtures, BenzeneOnAnInversionCentre) {
     const ProgramState& ps = f.ps;
     EXPECT_EQ(summary(ps), "C1:C 2 H1:H 1 C2:C 2 H2:H 1 C3:C 2 H3:H 1");
     EXPECT_EQ(ps.symOps.size(), 2u);  // LATT 1: the identity and the inversion
-    for (const char* carbon : {"C1", "C2", "C3"}) EXPECT_EQ(atom(ps, carbon).ridingAfix, 43);
-    EXPECT_EQ(atom(ps, "H1").u11, -1.2f);
-    EXPECT_EQ(atom(ps, "C2").u11, 0.0442f);
-    EXPECT_EQ(atom(ps, "C2").u12, 0.0013f);
+    for (const char* carbon : {"C1", "C2", "C3"}) EXPECT_EQ(atomNamed(ps, carbon).ridingAfix, 43);
+    EXPECT_EQ(atomNamed(ps, "H1").u11, -1.2f);
+    EXPECT_EQ(atomNamed(ps, "C2").u11, 0.0442f);
+    EXPECT_EQ(atomNamed(ps, "C2").u12, 0.0013f);
     EXPECT_EQ(ps.texts.titlText, "benzene in P-1 on an inversion centre");
     EXPECT_EQ(ps.texts.cellText, "6.5000 7.2000 8.1000 92.300 101.500 97.800");
     EXPECT_EQ(ps.texts.lsText, "4");
@@ -101,14 +95,15 @@ TEST(InsReaderFixtures, ResultsFileWithPeaksAfterEnd) {
               "N1:N 2 C2:C 2 C3:C 2 H3:H 1 C4:C 2 H4:H 1 C5:C 2 H5:H 1 C6:C 2 H6:H 1 O7:O 2 "
               "C8:C 2 H8A:H 1 H8B:H 1 H8C:H 1 Q1:Q 1 Q2:Q 1 Q3:Q 1");
     EXPECT_EQ(ps.symOps.size(), 4u);
-    EXPECT_EQ(atom(ps, "C8").ridingAfix, 137);
-    EXPECT_EQ(atom(ps, "C6").ridingAfix, 43);
-    EXPECT_EQ(atom(ps, "C2").ridingAfix, 0);
-    EXPECT_EQ(atom(ps, "Q2").u11, 0.05f);
-    const Atom& q3 = atom(ps, "Q3");
+    EXPECT_EQ(atomNamed(ps, "C8").ridingAfix, 137);
+    EXPECT_EQ(atomNamed(ps, "C6").ridingAfix, 43);
+    EXPECT_EQ(atomNamed(ps, "C2").ridingAfix, 0);
+    EXPECT_EQ(atomNamed(ps, "Q2").u11, 0.05f);
+    const Atom& q3 = atomNamed(ps, "Q3");
     EXPECT_EQ(ps.source.lines[q3.sourceLine].kind, SourceLineKind::AfterEnd);
-    EXPECT_EQ(ps.source.lines[atom(ps, "C8").sourceLine].kind, SourceLineKind::Atom);
-    EXPECT_EQ(ps.source.lines[atom(ps, "C8").sourceLine + 1].kind, SourceLineKind::Continuation);
+    EXPECT_EQ(ps.source.lines[atomNamed(ps, "C8").sourceLine].kind, SourceLineKind::Atom);
+    EXPECT_EQ(ps.source.lines[atomNamed(ps, "C8").sourceLine + 1].kind,
+              SourceLineKind::Continuation);
     EXPECT_EQ(ps.suggestedWghtText, "0.0410      0.3612 ");  // the one after END
     EXPECT_EQ(ps.texts.tempText, "-173");
     EXPECT_EQ(ps.texts.lsText, "8");
@@ -128,7 +123,7 @@ TEST(InsReaderFixtures, CentredMonoclinic) {
     EXPECT_EQ(slots(ps), "C ,H ,CL,N ,ZN");
     EXPECT_EQ(ps.lattType, 7);
     EXPECT_EQ(ps.symOps.size(), 8u);
-    EXPECT_EQ(atom(ps, "Zn1").sof, 10.5f);
+    EXPECT_EQ(atomNamed(ps, "Zn1").sof, 10.5f);
 }
 
 TEST(InsReaderFixtures, HexagonalCellWithDifferenceCards) {
@@ -141,7 +136,7 @@ TEST(InsReaderFixtures, HexagonalCellWithDifferenceCards) {
     EXPECT_EQ(ps.symOps[1].r[0][1], -1);
     EXPECT_EQ(ps.symOps[1].r[1][0], 1);
     EXPECT_EQ(ps.symOps[1].r[1][1], -1);
-    EXPECT_EQ(atom(ps, "S1").sof, 10.33333f);
+    EXPECT_EQ(atomNamed(ps, "S1").sof, 10.33333f);
 }
 
 TEST(InsReaderFixtures, RhombohedralInLowerCaseWithCarriageReturnsOnly) {
@@ -151,7 +146,7 @@ TEST(InsReaderFixtures, RhombohedralInLowerCaseWithCarriageReturnsOnly) {
     EXPECT_EQ(summary(ps), "fe1:FE2 Cl1:CL2 O1:O 2 H1:H 1");
     EXPECT_EQ(slots(ps), "FE,CL,O ,H ");  // long form over two lines, then a second line
     EXPECT_EQ(ps.symOps.size(), 36u);
-    const Atom& iron = atom(ps, "fe1");
+    const Atom& iron = atomNamed(ps, "fe1");
     EXPECT_EQ(iron.sof, 10.16667f);
     EXPECT_EQ(iron.u33, 0.01302f);
     EXPECT_EQ(iron.u12, 0.00785f);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 
+#include "../model/atom_named.h"
 #include "edit/atom_editor.h"
 #include "edit/delete_menu.h"
 #include "files/atom_names.h"
@@ -58,14 +59,6 @@ bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
 size_t linesStarting(const std::vector<std::string>& lines, const std::string& start) {
     return static_cast<size_t>(std::count_if(
         lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; }));
-}
-
-// The n-th atom (0-based) with the label, in list order.
-Atom& atomNamed(ProgramState& ps, const std::string& label, int nth = 0) {
-    for (Atom& atom : ps.atoms)
-        if (atom.label == label && nth-- == 0) return atom;
-    ADD_FAILURE() << "no atom " << label;
-    return ps.atoms.front();
 }
 
 std::string written(const ProgramState& ps, std::vector<std::string>* warnings = nullptr) {

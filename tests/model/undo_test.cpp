@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 
+#include "atom_named.h"
 #include "edit/atom_editor.h"
 #include "edit/centroids_command.h"
 #include "edit/delete_menu.h"
@@ -35,13 +36,6 @@ void loadFixture(ProgramState& ps, const std::string& path) {
     readStructureText(ps, text, nullptr);
     rebuildConnectivity(ps);
     centreStructure(ps);
-}
-
-Atom& atomNamed(ProgramState& ps, const std::string& label) {
-    for (Atom& atom : ps.atoms)
-        if (atom.label == label) return atom;
-    ADD_FAILURE() << "no atom " << label;
-    return ps.atoms.front();
 }
 
 std::string model(const ProgramState& ps) {

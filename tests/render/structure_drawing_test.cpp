@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "../model/atom_named.h"
 #include "../ui/ui_test_support.h"
 #include "model/connectivity.h"
 #include "platform/parallel_parts.h"
@@ -48,13 +49,6 @@ Atom& place(ProgramState& ps, const std::string& label, const std::string& eleme
 void finish(ProgramState& ps) {
     centreStructure(ps);
     rebuildConnectivity(ps);
-}
-
-Atom& atomNamed(ProgramState& ps, const std::string& label) {
-    for (Atom& atom : ps.atoms)
-        if (atom.label == label) return atom;
-    ADD_FAILURE() << "no atom " << label;
-    return ps.atoms.front();
 }
 
 // Screen pixel of a view pixel: view pixels start at the structure viewport's corner.
