@@ -6,7 +6,6 @@
 #include "files/ins_reader.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -517,16 +516,6 @@ void readPart(std::string_view body, size_t from, size_t to, LinePart& part) {
 constexpr size_t kBytesPerPart = size_t{256} << 10;
 constexpr unsigned kPartsPerThread = 4;
 
-// Calls work(part) for every part, on `threads` threads that each take the next part not yet
-// taken, so that a thread slowed by other work on the machine holds up no more than its part.
-template <class Work>
-void runPartsShared(size_t parts, unsigned threads, Work&& work) {
-    std::atomic<size_t> next{0};
-    runParts(threads, [&](unsigned) {
-        for (size_t part; (part = next++) < parts;) work(part);
-    });
-}
-
 // The body's lines, what each is on its own and the atoms of its atom lines, read in parts
 // (as many as `results` holds) on `threads` threads. The parts begin at line starts, so each
 // line falls in one part whole; the atoms stay in their parts' lists, their SFAC numbers are
@@ -540,7 +529,7 @@ void readLines(std::string_view body, unsigned threads, std::vector<LinePart>& r
     for (size_t p = 1; p < parts; ++p)
         cut[p] = std::max(cut[p - 1], lineStartAfter(body, body.size() / parts * p));
     std::vector<std::exception_ptr> failed(parts);
-    runPartsShared(parts, threads, [&](size_t p) {
+    runTasks(parts, threads, [&](size_t p) {
         try {
             readPart(body, cut[p], cut[p + 1], results[p]);
         } catch (...) {  // out of memory: thrown again on the calling thread
@@ -828,7 +817,7 @@ struct Reader {
         std::vector<size_t> first(parts.size() + 1, 0);
         for (size_t p = 0; p < parts.size(); ++p)
             first[p + 1] = first[p] + parts[p].parsed.atoms.size();
-        runPartsShared(parts.size(), threads, [&](size_t p) {
+        runTasks(parts.size(), threads, [&](size_t p) {
             AtomList& atoms = parts[p].parsed.atoms;
             size_t n = first[p];
             for (auto atom = atoms.begin(); atom != atoms.end(); ++n) {

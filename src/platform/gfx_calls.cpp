@@ -1,6 +1,5 @@
 // Drawing calls made on several threads (gfxDrawCalls).
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -365,18 +364,15 @@ void writeBands(GraphicsDevice& g, const Setting& s, const std::vector<std::vect
     const size_t bands = static_cast<size_t>((s.clip.y1 - s.clip.y0) / kBandRows + 1);
     const Bins bins = sortIntoBands(s, ops, bands);
     const size_t runs = ops.size();
-    std::atomic<size_t> next{0};
     uint8_t* const pixels = g.fb.pixels.data();
     const int64_t width = g.fb.width;
-    runParts(partCount(opCount, kFewCalls, kMostThreads), [&, pixels, width](unsigned) {
-        for (size_t band; (band = next++) < bands;) {
-            const int64_t y0 = s.clip.y0 + static_cast<int64_t>(band) * kBandRows;
-            const Rect clip{s.clip.x0, y0, s.clip.x1, std::min(s.clip.y1, y0 + kBandRows - 1)};
-            const Op* op = bins.ops.get() + bins.start[band * runs];
-            const Op* const end = bins.ops.get() + bins.start[(band + 1) * runs];
-            for (; op != end; ++op)
-                writeOp(s, *op, {pixels, width, clip, op->ink, s.xorMode}, footprint);
-        }
+    runTasks(bands, partCount(opCount, kFewCalls, kMostThreads), [&, pixels, width](size_t band) {
+        const int64_t y0 = s.clip.y0 + static_cast<int64_t>(band) * kBandRows;
+        const Rect clip{s.clip.x0, y0, s.clip.x1, std::min(s.clip.y1, y0 + kBandRows - 1)};
+        const Op* op = bins.ops.get() + bins.start[band * runs];
+        const Op* const end = bins.ops.get() + bins.start[(band + 1) * runs];
+        for (; op != end; ++op)
+            writeOp(s, *op, {pixels, width, clip, op->ink, s.xorMode}, footprint);
     });
 }
 

@@ -136,3 +136,14 @@ void runParts(unsigned parts, Work&& work) {
     work(0u);
     for (std::thread& thread : threads) thread.join();
 }
+
+// Calls work(task) for every task in [0, tasks), on `threads` threads that each take the next
+// task not yet taken, so that a thread slowed by other work on the machine holds up no more
+// than its task.
+template <class Work>
+void runTasks(size_t tasks, unsigned threads, Work&& work) {
+    std::atomic<size_t> next{0};
+    runParts(threads, [&](unsigned) {
+        for (size_t task; (task = next++) < tasks;) work(task);
+    });
+}

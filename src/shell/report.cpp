@@ -2,7 +2,6 @@
 #include "shell/report.h"
 
 #include <algorithm>
-#include <atomic>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -178,18 +177,14 @@ constexpr size_t kRunsPerThread = 4;  // runs held at once: a wave of them is pr
 void printRuns(const JsonWriter& w, const std::vector<const Atom*>& atoms, size_t first,
                const std::vector<AdpWalk>& starts, std::vector<std::string>& printed,
                unsigned threads) {
-    std::atomic<size_t> nextRun{0};
-    auto work = [&] {
-        for (size_t r; (r = nextRun++) < starts.size();) {
-            const size_t from = first + r * kAtomsPerRun;
-            const size_t to = std::min(atoms.size(), from + kAtomsPerRun);
-            JsonWriter part(w, from == 0);
-            AdpWalk adps = starts[r];
-            for (size_t k = from; k < to; ++k) writeAtomJson(part, *atoms[k], adps.next(*atoms[k]));
-            printed[r] = part.takePrinted();
-        }
-    };
-    runParts(threads, [&](unsigned) { work(); });
+    runTasks(starts.size(), threads, [&](size_t r) {
+        const size_t from = first + r * kAtomsPerRun;
+        const size_t to = std::min(atoms.size(), from + kAtomsPerRun);
+        JsonWriter part(w, from == 0);
+        AdpWalk adps = starts[r];
+        for (size_t k = from; k < to; ++k) writeAtomJson(part, *atoms[k], adps.next(*atoms[k]));
+        printed[r] = part.takePrinted();
+    });
 }
 
 // The atoms array's elements in list order, the text one writer prints. The ellipsoids are
