@@ -3,7 +3,7 @@
 #include "edit/atom_editor.h"
 
 #include "files/atom_names.h"
-#include "model/text_format.h"
+#include "base/text_format.h"
 
 namespace {}  // namespace
 

@@ -5,7 +5,7 @@
 
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
-#include "model/text_format.h"
+#include "base/text_format.h"
 #include "platform/device.h"
 #include "render/atom_picking.h"
 #include "render/structure_drawing.h"

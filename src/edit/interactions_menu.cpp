@@ -6,15 +6,16 @@
 #include <functional>
 #include <string>
 
-#include "files/interactions_listing.h"
+#include "edit/interactions_listing.h"
 #include "files/safe_output.h"
 #include "model/connectivity.h"
-#include "model/text_format.h"
+#include "base/text_format.h"
 #include "platform/device.h"
 #include "render/interaction_drawing.h"
 #include "render/structure_drawing.h"
 #include "render/view_keys.h"
-#include "shell/messages.h"
+#include "edit/side_files.h"
+#include "ui/messages.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"

@@ -1,6 +1,6 @@
 // Atom names as SHELX instructions use them; see atom_names.h.
 #include "files/atom_names.h"
-#include "model/text_format.h"
+#include "base/text_format.h"
 
 #include <algorithm>
 #include <charconv>

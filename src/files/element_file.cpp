@@ -11,7 +11,7 @@
 #include <new>
 
 #include "files/file_bytes.h"
-#include "model/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 

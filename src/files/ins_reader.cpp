@@ -23,8 +23,8 @@
 #include "files/request_lines.h"
 #include "files/safe_output.h"
 #include "model/symmetry.h"
-#include "model/text_format.h"
-#include "platform/parallel_parts.h"
+#include "base/text_format.h"
+#include "base/parallel_parts.h"
 
 namespace {
 

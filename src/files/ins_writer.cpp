@@ -17,7 +17,7 @@
 #include "files/ins_reader.h"
 #include "files/request_lines.h"
 #include "files/safe_output.h"
-#include "model/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 

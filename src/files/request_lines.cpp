@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "files/atom_names.h"
-#include "model/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
-#include "model/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 

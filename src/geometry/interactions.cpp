@@ -15,7 +15,7 @@
 
 #include "geometry/symmetry_equivalents.h"
 #include "model/symmetry.h"
-#include "model/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 

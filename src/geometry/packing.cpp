@@ -12,7 +12,7 @@
 #include "geometry/growing.h"
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
-#include "model/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 

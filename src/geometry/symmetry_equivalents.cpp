@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "model/connectivity.h"
-#include "model/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 

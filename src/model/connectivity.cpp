@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/parallel_parts.h"
+#include "base/parallel_parts.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/connectivity.h"
-#include "model/text_format.h"
+#include "base/text_format.h"
 namespace {
 
 constexpr size_t kSuffixCapacity = 3;

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "model/text_format.h"
+#include "base/text_format.h"
 
 const std::array<ParameterTextField, 14> kParameterTextFields{{
     {"titlText", "TITL", &ParameterTexts::titlText},

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "model/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "model/connectivity.h"
 #include "model/structure.h"
-#include "model/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 

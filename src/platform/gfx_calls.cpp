@@ -7,7 +7,7 @@
 
 #include "platform/gfx.h"
 #include "platform/gfx_internal.h"
-#include "platform/parallel_parts.h"
+#include "base/parallel_parts.h"
 #include "platform/stroke_font.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "model/text_format.h"
+#include "base/text_format.h"
 #include "platform/device.h"
 #include "render/view_keys.h"
 #include "ui/buttons.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "geometry/adp.h"
-#include "model/text_format.h"
+#include "base/text_format.h"
 #include "platform/gfx.h"
 #include "ui/graphics_layer.h"
 

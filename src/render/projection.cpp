@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "model/text_format.h"
-#include "platform/parallel_parts.h"
+#include "base/text_format.h"
+#include "base/parallel_parts.h"
 
 namespace {
 

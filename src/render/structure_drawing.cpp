@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/text_format.h"
+#include "base/text_format.h"
 #include "platform/gfx.h"
-#include "platform/parallel_parts.h"
+#include "base/parallel_parts.h"
 #include "render/ellipsoid_drawing.h"
 #include "render/interaction_drawing.h"
 #include "render/projection.h"

@@ -11,7 +11,7 @@
 #include "geometry/interactions.h"
 #include "platform/heap_pages.h"
 #include "platform/host_files.h"
-#include "shell/export_command.h"
+#include "shell/export_batch.h"
 #include "shell/program.h"
 #include "shell/report.h"
 

@@ -17,7 +17,7 @@
 #include "geometry/packing.h"
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
-#include "platform/parallel_parts.h"
+#include "base/parallel_parts.h"
 #include "shell/interactions_report.h"
 
 using nlohmann::json;

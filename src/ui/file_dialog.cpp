@@ -6,7 +6,7 @@
 #include <set>
 #include <tuple>
 
-#include "model/text_format.h"
+#include "base/text_format.h"
 #include "platform/host_files.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "model/text_format.h"
+#include "base/text_format.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 

@@ -18,7 +18,7 @@
 #include "../ui/ui_test_support.h"
 #include "files/ins_reader.h"
 #include "model/connectivity.h"
-#include "model/text_format.h"
+#include "base/text_format.h"
 #include "render/structure_drawing.h"
 
 inline std::string editFixtureText(const std::string& name) {

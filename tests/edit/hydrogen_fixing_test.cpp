@@ -8,7 +8,7 @@
 
 #include "edit/edit_menu.h"
 #include "edit_test_support.h"
-#include "model/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 

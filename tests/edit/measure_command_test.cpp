@@ -18,7 +18,7 @@
 #include "files/ins_reader.h"
 #include "geometry/measurement.h"
 #include "model/connectivity.h"
-#include "model/text_format.h"
+#include "base/text_format.h"
 #include "render/structure_drawing.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "files/ins_writer.h"
 #include "model/connectivity.h"
 #include "model/element_table.h"
-#include "shell/side_files.h"
+#include "edit/side_files.h"
 #include "ui/message_text.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "files/ins_reader.h"
 #include "model/connectivity.h"
 #include "model/symmetry.h"
-#include "model/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 

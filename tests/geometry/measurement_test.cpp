@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "../model/atom_named.h"
 #include "../ui/ui_test_support.h"
 #include "model/connectivity.h"
-#include "platform/parallel_parts.h"
+#include "base/parallel_parts.h"
 #include "render/projection.h"
 #include "render/view_fit.h"
 

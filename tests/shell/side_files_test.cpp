@@ -1,5 +1,5 @@
 // xxx.dat: written by the shell after each rebuild, once per rebuild, a failure said once.
-#include "shell/side_files.h"
+#include "edit/side_files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

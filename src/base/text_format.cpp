@@ -1,5 +1,5 @@
 // Number formatting and rounding shared by the readers, the status lines and the pixel code.
-#include "model/text_format.h"
+#include "base/text_format.h"
 
 #include <cmath>
 #include <cstdio>

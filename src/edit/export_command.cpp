@@ -1,22 +1,14 @@
-// Exporting pictures from the INPUT/OUTPUT menu and from the command line.
-#include "shell/export_command.h"
+// Exporting pictures from the INPUT/OUTPUT menu.
+#include "edit/export_command.h"
 
 #include <cctype>
 
-#include "files/element_file.h"
 #include "files/safe_output.h"
-#include "files/structure_load.h"
 #include "platform/device.h"
-#include "render/projection.h"
 #include "render/structure_drawing.h"
-#include "shell/main_screen.h"
-#include "ui/buttons.h"
 #include "ui/graphics_layer.h"
-#include "ui/input.h"
 
 namespace {
-
-constexpr int kMinScale = 2, kMaxScale = 60;
 
 std::string lowerExtension(const std::string& path) {
     size_t dot = path.rfind('.');
@@ -48,38 +40,6 @@ bool writeFigure(ProgramState& ps, Ui& ui, const std::string& path, int pngFacto
         return false;
     }
     return writeFileSafely(path, bytes, message);
-}
-
-// The view of a fresh load, then the turns about the screen axes one after the other.
-void applyExportView(ProgramState& ps, const ExportOptions& options) {
-    ps.showLabels = options.labels;
-    ps.showCell = options.cell;
-    ps.showEllipsoids = options.ellipsoids;
-    ps.figureWidthMm = options.widthMm;
-    if (options.scale) ps.scale = static_cast<uint8_t>(*options.scale);
-    double* steps[3] = {&ps.stepAngleX, &ps.stepAngleY, &ps.stepAngleZ};
-    for (int axis = 0; axis < 3; ++axis) {
-        if (options.rotate[axis] == 0) continue;
-        *steps[axis] = options.rotate[axis];
-        ps.pendingAxis = static_cast<uint8_t>(axis + 1);
-        applyPendingRotation(ps);
-        *steps[axis] = 0;
-    }
-}
-
-bool loadForExport(ProgramState& ps, const ExportOptions& options, std::string& error) {
-    if (options.defaultElementFile.empty())
-        buildElementTable(ps.elements);
-    else if (!readElementFile(ps.elements, options.defaultElementFile, error))
-        return false;
-    ReadOutcome outcome = loadStructureFile(ps, options.file, "");
-    if (!outcome.loaded) {
-        error = outcome.message;
-        return false;
-    }
-    ps.structureLoaded = true;
-    ps.structureFileName = options.file;
-    return true;
 }
 
 }  // namespace
@@ -114,37 +74,4 @@ bool exportPicture(ProgramState& ps, Ui& ui, std::string& message) {
 
 bool writeFigureFile(ProgramState& ps, Ui& ui, const std::string& path, std::string& message) {
     return writeFigure(ps, ui, path, 1, message);
-}
-
-int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err) {
-    if (options.scale && (*options.scale < kMinScale || *options.scale > kMaxScale)) {
-        err << "resview: scale " << *options.scale << " outside " << kMinScale << ".." << kMaxScale
-            << "\n";
-        return 1;
-    }
-    ProgramState ps;
-    std::string error;
-    if (!loadForExport(ps, options, error)) {
-        err << "resview: " << error << "\n";
-        return 1;
-    }
-    applyExportView(ps, options);
-    // the screen as the program draws it, on a device with no window behind it
-    device() = Device{};
-    Ui ui;
-    ui.dev = &device();
-    registerLinkedGraphics(ui);
-    if (!openGraphics(ui, Adapter::Vga, error)) {
-        err << "resview: " << error << "\n";
-        return 1;
-    }
-    drawMainScreen(ps, ui);
-    drawStructure(ps, ui, ps.drawColour);
-    std::string message;
-    bool written = writeFigureFile(ps, ui, options.out, message);
-    closeGraphics(ui);
-    releaseBonds(ps);
-    releaseAtoms(ps);
-    (written ? out : err) << (written ? "" : "resview: ") << message << "\n";
-    return written ? 0 : 1;
 }

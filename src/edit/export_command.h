@@ -1,10 +1,7 @@
 // Exporting pictures: the "Export picture" command (PNG of the screen, the 4x PNG, SVG and PDF
-// in the start directory) and the batch `--export` that writes one figure without a window.
+// in the start directory) and the one figure file the batch `--export` writes.
 #pragma once
 
-#include <array>
-#include <optional>
-#include <ostream>
 #include <string>
 
 #include "model/structure.h"
@@ -21,16 +18,3 @@ bool exportPicture(ProgramState& ps, Ui& ui, std::string& message);
 
 // One figure file by its extension (.png, .svg, .pdf, any case); false with a message.
 bool writeFigureFile(ProgramState& ps, Ui& ui, const std::string& path, std::string& message);
-
-struct ExportOptions {
-    std::string file;  // the structure
-    std::string out;   // OUT.png, OUT.svg or OUT.pdf
-    bool labels = false, cell = false, ellipsoids = false;
-    std::array<double, 3> rotate{};  // degrees about the screen's x, y and z axes, in turn
-    std::optional<int> scale;        // pixels per Angstrom
-    double widthMm = kDefaultFigureWidthMm;
-    std::string defaultElementFile;  // DEFAULT.ELT beside the program, when there is one
-};
-
-// The batch export: exit status 0, or 1 with a one-line message on `err`.
-int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err);

@@ -1,5 +1,5 @@
 // "Write list": the interactions listing and its file.
-#include "files/interactions_listing.h"
+#include "edit/interactions_listing.h"
 
 #include <gtest/gtest.h>
 

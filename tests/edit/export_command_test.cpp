@@ -1,6 +1,6 @@
 // Figures: the scene against the model, SVG read back as XML, PDF text through pdftotext, the
 // PNG against the screen, "Export picture" and the batch --export.
-#include "shell/export_command.h"
+#include "edit/export_command.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

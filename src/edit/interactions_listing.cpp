@@ -1,5 +1,5 @@
 // The interactions listing ("Write list"): hydrogen bonds and short contacts as a text file.
-#include "files/interactions_listing.h"
+#include "edit/interactions_listing.h"
 
 #include <cstdio>
 

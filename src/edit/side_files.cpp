@@ -1,0 +1,33 @@
+// xxx.dat after each rebuild.
+#include "edit/side_files.h"
+
+#include "model/connectivity.h"
+#include "ui/messages.h"
+
+void writeFragmentListing(ProgramState& ps) {
+    if (ps.listedRebuild == ps.connectivityRebuilds) return;
+    ps.listedRebuild = ps.connectivityRebuilds;
+    if (ps.fragmentListingPath.empty() || !ps.writeSideFile || ps.fragmentListingFailed) return;
+    std::string reason;
+    if (!ps.writeSideFile(ps.fragmentListingPath, fragmentListing(ps.atoms), reason)) {
+        // Nothing reads the listing back; say so once and go on.
+        ps.fragmentListingFailed = true;
+        ps.fragmentListingError = reason + ": " + ps.fragmentListingPath;
+    }
+}
+
+void showReaderErrors(Ui& ui, const ProgramState& ps) {
+    for (const ReaderError& error : ps.readerErrors)
+        showReaderError(ui, error.number, error.message);
+}
+
+void showListingError(Ui& ui, ProgramState& ps) {
+    writeFragmentListing(ps);
+    if (!ps.neighbourLimitMessage.empty() && !ps.neighbourLimitShown) {
+        showReaderError(ui, kErrorTooManyNeighbours, ps.neighbourLimitMessage);
+        ps.neighbourLimitShown = true;
+    }
+    if (ps.fragmentListingError.empty()) return;
+    showReaderError(ui, kErrorCannotWriteListing, ps.fragmentListingError, ps.fragmentListingPath);
+    ps.fragmentListingError.clear();
+}
