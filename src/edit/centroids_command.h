@@ -12,4 +12,4 @@ void defineCentroids(ProgramState& ps, Ui& ui);
 
 // Raises centroidCounter and puts the next centroid "CCn" at the head of the atom list, at
 // the mean of `members` fractional positions whose sums are given. No rebuild, no drawing.
-Atom& addCentroid(ProgramState& ps, const std::array<float, 3>& sums, int members);
+Atom& addCentroid(Structure& ps, const std::array<float, 3>& sums, int members);

@@ -9,4 +9,4 @@ void editMenu(ProgramState& ps, Ui& ui);
 
 // Stores an SFAC slot, all five fields, over the element-table row of its atomic number, so
 // that a changed radius or colour reaches every atom of that element.
-void storeSlotInElementTable(ProgramState& ps, int slot);
+void storeSlotInElementTable(Structure& ps, int slot);

@@ -6,20 +6,18 @@
 #include <functional>
 #include <string>
 
+#include "base/text_format.h"
+#include "edit/edit_transaction.h"
 #include "edit/interactions_listing.h"
 #include "files/safe_output.h"
-#include "model/connectivity.h"
-#include "base/text_format.h"
 #include "platform/device.h"
 #include "render/interaction_drawing.h"
-#include "render/structure_drawing.h"
 #include "render/view_keys.h"
-#include "edit/side_files.h"
-#include "ui/messages.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 #include "ui/menu.h"
+#include "ui/messages.h"
 #include "ui/status_line.h"
 #include "ui/text_entry.h"
 
@@ -91,17 +89,11 @@ void runPages(ProgramState& ps, Ui& ui, const std::vector<ListingItem>& items) {
 // The images and lines added to the picture as one change to undo, the picture drawn again.
 void showInPicture(ProgramState& ps, Ui& ui, const std::function<int()>& addImages,
                    const std::vector<InteractionLine>& lines, const std::string& what) {
-    StructureSnapshot before = takeSnapshot(ps);
-    const int images = addImages();
-    addInteractionLines(ps, lines);
-    ps.pendingAxis = 0;
-    rebuildConnectivity(ps);
-    showListingError(ui, ps);
-    centreStructure(ps);
-    clearStructureArea(ui);
-    drawStructure(ps, ui, ps.drawColour);
-    recordChange(ps, std::move(before),
-                 "show of " + what + " (" + std::to_string(images) + " atoms)");
+    applyEdit(ps, ui, "show of " + what + " (", [&](std::string& name) {
+        name += std::to_string(addImages()) + " atoms)";
+        addInteractionLines(ps, lines);
+        return EditOutcome::Changed;
+    });
 }
 
 // What a search found: shown in the picture, listed, and counted on line 1 afterwards.
@@ -160,15 +152,20 @@ void askLimit(Ui& ui, int line, const std::string& name, const std::string& unit
     if (!problem.empty()) beep(ui, kRefusalToneHz, kRefusalToneMs);
 }
 
-void limitsCommand(ProgramState& ps, Ui& ui) {
-    InteractionLimits& limits = ps.interactionLimits;
+void limitsCommand(InteractionLimits& limits, Ui& ui) {
     clearPageLines(ui);
     askLimit(ui, 1, "Margin", " A", 2, marginProblem, limits.margin);
     askLimit(ui, 3, "Min. angle", "", 1, minAngleProblem, limits.minAngle);
 }
 
+// The lines go into the next .ins: a change to undo like any other.
 void writeHtabCommand(ProgramState& ps, Ui& ui) {
-    const size_t queued = queueHtabLines(ps);
+    size_t queued = 0;
+    const auto queue = [&](std::string&) {
+        queued = queueHtabLines(ps);
+        return EditOutcome::Changed;
+    };
+    applyEdit(ps, ui, "EQIV/HTAB lines", queue, kRecordOnly);
     if (queued == 0) {
         showMessage(ui, 1, kTextColour, "No hydrogen bonds");
         return;
@@ -252,7 +249,11 @@ void interactionsMenu(ProgramState& ps, Ui& ui) {
                      row.caption = chDonorsCaption(ps.interactionLimits.chDonors);
              return MenuStep::Redraw;
          }},
-        {kLimits, padded("Limits"), menuRow(kTop, 4), kMenuText, 0, run(limitsCommand)},
+        {kLimits, padded("Limits"), menuRow(kTop, 4), kMenuText, 0,
+         [&ps, &ui] {
+             limitsCommand(ps.interactionLimits, ui);
+             return MenuStep::Stay;
+         }},
         {kWriteHtab, padded("Write HTAB"), menuRow(kTop, 5), kMenuText, 0, run(writeHtabCommand)},
         {kWriteList, padded("Write list"), menuRow(kTop, 6), kMenuText, 0, run(writeListCommand)},
     };

@@ -703,7 +703,7 @@ private:
                 anchor = std::max(anchor, blockEnd(i) + 1);
         }
         std::vector<std::string> added;
-        for (const std::string& line : ps.source.addedInstructions)
+        for (const std::string& line : ps.addedInstructions)
             if (present.insert(normalisedInstruction(line)).second) added.push_back(line);
         if (!added.empty()) insert(anchor, kAdded, std::move(added));
     }

@@ -12,12 +12,12 @@
 
 #include "model/element_table.h"
 #include "model/undo.h"
+#include "model/undoable_fields.h"
 
 constexpr size_t kSymbolCapacity = 2;
 constexpr size_t kLabelCapacity = 4;
 constexpr size_t kParameterCapacity = 76;
 constexpr size_t kStatusCapacity = 20;
-constexpr int kSfacSlots = 11;  // slots 0..10; slot 0 is the Q peak
 
 // One atom, Q peak, centroid pseudo-atom or cell corner.
 struct Atom {
@@ -82,22 +82,6 @@ struct SymOp {
 };
 using SymOpList = std::vector<SymOp>;  // the identity first
 
-using SfacEntry = ElementInfo;
-using SfacTable = std::array<SfacEntry, kSfacSlots>;
-
-// The fourteen instruction texts kept from the file; the reader marks an absent one "-".
-struct ParameterTexts {
-    std::string tempText, cellText, zerrText, lsText, cglsText, fmapText, planText, hklfText,
-        gridText, extiText, wghtText, swatText, fvarText, titlText;
-};
-struct ParameterTextField {
-    const char* name;     // "titlText"
-    const char* keyword;  // "TITL"
-    std::string ParameterTexts::*text;
-};
-// In the order of the parameter screen.
-extern const std::array<ParameterTextField, 14> kParameterTextFields;
-
 // An error the user's file caused: shown as ERROR #number, listed by the report.
 struct ReaderError {
     int number = 0;
@@ -129,9 +113,6 @@ struct StructureSource {
     std::shared_ptr<const std::string> bytes;
     std::vector<SourceLine> lines;
     std::string trailer;  // bytes after a ^Z that ended the file
-    // Instruction lines the next written .ins adds after the file's own (EQIV, HTAB); a new
-    // read empties them with the rest.
-    std::vector<std::string> addedInstructions;
 };
 
 // Per-read state of growing (origin cell of a fragment growth).
@@ -161,20 +142,16 @@ struct InteractionLimits {
 constexpr Matrix3 kIdentityMatrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 
 // The crystal structure and what is derived from it: what the readers fill, the writers
-// write, connectivity and geometry work on, and an undo level restores.
-struct Structure {
+// write, connectivity and geometry work on. What an edit may change, besides the atoms, lies in
+// UndoableFields, which an undo level restores whole; a field an edit changes belongs there.
+struct Structure : UndoableFields {
     AtomList atoms;
     int32_t atomCount = 0;  // recounted by centreStructure
+    // the file's crystal data, which no edit changes
     UnitCell cell;
     std::array<Atom, 8> cellCorners;
     SymOpList symOps;
-    SfacTable sfacTable;
-    int16_t sfacCount = 0;
-    ElementTable elements;
-    ParameterTexts texts;
     int16_t lattType = 1;
-    bool actaFlag = false;
-    std::array<double, 3> structureCentre{};
     StructureSource source;                 // the file's lines as read
     std::string suggestedWghtText;          // the WGHT after END of a results file, "" when none
     std::vector<ReaderError> readerErrors;  // of the last read, in the order found
@@ -184,24 +161,17 @@ struct Structure {
     std::string structureFileName;
     CifBlockChoice cifBlock;
 
-    // model settings
-    float bondTolerance = 1.1f;
-    uint8_t centroidCounter = 0;  // centroids made so far, for their labels
-
     // results of the last rebuildConnectivity
     uint64_t connectivityRebuilds = 0;  // how many rebuilds there have been
     std::string neighbourLimitMessage;  // empty when no atom was over the bond limit
 
-    // growing
+    // growing: the range and, for one fragment growth, its origin and whether it was stopped
     int16_t growRange = 1;
     GrowOrigin growOrigin;
     bool growAbort = false;
 
-    // interactions
+    // settings of the interactions search, no part of the model
     InteractionLimits interactionLimits;
-    // Drawn dashed from H to A (or between a contact's pair) until the grown atoms go; part of
-    // the structure for undo, emptied with the atoms.
-    std::vector<InteractionLine> interactionLines;
 };
 
 // How the structure is looked at: orientation, scale, place and what is drawn.
@@ -256,5 +226,6 @@ void centreStructure(Structure& ps);
 // A new atom at the end of the list.
 Atom& appendAtom(Structure& ps);
 void releaseBonds(Structure& ps);
+// No atoms, and none of the interaction lines and queued instructions that name them.
 void releaseAtoms(Structure& ps);
 void releaseSymOps(Structure& ps);

@@ -97,7 +97,7 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                     {"interactionMargin", ps.interactionLimits.margin},
                     {"interactionMinAngle", ps.interactionLimits.minAngle},
                     {"interactionChDonors", ps.interactionLimits.chDonors},
-                    {"addedInstructions", ps.source.addedInstructions}};
+                    {"addedInstructions", ps.addedInstructions}};
     json lines = json::array();
     for (const InteractionLine& line : ps.interactionLines)
         lines.push_back({{"from", line.fromLabel},
