@@ -46,7 +46,7 @@ bool matches(const Atom& atom, DeleteTarget target) {
 }
 
 // The matching atoms go; the undo step's name gets their count.
-EditOutcome removal(ProgramState& ps, DeleteTarget target, const char* noun, std::string& what) {
+EditOutcome removal(Structure& ps, DeleteTarget target, const char* noun, std::string& what) {
     what += " " + std::to_string(removeAtoms(ps, target)) + " " + noun;
     return EditOutcome::Changed;
 }
