@@ -51,6 +51,30 @@ TEST(Connectivity, BondsAreStrictlyBelowTheLimit) {
     EXPECT_EQ(ps.atoms.front().bonded, 0);
 }
 
+TEST(Connectivity, MetalsBondToTheirLigandsAtTheDefaultTolerance) {
+    // distances from real complexes (a Mn water complex, an Fe one) and a few more; the
+    // bond radii of metals are Cordero et al.'s, ligands keep the table's own
+    struct Case {
+        const char* metal;
+        const char* ligand;
+        double distance;  // Å
+        bool bonded;
+    };
+    const Case cases[] = {
+        {"MN", "O ", 2.168, true},  {"MN", "O ", 2.224, true}, {"MN", "N ", 2.291, true},
+        {"FE", "O ", 2.0074, true}, {"CU", "N ", 2.02, true},  {"ZN", "O ", 2.05, true},
+        {"NA", "O ", 2.45, true},   {"MN", "C ", 3.10, false}, {"CU", "O ", 2.60, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.metal) + "-" + c.ligand + " " + std::to_string(c.distance));
+        ProgramState ps = cubicState(10);
+        addAtom(ps, "M1", c.metal, 0.5f, 0.5f, 0.5f);
+        addAtom(ps, "L1", c.ligand, static_cast<float>(0.5 + c.distance / 10), 0.5f, 0.5f);
+        rebuildConnectivity(ps);
+        EXPECT_EQ(bondTexts(ps), c.bonded ? "M1-L1" : "");
+    }
+}
+
 TEST(Connectivity, BondListOrderAndCounts) {
     // a carbon with three neighbours and a peak; every bond stored on the earlier atom,
     // newest in front
