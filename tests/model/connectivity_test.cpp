@@ -12,8 +12,10 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
+#include "base/text_format.h"
 #include "connectivity_all_pairs.h"
 #include "files/ins_reader.h"
 #include "files/safe_output.h"
@@ -326,4 +328,34 @@ TEST(ConnectivityGrid, SameResultsAsAllPairsOnRealFiles) {
         ++files;
     }
     EXPECT_GT(files, 0);
+}
+
+TEST(Connectivity, RealMetalComplexesHaveTheirCoordinationBonds) {
+    // Mn1 of the water complex to O4, O5 and N2 (2.168, 2.224, 2.291 Å); Fe1-O1 2.0074 Å
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* file;
+        const char* metal;
+        std::vector<std::string> ligands;
+    };
+    const Case cases[] = {{"olex2-gui__water.ins", "MN1", {"O4", "O5", "N2"}},
+                          {"ShelXFile__2240189.res", "FE1", {"O1"}}};
+    for (const Case& c : cases) {
+        const fs::path path = fs::path(RESVIEW_REAL_DATA) / c.file;
+        if (!fs::exists(path)) GTEST_SKIP() << "no " << path;
+        SCOPED_TRACE(c.file);
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        ProgramState ps = cubicState(10);
+        readStructureText(ps, text.str(), nullptr);
+        rebuildConnectivity(ps);
+        std::set<std::string> partners;
+        for (const Atom& atom : ps.atoms)
+            for (const Atom* other : atom.bondList) {
+                if (upperCased(atom.label) == c.metal) partners.insert(upperCased(other->label));
+                if (upperCased(other->label) == c.metal) partners.insert(upperCased(atom.label));
+            }
+        for (const std::string& ligand : c.ligands) EXPECT_TRUE(partners.count(ligand)) << ligand;
+    }
 }
