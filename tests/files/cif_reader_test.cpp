@@ -16,6 +16,7 @@
 #include "../model/atom_named.h"
 #include "files/file_bytes.h"
 #include "files/ins_reader.h"
+#include "files/structure_file.h"
 #include "files/ins_writer.h"
 #include "files/safe_output.h"
 #include "model/connectivity.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "files/ins_reader.h"
+#include "files/structure_file.h"
 #include "model/element_table.h"
 
 namespace {

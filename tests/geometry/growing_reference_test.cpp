@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "files/ins_reader.h"
+#include "files/structure_file.h"
 #include "geometry/growing.h"
 #include "model/connectivity.h"
 

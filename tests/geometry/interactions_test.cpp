@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/ins_reader.h"
+#include "files/structure_file.h"
 #include "model/connectivity.h"
 #include "model/symmetry.h"
 #include "base/text_format.h"

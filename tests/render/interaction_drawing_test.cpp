@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../ui/ui_test_support.h"
-#include "files/ins_reader.h"
+#include "files/structure_file.h"
 #include "geometry/interactions.h"
 #include "model/connectivity.h"
 #include "render/figure_export.h"
