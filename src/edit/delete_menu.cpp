@@ -48,7 +48,6 @@ bool matches(const Atom& atom, DeleteTarget target) {
 void removeAndRedraw(ProgramState& ps, Ui& ui, DeleteTarget target, StructureSnapshot before,
                      const std::string& noun) {
     const int removed = removeAtoms(ps, target);
-    ps.pendingAxis = 0;
     settleAfterRemoval(ps);
     showListingError(ui, ps);
     clearStructureArea(ui);
@@ -66,7 +65,6 @@ void pickForDeletion(ProgramState& ps, Ui& ui, bool fragments) {
     Atom* atom = nullptr;
     while (pickAtom(ps, ui, atom)) {
         if (!atom) continue;
-        ps.pendingAxis = 0;
         drawStructure(ps, ui, 0);
         const int32_t fragment = atom->fragment;
         if (fragments)

@@ -71,7 +71,7 @@ GrowHooks interactiveHooks(ProgramState& ps, Ui& ui, GrowthView* view) {
         // Taken as typed: lower-case letters are not view keys here.
         const uint8_t key = readKeyCode(ui);
         if (isViewKey(key))
-            handleViewKey(ps, ui, key);
+            handleViewKey(shownStructure(ps), ui, key);
         else if (key == kEscape)
             ps.growAbort = true;
     };
@@ -127,7 +127,6 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
         if (atom)
             recordChange(ps, std::move(before),
                          "grow of " + std::to_string(ps.atoms.size() - count) + " atoms");
-        ps.pendingAxis = 0;
         drawStructure(ps, ui, ps.drawColour);
         if (stop == GrowStop::AtomLimit) showAtomLimit(ui);
     }
@@ -143,7 +142,6 @@ void packCommand(ProgramState& ps, Ui& ui, PackKind kind) {
     centreStructure(ps);
     ps.showCell = true;
     recordChange(ps, std::move(before), "pack of " + std::to_string(added) + " atoms");
-    ps.pendingAxis = 0;
     redraw(ps, ui);
     if (atLimit) showAtomLimit(ui);
 }

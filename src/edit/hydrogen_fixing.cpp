@@ -79,7 +79,6 @@ void addHydrogensCommand(ProgramState& ps, Ui& ui) {
     Atom* atom = nullptr;
     while (pickAtom(ps, ui, atom)) {
         if (!atom || !takesHydrogenRequest(*atom)) continue;
-        ps.pendingAxis = 0;
         StructureSnapshot before = takeSnapshot(ps);
         toggleHydrogenRequest(*atom, group->code);
         recordChange(ps, std::move(before),

@@ -81,7 +81,7 @@ void runPages(ProgramState& ps, Ui& ui, const std::vector<ListingItem>& items) {
         key = upperCaseKey(key);
         if (key == kEscape || quitRequested(*ui.dev)) break;
         if (isViewKey(key))
-            handleViewKey(ps, ui, key);
+            handleViewKey(shownStructure(ps), ui, key);
         else
             ++page;
     }
@@ -94,7 +94,6 @@ void showInPicture(ProgramState& ps, Ui& ui, const std::function<int()>& addImag
     StructureSnapshot before = takeSnapshot(ps);
     const int images = addImages();
     addInteractionLines(ps, lines);
-    ps.pendingAxis = 0;
     rebuildConnectivity(ps);
     showListingError(ui, ps);
     centreStructure(ps);

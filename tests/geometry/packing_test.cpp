@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "edit/program_state.h"
 #include "files/ins_reader.h"
 #include "geometry/growing.h"
 #include "growth_fixture.h"
