@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../shell/program_session.h"
-#include "files/ins_reader.h"
+#include "files/structure_file.h"
 #include "model/connectivity.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../ui/ui_test_support.h"
-#include "files/ins_reader.h"
+#include "files/structure_file.h"
 #include "geometry/measurement.h"
 #include "model/connectivity.h"
 #include "base/text_format.h"

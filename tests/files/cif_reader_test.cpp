@@ -17,6 +17,7 @@
 #include "edit/program_state.h"
 #include "files/file_bytes.h"
 #include "files/ins_reader.h"
+#include "files/structure_file.h"
 #include "files/ins_writer.h"
 #include "files/safe_output.h"
 #include "model/connectivity.h"

@@ -7,7 +7,7 @@
 
 #include "../model/atom_named.h"
 #include "edit/program_state.h"
-#include "files/ins_reader.h"
+#include "files/structure_file.h"
 #include "model/element_table.h"
 
 namespace {

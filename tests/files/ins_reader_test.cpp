@@ -1,6 +1,7 @@
 // The instruction-file reader on small inline texts: atom lines, instructions, SFAC, the
 // kept texts, DISPLAY.TMP, line classification, bad input.
 #include "files/ins_reader.h"
+#include "files/structure_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "edit/program_state.h"
-#include "files/ins_reader.h"
+#include "files/structure_file.h"
 #include "model/element_table.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "edit/program_state.h"
-#include "files/ins_reader.h"
+#include "files/structure_file.h"
 #include "geometry/growing.h"
 #include "model/connectivity.h"
 

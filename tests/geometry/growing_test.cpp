@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "edit/program_state.h"
-#include "files/ins_reader.h"
+#include "files/structure_file.h"
 #include "geometry/symmetry_equivalents.h"
 #include "growth_fixture.h"
 #include "long_chain_fixture.h"

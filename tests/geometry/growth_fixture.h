@@ -8,7 +8,7 @@
 #include <string>
 
 #include "edit/program_state.h"
-#include "files/ins_reader.h"
+#include "files/structure_file.h"
 #include "model/connectivity.h"
 #include "model/element_table.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "base/text_format.h"
 #include "edit/program_state.h"
-#include "files/ins_reader.h"
+#include "files/structure_file.h"
 #include "model/connectivity.h"
 #include "model/symmetry.h"
+#include "base/text_format.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "../ui/ui_test_support.h"
 #include "edit/program_state.h"
-#include "files/ins_reader.h"
+#include "files/structure_file.h"
 #include "geometry/interactions.h"
 #include "model/connectivity.h"
 #include "render/figure_export.h"

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "files/ins_reader.h"
+#include "files/structure_file.h"
 #include "geometry/adp.h"
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
