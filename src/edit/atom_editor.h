@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 
 // The label without its first character, and without the second as well when that one is a
 // capital letter: C12 -> 12, CL3 -> 3, C1A -> 1A, HA -> "".

@@ -18,13 +18,11 @@ namespace {
 constexpr int kMemberTone = 200;  // Hz
 constexpr int kMemberToneMs = 10;
 constexpr int kPromptColour = 10;
-constexpr uint8_t kCentroidColour = 14;
 constexpr float kCentroidU = 0.05f;
 constexpr float kCentroidSof = 11.0f;
 
 // Erase and draw again, so the chosen members change their colour in place.
 void redrawInPlace(ProgramState& ps, Ui& ui) {
-    ps.pendingAxis = 0;
     drawStructure(ps, ui, 0);
     drawStructure(ps, ui, ps.drawColour);
 }
@@ -45,7 +43,6 @@ Atom& addCentroid(Structure& ps, const std::array<float, 3>& sums, int members) 
     centroid.element = "CC";
     centroid.label = cutText("CC" + std::to_string(ps.centroidCounter), kLabelCapacity);
     centroid.labelAsRead = centroid.label;
-    centroid.colour = kCentroidColour;
     centroid.covalentRadius = 0;
     centroid.kind = centroid.targetKind = 1;
     centroid.u11 = kCentroidU;
@@ -93,7 +90,6 @@ void defineCentroids(ProgramState& ps, Ui& ui) {
     for (int line = 1; line <= 8; ++line) showMessage(ui, line, 0, " ");
     confineMouse(ui, 755, 570, 1000, 1000);
     ps.centroidSelectMode = false;
-    ps.pendingAxis = 0;
     clearStructureArea(ui);
     drawStructure(ps, ui, ps.drawColour);
 }

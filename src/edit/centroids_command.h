@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 #include "ui/ui.h"
 
 // Picks groups of atoms and adds the centroid of each group of two or more; ends when a

@@ -62,7 +62,6 @@ void pickForDeletion(ProgramState& ps, Ui& ui, bool fragments) {
         Atom* atom = nullptr;
         while (pickAtom(ps, ui, atom)) {
             if (!atom) continue;
-            ps.pendingAxis = 0;
             drawStructure(ps, ui, 0);
             const int32_t fragment = atom->fragment;
             if (fragments)

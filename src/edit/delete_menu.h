@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 #include "ui/ui.h"
 
 void deleteMenu(ProgramState& ps, Ui& ui);

@@ -83,7 +83,6 @@ void clearRefusal(Ui& ui) {
 }
 
 void redraw(ProgramState& ps, Ui& ui) {
-    ps.pendingAxis = 0;
     clearStructureArea(ui);
     drawStructure(ps, ui, ps.drawColour);
 }

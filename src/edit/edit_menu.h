@@ -2,7 +2,7 @@
 // kinds, hydrogen requests, peaks to carbon.
 #pragma once
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 #include "ui/ui.h"
 
 void editMenu(ProgramState& ps, Ui& ui);

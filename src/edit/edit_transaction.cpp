@@ -15,7 +15,6 @@ bool applyEdit(ProgramState& ps, Ui& ui, std::string what, const EditChange& cha
     if (steps.rebuild && steps.listing) showListingError(ui, ps);
     if (steps.centre) centreStructure(ps);
     if (steps.redraw) {
-        ps.pendingAxis = 0;
         clearStructureArea(ui);
         drawStructure(ps, ui, ps.drawColour);
     }

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 #include "ui/ui.h"
 
 // What a change did.

@@ -71,7 +71,7 @@ GrowHooks interactiveHooks(ProgramState& ps, Ui& ui, GrowthView* view) {
         // Taken as typed: lower-case letters are not view keys here.
         const uint8_t key = readKeyCode(ui);
         if (isViewKey(key))
-            handleViewKey(ps, ui, key);
+            handleViewKey(shownStructure(ps), ui, key);
         else if (key == kEscape)
             ps.growAbort = true;
     };

@@ -79,7 +79,7 @@ void runPages(ProgramState& ps, Ui& ui, const std::vector<ListingItem>& items) {
         key = upperCaseKey(key);
         if (key == kEscape || quitRequested(*ui.dev)) break;
         if (isViewKey(key))
-            handleViewKey(ps, ui, key);
+            handleViewKey(shownStructure(ps), ui, key);
         else
             ++page;
     }

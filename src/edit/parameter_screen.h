@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 #include "ui/ui.h"
 
 void parameterScreen(ProgramState& ps, Ui& ui);

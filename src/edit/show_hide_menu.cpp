@@ -52,7 +52,7 @@ void showHideMenu(ProgramState& ps, Ui& ui) {
             showMenuRow(ui, row);
             clearStructureArea(ui);
             drawStructure(ps, ui, ps.drawColour);
-            if (option.flag == &ViewState::showEllipsoids) showEllipsoidStatus(ps, ui);
+            if (option.flag == &ViewState::showEllipsoids) showEllipsoidStatus(ps, ps, ui);
             return MenuStep::Stay;
         };
     }

@@ -1,5 +1,5 @@
-// The one structure in memory and the program state around it: atoms, cell, symmetry
-// operators, SFAC table, kept instruction texts, view and shell settings.
+// The one structure in memory: atoms, cell, symmetry operators, SFAC table, kept instruction
+// texts and the model's settings.
 #pragma once
 
 #include <array>
@@ -30,7 +30,6 @@ struct Atom {
     uint8_t targetKind = 1;  // kind requested for the next refinement
     int16_t ridingAfix = 0;  // AFIX under which hydrogens riding on this atom were read
     int16_t hfixCode = 0;    // requested hydrogen-fixing code, 0 when none
-    int32_t viewX = 0, viewY = 0, stereoX = 0, stereoY = 0;  // projected pixels
     uint8_t bonded = 0;
     std::string element;      // "C ", "CL", "Q ", "CC"
     std::string label;        // max 4, no blanks
@@ -43,7 +42,6 @@ struct Atom {
     char centroidMark = ' ';  // 'C' while chosen for a centroid
     uint16_t nonPeakBonds = 0;
     float covalentRadius = 0;
-    uint8_t colour = 0;
     int32_t fragment = 0;
     // Index of the source line the atom was read from (StructureSource), -1 for atoms the
     // program made. Moves with the record's contents when atoms are sorted.
@@ -173,47 +171,6 @@ struct Structure : UndoableFields {
     // settings of the interactions search, no part of the model
     InteractionLimits interactionLimits;
 };
-
-// How the structure is looked at: orientation, scale, place and what is drawn.
-struct ViewState {
-    Matrix3 viewMatrix = kIdentityMatrix;
-    std::array<std::array<double, 3>, 2> stereoMatrix{};
-    double stepAngleX = 0, stepAngleY = 0, stepAngleZ = 0;
-    uint8_t pendingAxis = 0;
-    double rotationStep = 5.0;
-    int32_t offsetX = 0, offsetY = 0;
-    uint8_t scale = 28;
-    uint8_t drawColour = 7;
-    bool stereo = false;
-    bool showQ = true, showH = true, showLabels = false, showCell = false;
-    bool showEllipsoids = false;
-    double ellipsoidProbability = 50;  // per cent, for the ellipsoids and the report
-    bool labelEditHighlight = false, hfixHighlight = false, anisoHighlight = false;
-    double figureWidthMm = 160;  // width of the exported vector figures
-    bool centroidSelectMode = false;
-};
-
-// The program around them: directories, dialog positions, menu flags and side files.
-struct ShellState {
-    bool quitRequested = false;
-    std::string startDirectory;
-    std::string programDirectory;  // where the program file lies, with a trailing "/"
-    std::string dialogDirectory;
-    int32_t directoryListTop = 1, fileListTop = 1;  // 32-bit: lists past 32 767 files
-    int64_t initialFreeMemory = 0;
-    bool mainMenuShown = false;
-    // Where the shell writes xxx.dat after each rebuild, and how: the file layer's
-    // replaceFile (a temporary name, then a rename). Either empty writes nothing.
-    std::string fragmentListingPath;
-    bool (*writeSideFile)(const std::string& path, std::string_view text,
-                          std::string& reason) = nullptr;
-    uint64_t listedRebuild = 0;          // the rebuild xxx.dat was last written for
-    bool fragmentListingFailed = false;  // reported once
-    std::string fragmentListingError;    // the message, until someone shows it
-    bool neighbourLimitShown = false;    // said once after a load, not after every edit
-};
-
-struct ProgramState : Structure, ViewState, ShellState {};
 
 // Store the cell, derive its terms, set and orthogonalise the eight corners.
 void setCell(Structure& ps, double wavelength, double a, double b, double c, double alpha,

@@ -114,7 +114,7 @@ struct Command {
 
 std::vector<Command> commands() {
     const std::string esc = kEsc;
-    const auto pick = [](Rig& r, const char* label) { return clickAtom(r.atom(label)); };
+    const auto pick = [](Rig& r, const char* label) { return clickAtom(r.ps, r.atom(label)); };
     return {
         {"atom name", "writer/editing.res", editMenu,
          [=](Rig& r) { return editRow(1) + pick(r, "C1") + typed("5") + esc + editRow(0); },
@@ -203,7 +203,6 @@ TEST(EditUndoTable, EveryCommandIsOneStepUndoneAndRedoneExactly) {
         SCOPED_TRACE(command.name);
         Rig rig(command.fixture);
         if (command.setUp) command.setUp(rig);
-        rig.ps.pendingAxis = 0;
         clearStructureArea(rig.t.ui);
         drawStructure(rig.ps, rig.t.ui, rig.ps.drawColour);
         const size_t depth = undoDepth(rig.ps);
@@ -216,7 +215,7 @@ TEST(EditUndoTable, EveryCommandIsOneStepUndoneAndRedoneExactly) {
         const json editedState = rig.state();
         EXPECT_TRUE(edited != report || editedState != state);
 
-        handleUndoKey(rig.ps, rig.t.ui, 'U');
+        handleUndoKey(shownStructure(rig.ps), rig.t.ui, 'U');
         EXPECT_EQ(rig.t.ui.status[1].text, "Undone:");
         // the name as far as the status line takes it
         EXPECT_EQ(rig.t.ui.status[2].text, command.undone.substr(0, kStatusCapacity));
@@ -226,7 +225,7 @@ TEST(EditUndoTable, EveryCommandIsOneStepUndoneAndRedoneExactly) {
         EXPECT_EQ(rig.report(), report);
         expectSameState(state, rig.state(), "undone");
 
-        handleUndoKey(rig.ps, rig.t.ui, 'Y');
+        handleUndoKey(shownStructure(rig.ps), rig.t.ui, 'Y');
         EXPECT_EQ(rig.t.ui.status[1].text, "Redone:");
         EXPECT_EQ(undoDepth(rig.ps), depth + 1);
         EXPECT_EQ(rig.report(), edited);

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "../model/atom_named.h"
+#include "edit/program_state.h"
 #include "files/file_bytes.h"
 #include "files/ins_reader.h"
 #include "files/structure_file.h"

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "edit/program_state.h"
 #include "files/ins_reader.h"
 #include "files/ins_writer.h"
 #include "files/structure_load.h"

@@ -17,13 +17,13 @@
 #include "edit/delete_menu.h"
 #include "edit/edit_menu.h"
 #include "edit/hydrogen_fixing.h"
+#include "edit/program_state.h"
 #include "files/atom_names.h"
 #include "files/ins_reader.h"
 #include "files/ins_writer.h"
 #include "geometry/growing.h"
 #include "model/connectivity.h"
 #include "model/sort_atoms.h"
-#include "model/structure.h"
 #include "shell/report.h"
 
 namespace {
