@@ -158,20 +158,37 @@ void limitsCommand(InteractionLimits& limits, Ui& ui) {
     askLimit(ui, 3, "Min. angle", "", 1, minAngleProblem, limits.minAngle);
 }
 
-// The lines go into the next .ins: a change to undo like any other.
+size_t htabCount(const std::vector<std::string>& lines, size_t from) {
+    size_t count = 0;
+    for (size_t n = from; n < lines.size(); ++n) count += lines[n].rfind("HTAB", 0) == 0;
+    return count;
+}
+
+// The lines go into the next .ins: a change to undo like any other. A bond whose HTAB the
+// file (or an earlier Write HTAB) already has is said to be there, not to be missing.
 void writeHtabCommand(ProgramState& ps, Ui& ui) {
+    const size_t bonds = findHydrogenBonds(ps, ps.interactionLimits).size();
+    const size_t before = ps.addedInstructions.size();
     size_t queued = 0;
     const auto queue = [&](std::string&) {
         queued = queueHtabLines(ps);
         return EditOutcome::Changed;
     };
     applyEdit(ps, ui, "EQIV/HTAB lines", queue, kRecordOnly);
-    if (queued == 0) {
+    if (bonds == 0) {
         showMessage(ui, 1, kTextColour, "No hydrogen bonds");
+        return;
+    }
+    const size_t added = htabCount(ps.addedInstructions, before);
+    const size_t present = bonds > added ? bonds - added : 0;
+    if (queued == 0 || added == 0) {
+        showMessage(ui, 1, kDoneColour, "No HTAB to add:");
+        showMessage(ui, 2, kDoneColour, std::to_string(present) + " already there");
         return;
     }
     showMessage(ui, 1, kDoneColour, "EQIV/HTAB lines: " + std::to_string(queued));
     showMessage(ui, 2, kDoneColour, "for the next .INS");
+    if (present > 0) showMessage(ui, 3, kDoneColour, std::to_string(present) + " already there");
 }
 
 void writeListCommand(ProgramState& ps, Ui& ui) {
