@@ -15,6 +15,7 @@
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 #include "ui/menu.h"
+#include "ui/message_text.h"
 #include "ui/messages.h"
 #include "ui/text_entry.h"
 
@@ -239,19 +240,29 @@ std::string leastSquaresCaption(const ParameterTexts& texts) {
 namespace {
 
 // Erases the previous message lines and writes the new ones, right of the button: the file
-// written or the error, then what the user must know about it (duplicate labels, kept order).
-void showWriteResult(Ui& ui, const std::string& message, const std::vector<std::string>& warnings) {
+// written (in the success colour) or the error (in red), over as many lines as it needs, then
+// what the user must know about it (duplicate labels, kept order).
+void showWriteResult(Ui& ui, bool written, const std::string& message,
+                     const std::vector<std::string>& warnings) {
     constexpr int kLines = 4;
+    constexpr size_t kWidth = 46;
+    constexpr int kSuccessColour = 10, kFailureColour = 4;
     setTextLayout(ui, 0, 0, 1);
     setPenColour(ui, 0);
-    for (int n = 0; n < kLines; ++n) drawText(ui, 250, 435 - 25 * n, std::string(46, kSolidBlock));
-    setPenColour(ui, 4);
-    drawText(ui, 250, 435, message.substr(0, 46));
-    for (size_t n = 0; n < warnings.size() && n + 1 < kLines; ++n) {
-        std::string line = warnings[n];
-        if (n + 2 == kLines && warnings.size() > n + 1)
-            line += " (+" + std::to_string(warnings.size() - n - 1) + " more)";
-        drawText(ui, 250, 435 - 25 * static_cast<int>(n + 1), line.substr(0, 46));
+    for (int n = 0; n < kLines; ++n)
+        drawText(ui, 250, 435 - 25 * n, std::string(kWidth, kSolidBlock));
+    // the message keeps a line for the first warning when there is one
+    const size_t messageRoom = warnings.empty() ? kLines : kLines - 1;
+    const std::vector<std::string> lines = messageLines(message, "", kWidth, messageRoom);
+    setPenColour(ui, written ? kSuccessColour : kFailureColour);
+    int line = 0;
+    for (const std::string& text : lines) drawText(ui, 250, 435 - 25 * line++, text);
+    setPenColour(ui, kFailureColour);
+    for (size_t n = 0; n < warnings.size() && line < kLines; ++n, ++line) {
+        std::string text = warnings[n];
+        if (line + 1 == kLines && warnings.size() > n + 1)
+            text += " (+" + std::to_string(warnings.size() - n - 1) + " more)";
+        drawText(ui, 250, 435 - 25 * line, text.substr(0, kWidth));
     }
     setPenColour(ui, 7);
 }
@@ -261,8 +272,9 @@ void showWriteResult(Ui& ui, const std::string& message, const std::vector<std::
 void writeInsCommand(Structure& ps, Ui& ui) {
     std::string message;
     std::vector<std::string> warnings;
-    if (!writeInsFile(ps, message, warnings).empty()) markSaved(ps);
-    showWriteResult(ui, message, warnings);
+    const bool written = !writeInsFile(ps, message, warnings).empty();
+    if (written) markSaved(ps);
+    showWriteResult(ui, written, message, warnings);
 }
 
 void parameterScreen(ProgramState& ps, Ui& ui) {
