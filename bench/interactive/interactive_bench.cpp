@@ -71,10 +71,9 @@ std::unique_ptr<ProgramState> halfMolecule() {
 }
 
 struct Screen {
-    std::unique_ptr<Ui> ui = std::make_unique<Ui>();
+    std::unique_ptr<Ui> ui = std::make_unique<Ui>(device());
     Screen() {
         device() = Device{};
-        ui->dev = &device();
         registerLinkedGraphics(*ui);
         std::string error;
         if (!openGraphics(*ui, Adapter::Vga, error)) std::abort();

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     centreStructure(*ps);
     ps->structureLoaded = true;
 
-    auto ui = std::make_unique<Ui>();
+    auto ui = std::make_unique<Ui>(device());
     registerLinkedGraphics(*ui);
     std::string error;
     if (!openGraphics(*ui, Adapter::Vga, error)) {
