@@ -14,7 +14,6 @@
 #include "model/connectivity.h"
 #include "model/symmetry.h"
 #include "platform/device.h"
-#include "platform/heap_pages.h"
 #include "render/structure_drawing.h"
 #include "ui/graphics_layer.h"
 #include "ui/ui.h"
@@ -217,12 +216,4 @@ BENCHMARK(BM_DrawStructure)
 
 }  // namespace
 
-// The heap as the program sets it up at start.
-int main(int argc, char** argv) {
-    useLargeHeapPages();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();
