@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -77,6 +78,19 @@ struct StrokeTextPicture {
     std::vector<uint8_t> bits;
 };
 
+// gfxDrawCalls' buffers (gfx_calls.cpp), kept between pictures: a large picture's ops take tens
+// of megabytes, which the heap would give back to the system and fault in again every time. A
+// copy of the device starts without them, so that two devices never share them.
+struct GfxCallScratch;
+struct GfxCallScratchSlot {
+    std::shared_ptr<GfxCallScratch> held;
+    GfxCallScratchSlot() = default;
+    GfxCallScratchSlot(const GfxCallScratchSlot&) {}
+    GfxCallScratchSlot(GfxCallScratchSlot&&) = default;
+    GfxCallScratchSlot& operator=(const GfxCallScratchSlot&) { return *this; }
+    GfxCallScratchSlot& operator=(GfxCallScratchSlot&&) = default;
+};
+
 // One graphics screen. All drawing coordinates are relative to the viewport's top-left corner;
 // drawing is clipped to the viewport while its clip flag is on and always to the screen.
 struct GraphicsDevice {
@@ -111,6 +125,7 @@ struct GraphicsDevice {
     std::vector<uint8_t> textMask;
     std::vector<StrokeSegment> textSegments;
     std::vector<int> glyphStarts;
+    GfxCallScratchSlot callScratch;
 };
 
 // Enters graphics mode on the adapter: a black screen, the full-screen viewport with clipping,

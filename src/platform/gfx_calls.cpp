@@ -207,7 +207,8 @@ void makeOneByOne(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& ru
 // them one after another: band b is ops[start[b * runs] .. start[(b + 1) * runs]).
 struct Bins {
     std::vector<uint32_t> start;
-    std::unique_ptr<Op[]> ops;
+    std::unique_ptr<Op[]> ops;  // not zeroed: every place is written before it is read
+    size_t capacity = 0;
 };
 
 // What gfxDrawCalls needs to know of the calls before it starts, found without reading
@@ -250,9 +251,9 @@ void opBands(const Setting& s, const Op& op, int64_t& first, int64_t& last) {
 }
 
 // Counted, then placed; each run on a thread of its own.
-Bins sortIntoBands(const Setting& s, const std::vector<std::vector<Op>>& ops, size_t bands) {
+void sortIntoBands(const Setting& s, const std::vector<std::vector<Op>>& ops, size_t bands,
+                   Bins& bins) {
     const size_t runs = ops.size();
-    Bins bins;
     bins.start.assign(bands * runs + 1, 0);
     runParts(static_cast<unsigned>(runs), [&](unsigned r) {
         std::vector<uint32_t> count(bands, 0);  // its own: neighbouring runs' counts share lines
@@ -264,7 +265,10 @@ Bins sortIntoBands(const Setting& s, const std::vector<std::vector<Op>>& ops, si
         for (size_t band = 0; band < bands; ++band) bins.start[1 + band * runs + r] = count[band];
     });
     for (size_t k = 1; k < bins.start.size(); ++k) bins.start[k] += bins.start[k - 1];
-    bins.ops = std::make_unique_for_overwrite<Op[]>(bins.start.back());
+    if (bins.capacity < bins.start.back()) {
+        bins.capacity = bins.start.back() + bins.start.back() / 4;
+        bins.ops = std::make_unique_for_overwrite<Op[]>(bins.capacity);
+    }
     runParts(static_cast<unsigned>(runs), [&](unsigned r) {
         std::vector<uint32_t> at(bands);
         for (size_t band = 0; band < bands; ++band) at[band] = bins.start[band * runs + r];
@@ -275,13 +279,12 @@ Bins sortIntoBands(const Setting& s, const std::vector<std::vector<Op>>& ops, si
                 bins.ops[at[static_cast<size_t>(band)]++] = op;
         }
     });
-    return bins;
 }
 
 void writeBands(GraphicsDevice& g, const Setting& s, const std::vector<std::vector<Op>>& ops,
-                size_t opCount) {
+                size_t opCount, Bins& bins) {
     const size_t bands = static_cast<size_t>((s.clip.y1 - s.clip.y0) / kBandRows + 1);
-    const Bins bins = sortIntoBands(s, ops, bands);
+    sortIntoBands(s, ops, bands, bins);
     const size_t runs = ops.size();
     uint8_t* const pixels = g.fb.pixels.data();
     const int64_t width = g.fb.width;
@@ -297,6 +300,11 @@ void writeBands(GraphicsDevice& g, const Setting& s, const std::vector<std::vect
 }  // namespace calls
 
 }  // namespace
+
+struct GfxCallScratch {
+    std::vector<std::vector<calls::Op>> ops;  // each run's
+    calls::Bins bins;
+};
 
 void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& runs) {
     if (!requireOpen(g)) return;
@@ -324,9 +332,14 @@ void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& ru
                            size,
                            bitmapScale(g.text.charSize),
                            strokeTextHeight(size)};
-    std::vector<std::vector<calls::Op>> ops(runs.size());
-    for (size_t r = 0; r < runs.size(); ++r)
-        ops[r].reserve(runs[r].size());  // from this thread's heap
+    if (!g.callScratch.held) g.callScratch.held = std::make_shared<GfxCallScratch>();
+    GfxCallScratch& scratch = *g.callScratch.held;
+    std::vector<std::vector<calls::Op>>& ops = scratch.ops;
+    ops.resize(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) {
+        ops[r].clear();
+        ops[r].reserve(runs[r].size());
+    }
     std::vector<calls::RunOps> made(runs.size());
     runParts(static_cast<unsigned>(runs.size()), [&](unsigned r) {
         // filled as its own vector: the neighbouring vectors' ends share a cache line
@@ -344,6 +357,6 @@ void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& ru
         calls::makeOneByOne(g, runs);
         return;
     }
-    calls::writeBands(g, s, ops, survey.count);
+    calls::writeBands(g, s, ops, survey.count, scratch.bins);
     g.colour = survey.endColour;
 }
