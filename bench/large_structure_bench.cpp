@@ -9,8 +9,10 @@
 #include <random>
 
 #include "connectivity_all_pairs.h"
+#include "edit/program_state.h"
 #include "files/atom_listing.h"
 #include "files/ins_reader.h"
+#include "files/structure_file.h"
 #include "files/safe_output.h"
 #include "heap_counter.h"
 #include "large_structure_text.h"

@@ -647,10 +647,6 @@ CifText convertDocument(cif::Document& doc, std::string_view bytes, const std::s
 
 }  // namespace
 
-bool isCifPath(const std::string& path) {
-    return path.size() >= 4 && lowerCase(path.substr(path.size() - 4)) == ".cif";
-}
-
 CifText cifToInsText(std::string_view bytes, const std::string& path, int wanted) {
     try {
         cif::Document doc = cif::read_memory(bytes.data(), bytes.size(), path.c_str());

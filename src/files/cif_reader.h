@@ -17,9 +17,6 @@ struct CifText {
     bool embedded = false;  // the text is the block's _shelx_res_file
 };
 
-// ".cif" in any case.
-bool isCifPath(const std::string& path);
-
 // The instruction text of block `wanted` (modulo the number of blocks with atom sites) of a
 // CIF file already in memory. `path` names the file in messages. Never throws.
 CifText cifToInsText(std::string_view bytes, const std::string& path, int wanted);

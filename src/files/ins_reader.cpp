@@ -12,16 +12,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "files/cif_reader.h"
-#include "files/file_bytes.h"
 #include "files/request_lines.h"
-#include "files/safe_output.h"
 #include "model/symmetry.h"
 #include "base/text_format.h"
 #include "base/parallel_parts.h"
@@ -969,57 +965,4 @@ void readStructureBytes(Structure& ps, std::string text, std::string* displayTmp
 void readStructureText(Structure& ps, std::string_view text, std::string* displayTmp,
                        const ReadOptions& options) {
     readStructureBytes(ps, std::string(text), displayTmp, options);
-}
-
-namespace {
-
-// The same file by another name ("x.cif" from the command line, "/dir/x.cif" from the dialog).
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return a == b || (!a.empty() && std::filesystem::equivalent(a, b, error) && !error);
-}
-
-// A CIF block as the text of its instruction file; the same file again gives the next block.
-void readCifText(Structure& ps, std::string_view bytes, const std::string& path,
-                 std::string& display, ReadOutcome& outcome) {
-    const CifBlockChoice& last = ps.cifBlock;
-    int wanted = last.count > 0 && sameFile(last.path, path) ? last.index + 1 : 0;
-    CifText cif = cifToInsText(bytes, path, wanted);
-    if (!cif.ok) {
-        outcome.message = cif.message;
-        return;
-    }
-    readStructureBytes(ps, std::move(cif.text), &display);
-    ps.cifBlock = {path, cif.blockName, cif.blockIndex, cif.blockCount, cif.embedded};
-    outcome.loaded = true;
-}
-
-}  // namespace
-
-ReadOutcome readStructureFile(Structure& ps, const std::string& path,
-                              const std::string& displayTmpPath) {
-    resetHistory(ps);  // whatever is read, the changes of the old structure are gone
-    ReadOutcome outcome;
-    std::string bytes, reason, display;
-    if (!readWholeFile(path, bytes, reason)) {
-        outcome.message = reason + ": " + path;
-    } else if (bytes.find('\0') != std::string::npos) {
-        outcome.message = "not a SHELX instruction file: " + path;
-    } else if (isCifPath(path)) {
-        readCifText(ps, bytes, path, display, outcome);
-    } else {
-        readStructureBytes(ps, std::move(bytes), &display);
-        outcome.loaded = true;
-    }
-    if (!outcome.loaded || !isCifPath(path)) ps.cifBlock = CifBlockChoice();
-    if (!outcome.loaded) {
-        releaseAtoms(ps);
-        releaseSymOps(ps);
-        ps.source = StructureSource();
-        ps.readerErrors.clear();
-    }
-    // emptied even when nothing was read, so it never describes an older file
-    if (!displayTmpPath.empty() && !replaceFile(displayTmpPath, display, reason))
-        outcome.displayTmpError = reason + ": " + displayTmpPath;
-    return outcome;
 }

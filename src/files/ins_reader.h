@@ -17,24 +17,14 @@ constexpr int kErrorLineNotUnderstood = 2;
 constexpr int kErrorMoreLinesNotUnderstood = 3;
 constexpr int kErrorTooManySfacNames = 4;
 
-struct ReadOutcome {
-    bool loaded = false;          // false: nothing loaded (file missing/unreadable/not text)
-    std::string message;          // when not loaded: "<reason>: FILE"
-    std::string displayTmpError;  // non-empty when DISPLAY.TMP could not be written
-};
-
-// The whole read of one file into ps, replacing the previous structure (the cell stays when
-// the file has no CELL). An empty displayTmpPath writes no DISPLAY.TMP. Connectivity and
-// centring are left to the caller.
-ReadOutcome readStructureFile(Structure& ps, const std::string& path,
-                              const std::string& displayTmpPath);
 struct ReadOptions {
     // Parts the lines are read in at once, each on its own thread; 0 chooses by the size of
     // the text (one for a small file). The structure read is the same for any number.
     unsigned threads = 0;
 };
-// The same on text already in memory; *displayTmp (when not null) receives the DISPLAY.TMP
-// text with CR LF line ends.
+// The whole read of a text already in memory into ps, replacing the previous structure (the
+// cell stays when the text has no CELL); *displayTmp (when not null) receives the DISPLAY.TMP
+// text with CR LF line ends. Connectivity and centring are left to the caller.
 void readStructureText(Structure& ps, std::string_view text, std::string* displayTmp,
                        const ReadOptions& options = {});
 // The same keeping `text` itself as the source's bytes, without a copy.

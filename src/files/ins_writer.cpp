@@ -19,6 +19,8 @@
 #include "files/safe_output.h"
 #include "base/text_format.h"
 
+// [SECTION] Small text helpers
+
 namespace {
 
 constexpr const char* kDefaultLineEnd = "\r\n";
@@ -131,6 +133,8 @@ std::string elementName(const std::string& element) {
     while (!name.empty() && name.back() == ' ') name.pop_back();
     return name;
 }
+
+// [SECTION] The writer: which lines stay, which atoms are written
 
 // Lines inserted before a source line; `order` sorts those at the same place.
 struct Insertion {
@@ -353,6 +357,8 @@ private:
         insertions.push_back({before, order, std::move(text)});
     }
 
+    // [SECTION] The instructions and requests written anew
+
     void keptInstructions() {
         size_t afterTitle = 0, afterCell = 0;
         for (const ParameterTextField& field : kParameterTextFields) {
@@ -444,6 +450,8 @@ private:
             insert(headAnchor, kAnisotropic, wrappedLines("ANIS", anisotropic));
     }
 
+    // [SECTION] Atom lines
+
     // The SFAC number to write: the one the line had while it still names the element, else
     // the first slot that does.
     int sfacNumber(const Atom& atom) {
@@ -530,6 +538,8 @@ private:
         auto found = fromLine.find(line);
         return found == fromLine.end() ? nullptr : found->second;
     }
+
+    // [SECTION] Renames, the file's own requests, SFAC and AFIX mends
 
     // Old label -> new label per residue for atoms renamed since the read; a label two atoms
     // of one residue shared, or renamed two ways, is left alone.
@@ -703,10 +713,12 @@ private:
                 anchor = std::max(anchor, blockEnd(i) + 1);
         }
         std::vector<std::string> added;
-        for (const std::string& line : ps.source.addedInstructions)
+        for (const std::string& line : ps.addedInstructions)
             if (present.insert(normalisedInstruction(line)).second) added.push_back(line);
         if (!added.empty()) insert(anchor, kAdded, std::move(added));
     }
+
+    // [SECTION] The lines in order
 
     std::string emit() {
         std::stable_sort(insertions.begin(), insertions.end(),
@@ -763,6 +775,8 @@ private:
 };
 
 }  // namespace
+
+// [SECTION] Ueq and the file text
 
 float equivalentU(const UnitCell& cell, const Atom& atom) {
     if (atom.kind != 2) return atom.u11;

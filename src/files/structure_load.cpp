@@ -24,9 +24,13 @@ ReadOutcome loadWithinMemory(Structure& ps, const std::string& path,
 }
 
 ReadOutcome loadStructureFile(Structure& ps, const std::string& path,
-                              const std::string& displayTmpPath) {
+                              const std::string& displayTmpPath,
+                              std::span<const StructureFormat> formats) {
     return loadWithinMemory(ps, path, [&] {
-        ReadOutcome outcome = readStructureFile(ps, path, displayTmpPath);
+        // the old structure goes first, so that a large file finds its memory free
+        releaseAtoms(ps);
+        releaseSymOps(ps);
+        ReadOutcome outcome = readStructureFile(ps, path, displayTmpPath, formats);
         if (outcome.loaded) {
             rebuildConnectivity(ps);
             centreStructure(ps);

@@ -8,7 +8,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// P(R <= r) for the length R of a trivariate unit normal vector.
+// P(R <= r) for the length R of a trivariate unit normal vector: the chi distribution with
+// three degrees of freedom, whose quantiles are ORTEP's ellipsoid scales (1.5382 at 50 %;
+// C. K. Johnson, ORTEP-II, Oak Ridge report ORNL-5138, 1976).
 double chiThreeCdf(double r) {
     return std::erf(r / std::sqrt(2.0)) - std::sqrt(2.0 / kPi) * r * std::exp(-r * r / 2);
 }
@@ -50,7 +52,8 @@ double ellipsoidScale(double probabilityPercent) {
 
 namespace {
 
-// a*, b*, c*
+// a*, b*, c* from the direct cell: a* = sin(alpha) / (a V'), V' = V / (abc) the volume
+// factor (Giacovazzo et al., Fundamentals of Crystallography, ch. 2).
 std::array<double, 3> reciprocalLengths(const UnitCell& cell) {
     const double vf = cell.volumeFactor;
     return {sine(cell.cosAlpha) / (cell.cellA * vf), sine(cell.cosBeta) / (cell.cellB * vf),
@@ -65,6 +68,8 @@ Matrix3 cartesianU(const UnitCell& cell, const Atom& atom, double uIso) {
     const double u[3][3] = {{atom.u11, atom.u12, atom.u13},
                             {atom.u12, atom.u22, atom.u23},
                             {atom.u13, atom.u23, atom.u33}};
+    // U* = N U N, Ucart = A U* A^T, A the orthogonalisation of orthogonalise()
+    // (Grosse-Kunstleve & Adams 2002, J. Appl. Cryst. 35, 477)
     Matrix3 uStar{};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) uStar[r][c] = n[r] * u[r][c] * n[c];
@@ -86,6 +91,7 @@ void rotateAdp(const UnitCell& cell, const std::array<std::array<int, 3>, 3>& r,
             uStar[i][j] = n[i] * u[i][j] * n[j];
             rotation[i][j] = r[i][j];
         }
+    // U* carried by R as R U* R^T (Grosse-Kunstleve & Adams 2002, as above)
     const Matrix3 turned = multiply(multiply(rotation, uStar), transposed(rotation));
     auto back = [&](int i, int j) {
         const double v = turned[i][j] / (n[i] * n[j]);

@@ -17,6 +17,8 @@
 #include "model/symmetry.h"
 #include "base/text_format.h"
 
+// [SECTION] Tables, element tests and the Cartesian frame
+
 namespace {
 
 using Vec3 = std::array<double, 3>;
@@ -141,6 +143,8 @@ struct Meeting {
 constexpr int64_t kKeyLimit = (int64_t{1} << 20) - 1;
 
 // Far-off cells share the clamped key; the distance test still sorts them out.
+// [SECTION] The grid of sites and the neighbours of each
+
 uint64_t keyPart(int64_t v) {
     return static_cast<uint64_t>(std::clamp(v, -kKeyLimit, kKeyLimit) + kKeyLimit);
 }
@@ -356,6 +360,8 @@ std::string translationPart(double t) {
 
 }  // namespace
 
+// [SECTION] Radii and symmetry codes as text
+
 double vanDerWaalsRadius(std::string_view element) {
     const std::string symbol = symbolOf(element);
     for (const VdwRadius& row : kVdwRadii)
@@ -392,6 +398,8 @@ std::string codeText(const Structure& ps, const SymmetryCode& code) {
     const SymOp& op = ps.symOps[static_cast<size_t>(code.op)];
     return isIdentity(op, code.shift) ? "" : eqivText(op, code.shift);
 }
+
+// [SECTION] Hydrogen bonds
 
 namespace {
 
@@ -508,6 +516,8 @@ std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps, const Interacti
     return bonds;
 }
 
+// [SECTION] Short contacts
+
 namespace {
 
 struct FoundContact {
@@ -572,6 +582,8 @@ std::vector<ShortContact> findShortContacts(const Structure& ps, const Interacti
     for (FoundContact& f : found) contacts.push_back(std::move(f.contact));
     return contacts;
 }
+
+// [SECTION] The file's own EQIV and HTAB lines, and the lines queued for the next write
 
 namespace {
 
@@ -668,6 +680,8 @@ std::vector<std::string> fileHtabLines(const StructureSource& source) {
     return lines;
 }
 
+// [SECTION] The partners' images added as grown atoms
+
 namespace {
 
 struct ImageRequest {
@@ -721,13 +735,15 @@ int addPartnerImages(Structure& ps, const std::vector<ShortContact>& contacts) {
 
 size_t queueHtabLines(Structure& ps) {
     std::vector<std::string> existing = fileHtabLines(ps.source);
-    std::vector<std::string>& queued = ps.source.addedInstructions;
+    std::vector<std::string>& queued = ps.addedInstructions;
     existing.insert(existing.end(), queued.begin(), queued.end());
     for (std::string& line :
          htabLines(ps.symOps, findHydrogenBonds(ps, ps.interactionLimits), existing))
         queued.push_back(std::move(line));
     return queued.size();
 }
+
+// [SECTION] The dashed lines drawn for them, and the limits typed in
 
 namespace {
 

@@ -144,7 +144,7 @@ struct Packer {
         image.sourceLine = -1;
         toViewFrame(ps, image);
         if (!occupancyIndexCurrent(ps, index)) buildOccupancyIndex(ps, index);
-        if (positionOccupied(ps, index, image)) return;
+        if (sameAtomAt(ps, index, image)) return;
         source.after = ps.atoms.insert(std::next(source.after), std::move(image));
         ++ps.atomCount;
         occupancyIndexInsert(index, *source.after);
@@ -262,8 +262,9 @@ std::vector<Node> moleculeFrom(const Structure& ps, const std::vector<Source>& s
                                const std::vector<std::vector<ContactImage>>& contacts,
                                const Frame& frame, uint32_t first) {
     std::vector<Node> nodes{{first, Op{}}};
-    PointGrid<char> placed(0.1);
-    placed.insert(frame.cartesian(sources[first].x), 0);
+    // by source: a disorder partner on the same site is another atom of the molecule
+    PointGrid<uint32_t> placed(0.1);
+    placed.insert(frame.cartesian(sources[first].x), first);
     for (size_t n = 0; n < nodes.size() && nodes.size() < kGrowAtomLimit; ++n) {
         const Node node = nodes[n];
         for (const ContactImage& c : contacts[node.b]) {
@@ -272,9 +273,11 @@ std::vector<Node> moleculeFrom(const Structure& ps, const std::vector<Source>& s
             if (!withinWindow(x, sources[first].x, ps.growRange)) continue;
             const Vec p = frame.cartesian(x);
             bool taken = false;
-            placed.near(p, [&](const Vec& q, char) { taken = taken || distance(p, q) < 0.1; });
+            placed.near(p, [&](const Vec& q, uint32_t b) {
+                taken = taken || (b == c.b && distance(p, q) < 0.1);
+            });
             if (taken) continue;
-            placed.insert(p, 0);
+            placed.insert(p, c.b);
             nodes.push_back({c.b, op});
         }
     }
@@ -299,8 +302,11 @@ void packMolecules(Packer& packer) {
                 const Vec x = applyOp(image.back().op, packer.sources[node.b].x);
                 for (int a = 0; a < 3; ++a) centroid[a] += x[a] / molecule.size();
             }
+            // A centroid on a face comes out a hair inside or outside it under different
+            // operators; taken as on the face at 0 each time, the copies coincide and the
+            // molecule is packed once.
             Vec shift;
-            for (int a = 0; a < 3; ++a) shift[a] = -clampedFloor(centroid[a]);
+            for (int a = 0; a < 3; ++a) shift[a] = -clampedFloor(centroid[a] + kPackSlack);
             for (Node& node : image) {
                 Vec x = applyOp(node.op, packer.sources[node.b].x);
                 for (int a = 0; a < 3; ++a) x[a] += shift[a];

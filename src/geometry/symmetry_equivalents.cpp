@@ -152,10 +152,19 @@ void occupancyIndexMove(OccupancyIndex& index, const Atom& atom) {
     addEntry(index, atom);
 }
 
-bool positionOccupied(const Structure& ps, const OccupancyIndex& index, const Atom& atom) {
+namespace {
+
+// Whether an atom of the index near `atom` passes `counts`.
+template <class Counts>
+bool occupiedBy(const Structure& ps, const OccupancyIndex& index, const Atom& atom,
+                Counts&& counts) {
     const double q[3] = {atom.orthX, atom.orthY, atom.orthZ};
     for (double p : q)
-        if (!(std::fabs(p) <= kIndexLimit - 1)) return positionOccupied(ps, atom);
+        if (!(std::fabs(p) <= kIndexLimit - 1)) {
+            for (const Atom& other : ps.atoms)
+                if (atomDistance(other, atom) < kOccupiedDistance && counts(other)) return true;
+            return false;
+        }
     int64_t lo[3], hi[3];
     for (int axis = 0; axis < 3; ++axis) {
         lo[axis] = cellOf(q[axis] - kIndexReach);
@@ -167,12 +176,27 @@ bool positionOccupied(const Structure& ps, const OccupancyIndex& index, const At
                 const uint64_t key = cellKey(i, j, k);
                 const size_t slot = slotOf(index, key);
                 if (index.keys[slot] != key) continue;
-                for (int32_t e = index.heads[slot]; e >= 0; e = index.entries[e].next)
-                    if (atomDistance(*index.entries[e].atom, atom) < kOccupiedDistance) return true;
+                for (int32_t e = index.heads[slot]; e >= 0; e = index.entries[e].next) {
+                    const Atom& other = *index.entries[e].atom;
+                    if (atomDistance(other, atom) < kOccupiedDistance && counts(other))
+                        return true;
+                }
             }
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool positionOccupied(const Structure& ps, const OccupancyIndex& index, const Atom& atom) {
+    return occupiedBy(ps, index, atom, [](const Atom&) { return true; });
+}
+
+bool sameAtomAt(const Structure& ps, const OccupancyIndex& index, const Atom& atom) {
+    return occupiedBy(ps, index, atom, [&](const Atom& other) {
+        return other.label == atom.label && other.element == atom.element;
+    });
 }
 
 void copyAtom(const Atom& source, Atom& destination) {

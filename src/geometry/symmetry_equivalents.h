@@ -50,6 +50,10 @@ void occupancyIndexInsert(OccupancyIndex& index, const Atom& atom);
 void occupancyIndexMove(OccupancyIndex& index, const Atom& atom);
 // The same answer as positionOccupied(ps, atom), from a current index.
 bool positionOccupied(const Structure& ps, const OccupancyIndex& index, const Atom& atom);
+// Whether an image of the same atom (same label and element) lies closer than 0.1 Å: the
+// test of a special position, which another atom on the site (a disorder partner, the other
+// species of a mixed site) does not pass.
+bool sameAtomAt(const Structure& ps, const OccupancyIndex& index, const Atom& atom);
 
 // Every field, bondList included; whoever puts the copy into the list empties its bonds.
 void copyAtom(const Atom& source, Atom& destination);

@@ -45,6 +45,8 @@ void setCell(Structure& ps, double wavelength, double a, double b, double c, dou
     cell.cosBeta = std::cos(beta * kDegreesToRadians);
     cell.cosGamma = std::cos(gamma * kDegreesToRadians);
     cell.sinGamma = std::sin(gamma * kDegreesToRadians);
+    // the orthogonalisation with a along X and b in the XY plane, and V / (abc)
+    // (Giacovazzo et al., Fundamentals of Crystallography, 1992, ch. 2)
     cell.yFromZ = (cell.cosAlpha - cell.cosBeta * cell.cosGamma) / cell.sinGamma;
     cell.volumeFactor =
         std::sqrt(1 - cell.cosAlpha * cell.cosAlpha - cell.cosBeta * cell.cosBeta -
@@ -109,7 +111,9 @@ void releaseBonds(Structure& ps) {
 void releaseAtoms(Structure& ps) {
     ps.atoms.clear();
     ps.atomCount = 0;
+    // what names or points at the atoms goes with them
     ps.interactionLines.clear();
+    ps.addedInstructions.clear();
 }
 
 void releaseSymOps(Structure& ps) {

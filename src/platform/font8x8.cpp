@@ -6,6 +6,7 @@
 
 // clang-format off
 const std::array<std::array<uint8_t, 8>, 256> kFont8x8{{
+    // [SECTION] Control pictures 0x00-0x1F
     // 0x00 null (blank)
     {0b00000000,
      0b00000000,
@@ -294,6 +295,7 @@ const std::array<std::array<uint8_t, 8>, 256> kFont8x8{{
      0b00010000,
      0b00000000,
      0b00000000},
+    // [SECTION] ASCII 0x20-0x7F
     // 0x20 space
     {0b00000000,
      0b00000000,
@@ -1158,6 +1160,7 @@ const std::array<std::array<uint8_t, 8>, 256> kFont8x8{{
      0b01000100,
      0b01111100,
      0b00000000},
+    // [SECTION] Accented letters and currency 0x80-0xAF
     // 0x80 Ç C with cedilla
     {0b00111000,
      0b01000100,
@@ -1590,6 +1593,7 @@ const std::array<std::array<uint8_t, 8>, 256> kFont8x8{{
      0b01010000,
      0b00000000,
      0b00000000},
+    // [SECTION] Shades, box drawing and blocks 0xB0-0xDF
     // 0xB0 ░ light shade
     {0b10001000,
      0b00100010,
@@ -2022,6 +2026,7 @@ const std::array<std::array<uint8_t, 8>, 256> kFont8x8{{
      0b00000000,
      0b00000000,
      0b00000000},
+    // [SECTION] Greek letters and mathematics 0xE0-0xFF
     // 0xE0 α alpha
     {0b00000000,
      0b00000000,

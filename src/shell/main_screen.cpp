@@ -2,7 +2,6 @@
 #include "shell/main_screen.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "edit/centroids_command.h"
@@ -13,8 +12,7 @@
 #include "edit/io_menu.h"
 #include "edit/measure_command.h"
 #include "edit/show_hide_menu.h"
-#include "files/ins_reader.h"
-#include "model/connectivity.h"
+#include "files/structure_load.h"
 #include "platform/device.h"
 #include "platform/host_files.h"
 #include "render/structure_drawing.h"
@@ -56,8 +54,6 @@ constexpr MainButton kMainButtons[] = {
 };
 
 void resetView(ProgramState& ps) {
-    ps.stepAngleX = ps.stepAngleY = ps.stepAngleZ = 0;
-    ps.pendingAxis = 0;
     ps.viewMatrix = kIdentityMatrix;
     ps.offsetX = ps.offsetY = 0;
     ps.scale = 28;
@@ -66,13 +62,13 @@ void resetView(ProgramState& ps) {
 }
 
 // Which block of a CIF file with several blocks of atoms, as "1 of 3"; else empty.
-std::string blockOfCount(const ProgramState& ps) {
+std::string blockOfCount(const Structure& ps) {
     const CifBlockChoice& block = ps.cifBlock;
     if (block.count < 2 || block.path != ps.structureFileName) return "";
     return std::to_string(block.index + 1) + " of " + std::to_string(block.count);
 }
 
-void setWindowTitle(Ui& ui, const ProgramState& ps) {
+void setWindowTitle(Ui& ui, const Structure& ps) {
     std::string title = "resview";
     if (ps.structureLoaded) {
         const std::string block = blockOfCount(ps);
@@ -84,7 +80,7 @@ void setWindowTitle(Ui& ui, const ProgramState& ps) {
 
 }  // namespace
 
-std::string fileCaption(const ProgramState& ps) {
+std::string fileCaption(const Structure& ps) {
     // what fits between "File :" and the panel's edge
     constexpr size_t kCaptionChars = 17, kShownChars = 11;
     if (!ps.structureLoaded) return "None";
@@ -117,22 +113,20 @@ void drawMainScreen(ProgramState& ps, Ui& ui) {
     showFreeMemory(ui);
 }
 
-void switchStereo(ProgramState& ps, Ui& ui) {
-    ps.stereo = !ps.stereo;
-    defineStereoButton(ui, ps.stereo);
+void switchStereo(const Structure& s, ViewState& view, ProjectedAtoms& picture, Ui& ui) {
+    view.stereo = !view.stereo;
+    defineStereoButton(ui, view.stereo);
     drawButton(ui, kStereoButton);
-    ps.drawColour = ps.stereo ? 3 : 7;
+    view.drawColour = view.stereo ? 3 : 7;
     clearStructureArea(ui);
-    drawStructure(ps, ui, ps.drawColour);
+    drawStructure(s, view, picture, ui, view.drawColour);
 }
 
 bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std::string& path) {
-    releaseAtoms(ps);
-    releaseSymOps(ps);
     ps.structureLoaded = false;
     ps.structureFileName = path;
     consoleHome(*ui.dev);
-    ReadOutcome outcome = readStructureFile(ps, path, paths.displayTmp);
+    ReadOutcome outcome = loadStructureFile(ps, path, paths.displayTmp);
     if (!outcome.displayTmpError.empty())
         showReaderError(ui, kErrorCannotWriteDisplayTmp, outcome.displayTmpError);
     if (!outcome.loaded) {
@@ -144,11 +138,9 @@ bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std:
     ps.structureLoaded = true;
     ps.neighbourLimitShown = false;
     resetView(ps);
-    rebuildConnectivity(ps);
     showListingError(ui, ps);
-    centreStructure(ps);
     // a structure too large for the default scale opens fitted, so that none of it spills out
-    if (!shownAtomsInView(ps)) fitViewToAtoms(ps);
+    if (!shownAtomsInView(ps, ps)) fitViewToAtoms(ps, ps);
     setWindowTitle(ui, ps);
     return true;
 }
@@ -157,28 +149,13 @@ void fileCommand(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
     clearArea(ui, 755, 200, 1000, 1000);
     int dirTop = ps.directoryListTop, fileTop = ps.fileListTop;
     const std::string chosen =
-        fileDialog(ui, ps.dialogDirectory, kStructureFileExtensions, dirTop, fileTop);
-    ps.directoryListTop = static_cast<int16_t>(dirTop);
-    ps.fileListTop = static_cast<int16_t>(fileTop);
+        fileDialog(ui, ps.dialogDirectory, listedExtensions(), dirTop, fileTop);
+    ps.directoryListTop = dirTop;
+    ps.fileListTop = fileTop;
     // cancelled, or the question answered with Esc: the open structure stays, edits and all
     const bool replace = !chosen.empty() && confirmDiscard(ps, ui);
     openChosenFile(ps, ui, paths, replace ? chosen : std::string());
 }
-
-namespace {
-
-// Dropped files are taken by the name's ending, as the dialog lists them.
-bool opensAsStructure(const std::string& path) {
-    std::string name = fileNamePart(path);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const std::string& ending : kStructureFileExtensions)
-        if (name.size() > ending.size() &&
-            name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
-            return true;
-    return false;
-}
-
-}  // namespace
 
 void openChosenFile(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std::string& chosen) {
     setViewport(ui, 0, 0, 1000, 1000);
@@ -194,9 +171,9 @@ void openDroppedFile(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
     if (!dropped) return;
     std::string path = *dropped;
     if (!path.empty() && path[0] != '/') path = joinPath(ps.startDirectory, path);
-    if (!opensAsStructure(path)) {
+    if (!opensOnDrop(path)) {
         refuseGesture(ui);
-        showFileMessage(ui, 1, 3, false, "Not a .res, .ins or .cif file: " + path, path);
+        showFileMessage(ui, 1, 3, false, dropRefusal(path), path);
         return;
     }
     if (!confirmDiscard(ps, ui)) return;
@@ -259,7 +236,7 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
             return onStructure(ps, ui, defineCentroids);
         case 12:
             return [&ps, &ui] {
-                switchStereo(ps, ui);
+                switchStereo(ps, ps, ps.picture, ui);
                 return MenuStep::Stay;
             };
         case 13:

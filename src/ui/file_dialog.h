@@ -10,9 +10,6 @@
 // A row holds this many characters; longer names are shown cut with a final "~".
 constexpr size_t kDialogRowChars = 12;
 
-// The structure files the File command lists.
-inline const std::vector<std::string> kStructureFileExtensions = {".res", ".ins", ".cif"};
-
 // What a directory row shows for a name: cut to the row with "~", padded with blanks.
 std::string dialogRowCaption(const std::string& name);
 // What the file rows show for the names, in order: the whole name with its extension in the

@@ -110,3 +110,20 @@ TEST(ElementFile, FileThatCannotBeReadLeavesTheTable) {
     EXPECT_EQ(error, "not a regular file: " + dir);
     EXPECT_EQ(changes(table), "");
 }
+
+TEST(ElementFile, TheClassicRadiiComeBackFromTheBundledFile) {
+    // examples/classic_radii.elt holds the table as it was before metals took Cordero et
+    // al.'s radii: read over the table, every row is the old one again
+    ElementTable table;
+    buildElementTable(table);
+    EXPECT_FLOAT_EQ(elementRadius(table, "MN"), 1.39f);
+    std::string error;
+    ASSERT_TRUE(
+        readElementFile(table, std::string(RESVIEW_EXAMPLES) + "/classic_radii.elt", error))
+        << error;
+    for (const auto& [symbol, radius] : {std::pair{"MN", 1.18f}, std::pair{"FE", 1.16f},
+                                         std::pair{"C ", 0.77f}, std::pair{"LA", 1.69f}})
+        EXPECT_FLOAT_EQ(elementRadius(table, symbol), radius) << symbol;
+    EXPECT_EQ(table[25].name, "Manganese");
+}
+

@@ -6,7 +6,8 @@
 #include <fstream>
 
 #include "../model/atom_named.h"
-#include "files/ins_reader.h"
+#include "edit/program_state.h"
+#include "files/structure_file.h"
 #include "model/element_table.h"
 
 namespace {

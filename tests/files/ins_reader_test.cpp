@@ -1,6 +1,7 @@
 // The instruction-file reader on small inline texts: atom lines, instructions, SFAC, the
 // kept texts, DISPLAY.TMP, line classification, bad input.
 #include "files/ins_reader.h"
+#include "files/structure_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "edit/program_state.h"
 #include "model/element_table.h"
 
 namespace {

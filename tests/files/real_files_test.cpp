@@ -8,7 +8,8 @@
 #include <map>
 #include <sstream>
 
-#include "files/ins_reader.h"
+#include "edit/program_state.h"
+#include "files/structure_file.h"
 #include "model/element_table.h"
 
 namespace {

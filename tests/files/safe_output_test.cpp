@@ -13,7 +13,7 @@
 #include <fstream>
 #include <functional>
 
-#include "files/ins_reader.h"
+#include "files/structure_file.h"
 #include "files/ins_writer.h"
 #include "model/connectivity.h"
 #include "model/element_table.h"

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "files/ins_reader.h"
+#include "edit/program_state.h"
+#include "files/structure_file.h"
 #include "geometry/growing.h"
 #include "model/connectivity.h"
 

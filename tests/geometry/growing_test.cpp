@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "files/ins_reader.h"
+#include "edit/program_state.h"
+#include "files/structure_file.h"
 #include "geometry/symmetry_equivalents.h"
 #include "growth_fixture.h"
 #include "long_chain_fixture.h"

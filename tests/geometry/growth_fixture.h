@@ -7,7 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "files/ins_reader.h"
+#include "edit/program_state.h"
+#include "files/structure_file.h"
 #include "model/connectivity.h"
 #include "model/element_table.h"
 

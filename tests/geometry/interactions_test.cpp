@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "files/ins_reader.h"
+#include "edit/program_state.h"
+#include "files/structure_file.h"
 #include "model/connectivity.h"
 #include "model/symmetry.h"
 #include "base/text_format.h"

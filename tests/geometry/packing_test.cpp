@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
+#include "edit/program_state.h"
 #include "files/ins_reader.h"
 #include "geometry/growing.h"
 #include "growth_fixture.h"
@@ -94,4 +96,53 @@ TEST(Packing, MoleculesStayWholeAndImagesFollowTheirSource) {
         ++pairs;
     }
     EXPECT_EQ(pairs, 4);
+}
+
+TEST(Packing, AnotherAtomOnTheSiteKeepsItsImages) {
+    // CL1 and CL1' 0.003 Å apart (PART 1 and 2), FE1 and CO1 sharing a site: every atom has
+    // its inversion image, the partner's image is not taken for a copy of the first
+    for (PackKind kind : {PackKind::Atoms, PackKind::Molecules}) {
+        ProgramState ps =
+            loadAndBond(std::string(RESVIEW_TEST_DATA) + "/geometry/pack_disorder_p-1.res");
+        EXPECT_EQ(packCell(ps, kind), 5u);
+        EXPECT_EQ(grownListing(ps.atoms), "C1 C1' CL1 CL1' CL1' CL1'' FE1 FE1' CO1 CO1'");
+        EXPECT_EQ(packCell(ps, kind), 0u);
+    }
+}
+
+TEST(Packing, AMoleculeOnACornerIsPackedOnce) {
+    // the ring's centroid lies on the origin; under the two operators it comes out a hair
+    // either side of the cell's faces, which must not make two copies at two corners
+    ProgramState ps =
+        loadAndBond(std::string(RESVIEW_TEST_DATA) + "/geometry/pack_face_molecule_p-1.res");
+    EXPECT_EQ(packCell(ps, PackKind::Molecules), 3u);
+    EXPECT_EQ(closePairs(ps.atoms), 0);
+}
+
+// Real files: a disordered chlorine whose partners lie 0.003 Å apart (R-3c), and a tin
+// complex on a twofold axis (C2/c, Z = 4).
+TEST(Packing, RealFilesKeepPartnersAndPackEachMoleculeOnce) {
+    const std::string dir = RESVIEW_REAL_DATA;
+    const std::string rhombohedral = dir + "/ShelXFile__2240189.res";
+    const std::string tin = dir + "/crystals__hb7731.ins";
+    if (!std::filesystem::exists(rhombohedral) || !std::filesystem::exists(tin))
+        GTEST_SKIP() << "no real files in " << dir;
+    ProgramState r = loadAndBond(rhombohedral);
+    size_t stored = 0;
+    for (const Atom& atom : r.atoms) stored += !isPeak(atom);
+    packCell(r, PackKind::Atoms);
+    size_t packed = 0;
+    for (const Atom& atom : r.atoms) packed += !isPeak(atom);
+    EXPECT_EQ(packed, 370u) << stored << " stored";
+
+    ProgramState t = loadAndBond(tin);
+    packCell(t, PackKind::Molecules);
+    size_t tinAtoms = 0, all = 0;
+    for (const Atom& atom : t.atoms) {
+        if (isPeak(atom)) continue;
+        ++all;
+        tinAtoms += atom.element == "SN";
+    }
+    EXPECT_EQ(tinAtoms, 4u);
+    EXPECT_EQ(all, 316u);
 }

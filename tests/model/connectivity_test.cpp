@@ -12,9 +12,12 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
+#include "base/text_format.h"
 #include "connectivity_all_pairs.h"
+#include "edit/program_state.h"
 #include "files/ins_reader.h"
 #include "files/safe_output.h"
 #include "model_fixtures.h"
@@ -51,6 +54,30 @@ TEST(Connectivity, BondsAreStrictlyBelowTheLimit) {
     EXPECT_EQ(ps.atoms.front().bonded, 0);
 }
 
+TEST(Connectivity, MetalsBondToTheirLigandsAtTheDefaultTolerance) {
+    // distances from real complexes (a Mn water complex, an Fe one) and a few more; the
+    // bond radii of metals are Cordero et al.'s, ligands keep the table's own
+    struct Case {
+        const char* metal;
+        const char* ligand;
+        double distance;  // Å
+        bool bonded;
+    };
+    const Case cases[] = {
+        {"MN", "O ", 2.168, true},  {"MN", "O ", 2.224, true}, {"MN", "N ", 2.291, true},
+        {"FE", "O ", 2.0074, true}, {"CU", "N ", 2.02, true},  {"ZN", "O ", 2.05, true},
+        {"NA", "O ", 2.45, true},   {"MN", "C ", 3.10, false}, {"CU", "O ", 2.60, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.metal) + "-" + c.ligand + " " + std::to_string(c.distance));
+        ProgramState ps = cubicState(10);
+        addAtom(ps, "M1", c.metal, 0.5f, 0.5f, 0.5f);
+        addAtom(ps, "L1", c.ligand, static_cast<float>(0.5 + c.distance / 10), 0.5f, 0.5f);
+        rebuildConnectivity(ps);
+        EXPECT_EQ(bondTexts(ps), c.bonded ? "M1-L1" : "");
+    }
+}
+
 TEST(Connectivity, BondListOrderAndCounts) {
     // a carbon with three neighbours and a peak; every bond stored on the earlier atom,
     // newest in front
@@ -69,7 +96,7 @@ TEST(Connectivity, BondListOrderAndCounts) {
     EXPECT_EQ(ps.atoms.back().nonPeakBonds, 0);
     EXPECT_EQ(ps.atoms.back().bonded, 1);
     EXPECT_EQ(fragments(ps), "11111");
-    EXPECT_EQ(ps.atoms.front().colour, 2);
+    EXPECT_EQ(elementColour(ps.elements, ps.atoms.front().element), 2);
     EXPECT_FLOAT_EQ(ps.atoms.front().covalentRadius, 0.77f);
 }
 
@@ -85,7 +112,7 @@ TEST(Connectivity, DeletedAtomsAndCentroidsTakeNoBondButFragmentsUseDistanceAlon
     EXPECT_EQ(bondTexts(ps), "");
     // C2 still joins C1 and C3; the centroid lies within C1's radius × tolerance
     EXPECT_EQ(fragments(ps), "11112");
-    EXPECT_EQ(ps.atoms.back().colour, 14);
+    EXPECT_EQ(elementColour(ps.elements, ps.atoms.back().element), 14);
 }
 
 TEST(Connectivity, FragmentsFollowListOrderAndToleranceMerges) {
@@ -107,7 +134,7 @@ TEST(Connectivity, UnknownElementGetsFallbackRadiusAndColour) {
     addAtom(ps, "X1", "C ", 0, 0, 0);
     rebuildConnectivity(ps);
     EXPECT_FLOAT_EQ(ps.atoms.front().covalentRadius, 1.0f);
-    EXPECT_EQ(ps.atoms.front().colour, 8);
+    EXPECT_EQ(elementColour(ps.elements, ps.atoms.front().element), 8);
 }
 
 TEST(Connectivity, LongChainNumbersWithoutDeepRecursion) {
@@ -138,8 +165,8 @@ std::string derived(const ProgramState& ps) {
     for (const Atom& atom : ps.atoms) index.emplace(&atom, static_cast<int>(index.size()));
     std::ostringstream out;
     for (const Atom& atom : ps.atoms) {
-        out << int(atom.colour) << ' ' << atom.covalentRadius << ' ' << int(atom.bonded) << ' '
-            << atom.nonPeakBonds << ' ' << atom.fragment << " [";
+        out << atom.covalentRadius << ' ' << int(atom.bonded) << ' ' << atom.nonPeakBonds << ' '
+            << atom.fragment << " [";
         for (const Atom* partner : atom.bondList) out << ' ' << index.at(partner);
         out << " ]\n";
     }
@@ -302,4 +329,34 @@ TEST(ConnectivityGrid, SameResultsAsAllPairsOnRealFiles) {
         ++files;
     }
     EXPECT_GT(files, 0);
+}
+
+TEST(Connectivity, RealMetalComplexesHaveTheirCoordinationBonds) {
+    // Mn1 of the water complex to O4, O5 and N2 (2.168, 2.224, 2.291 Å); Fe1-O1 2.0074 Å
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* file;
+        const char* metal;
+        std::vector<std::string> ligands;
+    };
+    const Case cases[] = {{"olex2-gui__water.ins", "MN1", {"O4", "O5", "N2"}},
+                          {"ShelXFile__2240189.res", "FE1", {"O1"}}};
+    for (const Case& c : cases) {
+        const fs::path path = fs::path(RESVIEW_REAL_DATA) / c.file;
+        if (!fs::exists(path)) GTEST_SKIP() << "no " << path;
+        SCOPED_TRACE(c.file);
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        ProgramState ps = cubicState(10);
+        readStructureText(ps, text.str(), nullptr);
+        rebuildConnectivity(ps);
+        std::set<std::string> partners;
+        for (const Atom& atom : ps.atoms)
+            for (const Atom* other : atom.bondList) {
+                if (upperCased(atom.label) == c.metal) partners.insert(upperCased(other->label));
+                if (upperCased(other->label) == c.metal) partners.insert(upperCased(atom.label));
+            }
+        for (const std::string& ligand : c.ligands) EXPECT_TRUE(partners.count(ligand)) << ligand;
+    }
 }

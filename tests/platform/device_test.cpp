@@ -474,6 +474,10 @@ TEST(DeviceMemory, HoldingMemoryLowersTheFreeFigure) {
     constexpr size_t kBlock = 8 << 20;
     auto block = std::make_unique<char[]>(kBlock);
     block[kBlock - 1] = 1;
+    // seen from outside, so that no optimiser leaves the allocation out (clang does)
+    static char* volatile seen;
+    seen = block.get();
+    EXPECT_EQ(seen[kBlock - 1], 1);
     const int64_t holding = freeMemoryNow(dev);
     EXPECT_LE(holding, before - static_cast<int64_t>(kBlock) * 9 / 10);
     block.reset();

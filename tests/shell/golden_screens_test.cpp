@@ -76,6 +76,11 @@ struct GoldenCase {
     const char* fixture = nullptr;  // a structure of tests/data instead of benzene
 };
 
+// gtest names a case by this, not by its bytes
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // Replaces each "snap" line's word with a numbered picture.
 std::string numberSnaps(const std::string& script, int& count) {
     std::istringstream in(script);
@@ -226,38 +231,44 @@ GoldenRun runCase(const GoldenCase& c, const std::string& script) {
 
 }  // namespace
 
-TEST(GoldenScreens, EveryMenuAndDialogAsRecorded) {
-    for (const GoldenCase& c : goldenCases()) {
-        SCOPED_TRACE(c.name);
-        int count = 0;
-        const std::string script = numberSnaps(c.script, count);
-        GoldenRun r = runCase(c, script);
-        if (r.status != 0) {
-            ADD_FAILURE() << c.name << ": status " << r.status << "\n" << r.err;
+// One test per case, named after it, so that a failure names the menu.
+class GoldenScreens : public testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenScreens, AsRecorded) {
+    const GoldenCase& c = GetParam();
+    int count = 0;
+    const std::string script = numberSnaps(c.script, count);
+    GoldenRun r = runCase(c, script);
+    if (r.status != 0) {
+        ADD_FAILURE() << c.name << ": status " << r.status << "\n" << r.err;
+        return;
+    }
+    std::string got;
+    for (int n = 1; n <= count; ++n) {
+        const fs::path picture = r.dir / (std::to_string(n) + ".png");
+        PngPixels pixels;
+        if (!readPngFile(picture.string(), pixels)) {
+            ADD_FAILURE() << "no picture " << picture;
             continue;
         }
-        std::string got;
-        for (int n = 1; n <= count; ++n) {
-            const fs::path picture = r.dir / (std::to_string(n) + ".png");
-            PngPixels pixels;
-            if (!readPngFile(picture.string(), pixels)) {
-                ADD_FAILURE() << "no picture " << picture;
-                continue;
-            }
-            maskMemoryLines(pixels);
-            const uint64_t hash = hashPixels(pixels);
-            got += (n > 1 ? ", " : "") + hex(hash);
-            const bool known = static_cast<size_t>(n) <= c.hashes.size();
-            if (known && c.hashes[static_cast<size_t>(n) - 1] == hash) continue;
-            const fs::path keep = fs::absolute("golden_failures") /
-                                  (std::string(c.name) + "_" + std::to_string(n) + ".png");
-            fs::create_directories(keep.parent_path());
-            fs::copy_file(picture, keep, fs::copy_options::overwrite_existing);
-            ADD_FAILURE() << c.name << " picture " << n << ": hash " << hex(hash) << ", kept "
-                          << (known ? hex(c.hashes[static_cast<size_t>(n) - 1]) : "none")
-                          << "; see " << keep;
-        }
-        EXPECT_EQ(static_cast<size_t>(count), c.hashes.size()) << c.name << ": {" << got << "}";
-        fs::remove_all(r.dir);
+        maskMemoryLines(pixels);
+        const uint64_t hash = hashPixels(pixels);
+        got += (n > 1 ? ", " : "") + hex(hash);
+        const bool known = static_cast<size_t>(n) <= c.hashes.size();
+        if (known && c.hashes[static_cast<size_t>(n) - 1] == hash) continue;
+        const fs::path keep = fs::absolute("golden_failures") /
+                              (std::string(c.name) + "_" + std::to_string(n) + ".png");
+        fs::create_directories(keep.parent_path());
+        fs::copy_file(picture, keep, fs::copy_options::overwrite_existing);
+        ADD_FAILURE() << c.name << " picture " << n << ": hash " << hex(hash) << ", kept "
+                      << (known ? hex(c.hashes[static_cast<size_t>(n) - 1]) : "none") << "; see "
+                      << keep;
     }
+    EXPECT_EQ(static_cast<size_t>(count), c.hashes.size()) << c.name << ": {" << got << "}";
+    fs::remove_all(r.dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryMenuAndDialog, GoldenScreens, testing::ValuesIn(goldenCases()),
+                         [](const testing::TestParamInfo<GoldenCase>& info) {
+                             return std::string(info.param.name);
+                         });
