@@ -166,8 +166,11 @@ void atomNameCommand(ProgramState& ps, Ui& ui) {
         showMessage(ui, 3, 7, " New suffix  :");
         std::string entry;
         for (;;) {
-            entry = editText(ui, 940, 220, suffixCapacity(atom->element), anyCharacterSet());
-            if (quitRequested(*ui.dev)) break;
+            // Esc keeps the label as it is, a refused one typed before included
+            const std::optional<std::string> typed =
+                editTextOrEscape(ui, 940, 220, suffixCapacity(atom->element), anyCharacterSet());
+            entry = typed.value_or("");
+            if (!typed || quitRequested(*ui.dev)) break;
             // a label SHELXL cannot read back, or one the residue has, is refused at once
             const std::string problem =
                 suffixAcceptable(entry) ? renameProblem(ps, *atom, entry) : "";

@@ -212,6 +212,21 @@ TEST(EditMenuRefusals, LabelsAndThePeakSlotAreRefusedWithTheReason) {
     EXPECT_EQ(labelsOf(rig.ps.atoms), "C1 H1 C2 H2 O1 CL1 Q1");
 }
 
+TEST(EditMenuRefusals, EscAfterARefusedLabelKeepsTheLabelAndGoesOnPicking) {
+    EditRig rig(kChain);
+    // C1 -> C2 is refused; Esc in the field asked again leaves C1 as it is, and the next
+    // pick renames C2 to C7
+    const std::string script = kAtomName + clickAtom(rig.ps, rig.atom("C1")) + typed("2") + kEsc +
+                               "state kept\n" + clickAtom(rig.ps, rig.atom("C2")) + typed("7") +
+                               kEsc + kExit;
+    run(rig, script);
+    const Snapshot& kept = rig.snap("kept");
+    EXPECT_EQ(labelsOf(kept.ps.atoms), "C1 H1 C2 H2 O1 CL1 Q1");
+    EXPECT_EQ(kept.status[1].text, "Pick the atoms to");
+    EXPECT_EQ(labelsOf(rig.ps.atoms), "C1 H1 C7 H2 O1 CL1 Q1");
+    EXPECT_EQ(undoDepth(rig.ps), 1u);
+}
+
 TEST(EditMenuAtomType, EscInTheListChangesNothing) {
     EditRig rig(kChain);
     run(rig, kAtomType + kEsc + "state back\n" + kExit);
