@@ -422,9 +422,7 @@ void pictureCorner(const GraphicsDevice& g, int x, int y, const StrokeTextPictur
 }
 
 // Labels all over a large picture: the text's picture clipped once, then copied row by row.
-// With a footprint (a second screen-sized mask), the picture's pixels are marked there too.
-void copyPictureAt(const Target& screen, int64_t gx, int64_t gy, const StrokeTextPicture& pic,
-                   uint8_t* footprint) {
+void copyPictureAt(const Target& screen, int64_t gx, int64_t gy, const StrokeTextPicture& pic) {
     if (pic.bits.empty()) return;
     const Rect r = intersect({gx, gy, gx + pic.width - 1, gy + pic.height - 1}, screen.clip);
     if (empty(r)) return;
@@ -432,13 +430,9 @@ void copyPictureAt(const Target& screen, int64_t gx, int64_t gy, const StrokeTex
     const int64_t n = r.x1 - r.x0 + 1;
     for (int64_t py = r.y0; py <= r.y1; ++py) {
         const uint8_t* bits = pic.bits.data() + (py - gy) * pic.width + (r.x0 - gx);
-        const int64_t at = py * screen.width + r.x0;
-        uint8_t* row = screen.pixels + at;
+        uint8_t* row = screen.pixels + py * screen.width + r.x0;
         for (int64_t k = 0; k < n; ++k)
             row[k] = static_cast<uint8_t>((row[k] & ~bits[k]) | (ink & bits[k]));
-        if (!footprint) continue;
-        uint8_t* marks = footprint + at;
-        for (int64_t k = 0; k < n; ++k) marks[k] |= bits[k];
     }
 }
 
