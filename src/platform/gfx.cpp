@@ -15,6 +15,8 @@ namespace gfx_detail {
 
 using Wide = __int128;  // products of two far-off coordinates
 
+// [SECTION] The target, the clip and filled rectangles
+
 Rect screenRect(const GraphicsDevice& g) {
     return {0, 0, g.fb.width - 1, g.fb.height - 1};
 }
@@ -56,6 +58,8 @@ void fillRect(const Target& t, Rect r) {
         }
     }
 }
+
+// [SECTION] Lines
 
 // A line in major/minor form: u the coordinate that steps by one per pixel, v the other.
 // Pixel t (0..du) lies at u1 + t and v1 + sv × floor((2 t adv + du) / (2 du)): the endpoints
@@ -177,6 +181,8 @@ void drawLineAbs(const Target& target, int64_t x1, int64_t y1, int64_t x2, int64
     }
 }
 
+// [SECTION] Text placement and the bitmap font
+
 int bitmapScale(int charSize) {
     return std::clamp(charSize, 1, kMaxCharSize);
 }
@@ -257,6 +263,8 @@ void bitmapOrigin(const GraphicsDevice& g, int x, int y, size_t length, int64_t&
     const bool vertical = g.text.direction == TextDirection::Vertical;
     textOrigin(g, x, y, vertical ? across : along, vertical ? along : across, ax, ay);
 }
+
+// [SECTION] Stroked glyphs and the cached pictures of texts
 
 // A stroked glyph rasterised once per font and size; text is then made of these pictures.
 const StrokeGlyphMask& glyphMask(GraphicsDevice& g, int fontIndex, int size, unsigned char code) {
@@ -411,6 +419,8 @@ const StrokeTextPicture& textPicture(GraphicsDevice& g, int fontIndex, int size,
     if (g.strokeTextCache.size() >= kMostTextPictures) g.strokeTextCache.clear();
     return g.strokeTextCache.emplace(g.textKey, std::move(pic)).first->second;
 }
+
+// [SECTION] Stroked text on the screen
 
 // Where a text's picture goes: its top-left corner, absolute.
 void pictureCorner(const GraphicsDevice& g, int x, int y, const StrokeTextPicture& pic,
@@ -567,6 +577,8 @@ void strokeText(GraphicsDevice& g, int x, int y, std::string_view text) {
 }  // namespace gfx_detail
 
 using namespace gfx_detail;
+
+// [SECTION] The device calls: open, settings, pixels, lines, boxes, text
 
 std::string_view gfxErrorText(GfxResult result) {
     switch (result) {
