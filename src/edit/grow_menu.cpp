@@ -146,7 +146,7 @@ void packCommand(ProgramState& ps, Ui& ui, PackKind kind) {
         ps.showCell = true;
         return EditOutcome::Changed;
     };
-    applyEdit(ps, ui, "pack of", pack, {.listing = false});
+    applyEdit(ps, ui, "pack of", pack, {.listing = false, .fitWhenOutside = true});
     if (atLimit) showAtomLimit(ui);
     showAdded(ui, added);
 }

@@ -1,5 +1,6 @@
 // The GROW MENU driven by scripted clicks: its buttons, the three pick loops, re-centring,
 // and Escape or a closed window during a fragment growth.
+#include "render/view_fit.h"
 #include "edit/grow_menu.h"
 
 #include <gtest/gtest.h>
@@ -353,4 +354,27 @@ TEST(GrowMenuFragment, SameAtomsAsARebuildAfterEveryAtom) {
     clearStructureArea(rig.t.ui);
     drawStructure(rig.ps, rig.t.ui, rig.ps.drawColour);
     EXPECT_TRUE(shown.pixels == rig.t.ui.gfx.fb.pixels);
+}
+
+TEST(GrowMenuPack, ThePictureIsFittedWhenThePackedAtomsLeaveIt) {
+    // the images at the cell's corners lie outside the view at the scale the file opened with
+    GrowRig plain;
+    plain.load("pack_far_images_p-1.res");
+    const uint8_t opened = plain.ps.scale;
+    packCell(plain.ps, PackKind::Atoms);
+    centreStructure(plain.ps);
+    ASSERT_FALSE(shownAtomsInView(plain.ps, plain.ps));
+
+    GrowRig rig;
+    rig.load("pack_far_images_p-1.res");
+    ASSERT_TRUE(rig.run(std::string(kPackAtoms) + kExit));
+    EXPECT_TRUE(shownAtomsInView(rig.ps, rig.ps));
+    EXPECT_LT(rig.ps.scale, opened);
+    // what stays inside is left as it was
+    GrowRig inside;
+    inside.load("inversion_molecule.res");
+    const uint8_t scale = inside.ps.scale;
+    ASSERT_TRUE(inside.run(std::string(kPackMolecules) + kExit));
+    ASSERT_TRUE(shownAtomsInView(inside.ps, inside.ps));
+    EXPECT_EQ(inside.ps.scale, scale);
 }
