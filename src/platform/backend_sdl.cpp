@@ -541,10 +541,57 @@ void SdlBackend::pollEvents(Device& dev) {
     holdPointer(*this, dev);
 }
 
+namespace {
+
+// Whether an X11 window manager runs (it names itself on the root window); the desktop's
+// full-screen state is only a request to it. Other systems always have one.
+bool windowManagerRuns(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* display = info.info.x11.display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                          AnyPropertyType, &type, &format, &items, &after, &data);
+    if (data) XFree(data);
+    return status == Success && items > 0;
+#else
+    (void)window;
+    return true;
+#endif
+}
+
+}  // namespace
+
 void SdlBackend::toggleFullScreen(Device& dev) {
     if (!window || !window->window) return;
-    const Uint32 flags = fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (SDL_SetWindowFullscreen(window->window, flags) == 0) fullScreen = !fullScreen;
+    SDL_Window* w = window->window;
+    SDL_DisplayMode desktop;
+    if (handMadeFullScreen) {
+        SDL_SetWindowSize(w, windowedW, windowedH);
+        SDL_SetWindowPosition(w, windowedX, windowedY);
+        SDL_SetWindowBordered(w, SDL_TRUE);
+        handMadeFullScreen = fullScreen = false;
+    } else if (!fullScreen && !windowManagerRuns(w) &&
+               SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(w), &desktop) == 0) {
+        // Nobody would grant the request, and SDL would draw for a size the window never
+        // gets: the window itself covers the screen instead.
+        SDL_GetWindowPosition(w, &windowedX, &windowedY);
+        SDL_GetWindowSize(w, &windowedW, &windowedH);
+        SDL_SetWindowBordered(w, SDL_FALSE);
+        SDL_SetWindowPosition(w, 0, 0);
+        SDL_SetWindowSize(w, desktop.w, desktop.h);
+        handMadeFullScreen = fullScreen = true;
+    } else {
+        const Uint32 flags = fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+        if (SDL_SetWindowFullscreen(w, flags) == 0) fullScreen = !fullScreen;
+    }
     confined = false;
     fedX = fedY = -1;
     dev.forcePresent = true;

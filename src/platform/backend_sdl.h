@@ -55,6 +55,10 @@ struct SdlBackend : Backend {
     bool dragging = false;
     int dragX = 0, dragY = 0;
     bool fullScreen = false;
+    // Full screen made by hand where no window manager would honour the request: the
+    // window's place and size to go back to.
+    bool handMadeFullScreen = false;
+    int windowedX = 0, windowedY = 0, windowedW = 0, windowedH = 0;
 
     SdlBackend();
     ~SdlBackend() override;

@@ -110,6 +110,25 @@ if [ -n "$dropTool" ]; then
     dropped="opened"
 fi
 
+# F11 with no window manager (none runs on this server): the window itself covers the screen
+# with the picture centred at a whole scale, and a second F11 gives the window back
+geometry() { xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' '; }
+windowed=$(geometry)
+xdotool key F11
+covers() { [[ $(geometry) == *"WIDTH=1280 HEIGHT=1024"* ]]; }
+waitFor 50 covers || fail "F11 did not cover the screen: $(geometry)"
+full() {
+    import -window root "$work/full.png" || return 1
+    # the 2x picture: 1280 x 960 from row 32, the panel's frame at its right edge
+    [ "$(convert "$work/full.png" -crop 1280x32+0+0 -threshold 10% -format '%[fx:mean*w*h]' info: | cut -d. -f1)" -eq 0 ] &&
+        [ "$(convert "$work/full.png" -crop 1280x960+0+32 -threshold 10% -format '%[fx:mean*w*h]' info: | cut -d. -f1)" -gt 2000 ]
+}
+waitFor 50 full || fail "the full-screen picture is not centred at 2x"
+xdotool key F11
+back() { [ "$(geometry)" = "$windowed" ]; }
+waitFor 50 back || fail "a second F11 did not give the window back: $(geometry), was $windowed"
+fullScreen="works"
+
 # QUIT with the real pointer: world (879, 985) is device pixel (562, 7); a loaded machine may
 # need a second click before the program has seen the first
 for attempt in 1 2 3; do
@@ -128,4 +147,4 @@ app=""
 [ "$status" -eq 0 ] || fail "exit status $status: $(cat "$work/out.txt")"
 [ ! -e "$work/DISPLAY.TMP" ] || fail "DISPLAY.TMP left behind"
 echo "window test passed ($lit lit pixels, $diff changed, pointer held at x $relX, drag $turned," \
-    "drop $dropped)"
+    "drop $dropped, full screen $fullScreen)"
