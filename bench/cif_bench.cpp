@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "edit/program_state.h"
 #include "files/cif_reader.h"
 #include "files/ins_reader.h"
 #include "large_structure_text.h"

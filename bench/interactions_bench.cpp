@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 
+#include "edit/program_state.h"
 #include "files/ins_reader.h"
 #include "geometry/interactions.h"
 #include "large_structure_text.h"

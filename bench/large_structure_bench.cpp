@@ -9,6 +9,7 @@
 #include <random>
 
 #include "connectivity_all_pairs.h"
+#include "edit/program_state.h"
 #include "files/atom_listing.h"
 #include "files/ins_reader.h"
 #include "files/structure_file.h"

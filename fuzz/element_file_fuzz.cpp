@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "edit/program_state.h"
 #include "files/element_file.h"
 #include "files/ins_reader.h"
 #include "model/connectivity.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "edit/program_state.h"
 #include "files/ins_reader.h"
 #include "model/connectivity.h"
 

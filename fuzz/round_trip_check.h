@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "edit/program_state.h"
 #include "files/ins_reader.h"
 #include "files/ins_writer.h"
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "edit/program_state.h"
 #include "model/symmetry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,12 +9,14 @@
 #include <random>
 #include <string>
 
+#include "edit/program_state.h"
 #include "geometry/growing.h"
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
 #include "model/symmetry.h"
 #include "platform/device.h"
 #include "platform/heap_pages.h"
+#include "render/projection.h"
 #include "render/structure_drawing.h"
 #include "ui/graphics_layer.h"
 #include "ui/ui.h"
@@ -199,8 +201,7 @@ void BM_DrawStructure(benchmark::State& state) {
     drawStructure(*ps, *screen.ui, ps->drawColour);
     for (auto _ : state) {
         drawStructure(*ps, *screen.ui, 0);
-        ps->pendingAxis = 1;
-        ps->stepAngleX = 5;
+        turnView(*ps, 1, 5);
         drawStructure(*ps, *screen.ui, ps->drawColour);
     }
     state.counters["atoms"] = static_cast<double>(ps->atoms.size());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../large_structure_text.h"
+#include "edit/program_state.h"
 #include "files/ins_reader.h"
 #include "model/connectivity.h"
 #include "platform/backend_sdl.h"
@@ -70,7 +71,7 @@ KeyTimes oneKey(ProgramState& ps, Ui& ui, TimedBackend& backend, SDL_Scancode sc
     while (!keyWaiting(ui)) idle(*ui.dev);
     const uint8_t key = readKeyCode(ui);
     const Clock::time_point t1 = Clock::now();
-    handleViewKey(ps, ui, key);
+    handleViewKey(shownStructure(ps), ui, key);
     KeyTimes t;
     t.redraw = msSince(t1);
     const uint64_t presented = backend.presents;
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
         ps->showLabels = c.labels;
         ps->scale = 28;
         ps->offsetX = ps->offsetY = 0;
-        if (c.fitted) fitViewToAtoms(*ps);
+        if (c.fitted) fitViewToAtoms(*ps, *ps);
         clearStructureArea(*ui);
         drawStructure(*ps, *ui, ps->drawColour);
         for (int i = 0; i < 5; ++i) idle(*ui->dev);

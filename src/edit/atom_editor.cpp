@@ -35,7 +35,7 @@ std::string renamedLabel(const Atom& atom, std::string_view entry) {
     return symbolStem(atom.element) + upperCased(entry);
 }
 
-std::string renameProblem(const ProgramState& ps, const Atom& atom, std::string_view entry) {
+std::string renameProblem(const Structure& ps, const Atom& atom, std::string_view entry) {
     if (entry.empty()) return "";
     const std::string label = renamedLabel(atom, entry);
     std::string problem = labelProblem(label);
@@ -51,7 +51,7 @@ std::string retypedLabel(const Atom& atom, std::string_view symbol) {
 
 }  // namespace
 
-std::string retypeProblem(const ProgramState& ps, const Atom& atom, std::string_view symbol) {
+std::string retypeProblem(const Structure& ps, const Atom& atom, std::string_view symbol) {
     if (symbol == "Q " || symbol == "Q") return kPeakTypeRefused;
     const std::string label = retypedLabel(atom, symbol);
     std::string problem = labelProblem(label);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 
 // The label without its first character, and without the second as well when that one is a
 // capital letter: C12 -> 12, CL3 -> 3, C1A -> 1A, HA -> "".
@@ -28,10 +28,10 @@ inline constexpr const char* kPeakTypeRefused = "No retype to a peak";
 std::string renamedLabel(const Atom& atom, std::string_view entry);
 // "" when the rename may be made, else why not: the new label SHELXL could not read back, or
 // the label of another atom of the same residue.
-std::string renameProblem(const ProgramState& ps, const Atom& atom, std::string_view entry);
+std::string renameProblem(const Structure& ps, const Atom& atom, std::string_view entry);
 // "" when the atom may be retyped to `symbol`, else why not: a peak type, or a new label
 // another atom of the residue has.
-std::string retypeProblem(const ProgramState& ps, const Atom& atom, std::string_view symbol);
+std::string retypeProblem(const Structure& ps, const Atom& atom, std::string_view symbol);
 // Every peak becomes a carbon atom labelled C and its suffix (Q12 -> C12).
 void peaksToCarbon(AtomList& atoms);
 // Peaks, hydrogen atoms, centroids and grown atoms keep their displacement kind.

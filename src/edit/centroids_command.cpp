@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "geometry/symmetry_equivalents.h"
-#include "model/connectivity.h"
 #include "base/text_format.h"
+#include "edit/edit_transaction.h"
+#include "geometry/symmetry_equivalents.h"
 #include "platform/device.h"
 #include "render/atom_picking.h"
 #include "render/structure_drawing.h"
@@ -18,24 +18,22 @@ namespace {
 constexpr int kMemberTone = 200;  // Hz
 constexpr int kMemberToneMs = 10;
 constexpr int kPromptColour = 10;
-constexpr uint8_t kCentroidColour = 14;
 constexpr float kCentroidU = 0.05f;
 constexpr float kCentroidSof = 11.0f;
 
 // Erase and draw again, so the chosen members change their colour in place.
 void redrawInPlace(ProgramState& ps, Ui& ui) {
-    ps.pendingAxis = 0;
     drawStructure(ps, ui, 0);
     drawStructure(ps, ui, ps.drawColour);
 }
 
-void clearMembers(ProgramState& ps) {
+void clearMembers(Structure& ps) {
     for (Atom& atom : ps.atoms) atom.centroidMark = ' ';
 }
 
 }  // namespace
 
-Atom& addCentroid(ProgramState& ps, const std::array<float, 3>& sums, int members) {
+Atom& addCentroid(Structure& ps, const std::array<float, 3>& sums, int members) {
     ++ps.centroidCounter;  // a byte: wraps after 255 like the count it stands for
     Atom centroid;
     const float n = static_cast<float>(members);
@@ -45,7 +43,6 @@ Atom& addCentroid(ProgramState& ps, const std::array<float, 3>& sums, int member
     centroid.element = "CC";
     centroid.label = cutText("CC" + std::to_string(ps.centroidCounter), kLabelCapacity);
     centroid.labelAsRead = centroid.label;
-    centroid.colour = kCentroidColour;
     centroid.covalentRadius = 0;
     centroid.kind = centroid.targetKind = 1;
     centroid.u11 = kCentroidU;
@@ -59,8 +56,9 @@ Atom& addCentroid(ProgramState& ps, const std::array<float, 3>& sums, int member
 void defineCentroids(ProgramState& ps, Ui& ui) {
     confineMouse(ui, 755, 680, 1000, 840);
     ps.centroidSelectMode = true;
-    for (;;) {
-        StructureSnapshot before = takeSnapshot(ps);
+    // one group, its members picked and the centroid added, is one change to undo
+    bool grouped = true;
+    const auto group = [&](std::string& what) {
         int members = 0;
         std::array<float, 3> sums{};
         for (;;) {
@@ -78,21 +76,20 @@ void defineCentroids(ProgramState& ps, Ui& ui) {
             atom->centroidMark = atom->centroidMark == 'C' ? ' ' : 'C';
             redrawInPlace(ps, ui);
         }
-        if (members < 2) break;
-        const std::string label = addCentroid(ps, sums, members).label;
+        grouped = members >= 2;
+        if (!grouped) return EditOutcome::Cancelled;
+        what += addCentroid(ps, sums, members).label;
         clearMembers(ps);
-        ps.pendingAxis = 0;
-        rebuildConnectivity(ps);
-        recordChange(ps, std::move(before), "centroid " + label);
-        clearStructureArea(ui);
-        drawStructure(ps, ui, ps.drawColour);
-        if (quitRequested(*ui.dev)) break;  // a closed window starts no new group
+        return EditOutcome::Changed;
+    };
+    for (;;) {
+        applyEdit(ps, ui, "centroid ", group, {.listing = false, .centre = false});
+        if (!grouped || quitRequested(*ui.dev)) break;  // a closed window starts no new group
     }
     clearMembers(ps);
     for (int line = 1; line <= 8; ++line) showMessage(ui, line, 0, " ");
     confineMouse(ui, 755, 570, 1000, 1000);
     ps.centroidSelectMode = false;
-    ps.pendingAxis = 0;
     clearStructureArea(ui);
     drawStructure(ps, ui, ps.drawColour);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "edit/edit_transaction.h"
 #include "files/atom_names.h"
 
 #include "model/connectivity.h"
@@ -44,42 +45,37 @@ bool matches(const Atom& atom, DeleteTarget target) {
     return false;
 }
 
-// Removal, rebuild, re-centring and a fresh picture; one change to undo, from `before`.
-void removeAndRedraw(ProgramState& ps, Ui& ui, DeleteTarget target, StructureSnapshot before,
-                     const std::string& noun) {
-    const int removed = removeAtoms(ps, target);
-    ps.pendingAxis = 0;
-    settleAfterRemoval(ps);
-    showListingError(ui, ps);
-    clearStructureArea(ui);
-    drawStructure(ps, ui, ps.drawColour);
-    recordChange(ps, std::move(before), "delete of " + std::to_string(removed) + " " + noun);
+// The matching atoms go; the undo step's name gets their count.
+EditOutcome removal(Structure& ps, DeleteTarget target, const char* noun, std::string& what) {
+    what += " " + std::to_string(removeAtoms(ps, target)) + " " + noun;
+    return EditOutcome::Changed;
 }
 
 // Marks atoms (or whole fragments) until Esc, each change erased and drawn again; the marked
-// atoms go when picking ends.
+// atoms go when picking ends. The marks and the removal are one change to undo.
 void pickForDeletion(ProgramState& ps, Ui& ui, bool fragments) {
-    StructureSnapshot before = takeSnapshot(ps);
-    const int promptLines = showPrompt(ui, 1, kMenuText,
-                                       fragments ? "Pick the fragments to delete, Esc ends"
-                                                 : "Pick the atoms to delete, Esc ends");
-    Atom* atom = nullptr;
-    while (pickAtom(ps, ui, atom)) {
-        if (!atom) continue;
-        ps.pendingAxis = 0;
-        drawStructure(ps, ui, 0);
-        const int32_t fragment = atom->fragment;
-        if (fragments)
-            toggleFragmentMarks(ps.atoms, fragment);
-        else
-            toggleDeleteMark(*atom);
-        rebuildConnectivity(ps);
-        showListingError(ui, ps);
-        drawStructure(ps, ui, ps.drawColour);
-    }
-    clearPrompt(ui, 1, promptLines);
-    const int riders = markRiders(ps);
-    removeAndRedraw(ps, ui, DeleteTarget::Marked, std::move(before), "atoms");
+    int riders = 0;
+    applyEdit(ps, ui, "delete of", [&](std::string& what) {
+        const int promptLines = showPrompt(ui, 1, kMenuText,
+                                           fragments ? "Pick the fragments to delete, Esc ends"
+                                                     : "Pick the atoms to delete, Esc ends");
+        Atom* atom = nullptr;
+        while (pickAtom(ps, ui, atom)) {
+            if (!atom) continue;
+            drawStructure(ps, ui, 0);
+            const int32_t fragment = atom->fragment;
+            if (fragments)
+                toggleFragmentMarks(ps.atoms, fragment);
+            else
+                toggleDeleteMark(*atom);
+            rebuildConnectivity(ps);
+            showListingError(ui, ps);
+            drawStructure(ps, ui, ps.drawColour);
+        }
+        clearPrompt(ui, 1, promptLines);
+        riders = markRiders(ps);
+        return removal(ps, DeleteTarget::Marked, "atoms", what);
+    });
     if (riders > 0) {
         showMessage(ui, 2, 7, "also removed " + std::to_string(riders));
         showMessage(ui, 3, 7, "riding H");
@@ -97,7 +93,7 @@ void toggleFragmentMarks(AtomList& atoms, int32_t fragment) {
         if (atom.fragment == fragment) toggleDeleteMark(atom);
 }
 
-int markRiders(ProgramState& ps) {
+int markRiders(Structure& ps) {
     std::unordered_map<int32_t, Atom*> fromLine;
     for (Atom& atom : ps.atoms)
         if (atom.grownMark != 'S' && atom.sourceLine >= 0) fromLine.emplace(atom.sourceLine, &atom);
@@ -120,7 +116,7 @@ int markRiders(ProgramState& ps) {
     return added;
 }
 
-int removeAtoms(ProgramState& ps, DeleteTarget target) {
+int removeAtoms(Structure& ps, DeleteTarget target) {
     // the interaction lines point at grown images: they go with them
     if (target == DeleteTarget::Grown) ps.interactionLines.clear();
     int removed = 0;
@@ -135,7 +131,7 @@ int removeAtoms(ProgramState& ps, DeleteTarget target) {
     return removed;
 }
 
-void settleAfterRemoval(ProgramState& ps) {
+void settleAfterRemoval(Structure& ps) {
     rebuildConnectivity(ps);
     centreStructure(ps);
 }
@@ -152,7 +148,9 @@ void deleteMenu(ProgramState& ps, Ui& ui) {
             const char* noun = target == DeleteTarget::Peaks       ? "peaks"
                                : target == DeleteTarget::Hydrogens ? "H atoms"
                                                                    : "grown atoms";
-            removeAndRedraw(ps, ui, target, takeSnapshot(ps), noun);
+            applyEdit(ps, ui, "delete of", [&ps, target, noun](std::string& what) {
+                return removal(ps, target, noun, what);
+            });
             return MenuStep::Stay;
         };
     };

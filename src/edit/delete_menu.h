@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 #include "ui/ui.h"
 
 void deleteMenu(ProgramState& ps, Ui& ui);
@@ -22,10 +22,10 @@ void toggleDeleteMark(Atom& atom);
 void toggleFragmentMarks(AtomList& atoms, int32_t fragment);
 // Marks the riding hydrogens of every marked atom (its AFIX group in the file) for deletion
 // too; returns how many were added.
-int markRiders(ProgramState& ps);
+int markRiders(Structure& ps);
 // Unlinks the matching atoms in list order with their bond lists; returns how many went.
 // Other atoms' bonds to them are stale until the connectivity is rebuilt. The grown atoms take
 // the interaction lines along.
-int removeAtoms(ProgramState& ps, DeleteTarget target);
+int removeAtoms(Structure& ps, DeleteTarget target);
 // What follows every removal: bonds and fragments again, then the centre of what is left.
-void settleAfterRemoval(ProgramState& ps);
+void settleAfterRemoval(Structure& ps);

@@ -8,22 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "base/text_format.h"
 #include "edit/atom_editor.h"
+#include "edit/edit_transaction.h"
 #include "edit/hydrogen_fixing.h"
+#include "edit/side_files.h"
 #include "geometry/adp.h"
 #include "model/connectivity.h"
-#include "base/text_format.h"
 #include "platform/device.h"
 #include "render/atom_picking.h"
 #include "render/structure_drawing.h"
 #include "render/view_keys.h"
-#include "edit/side_files.h"
-#include "ui/messages.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/message_text.h"
+#include "ui/messages.h"
 #include "ui/status_line.h"
 #include "ui/text_entry.h"
 
@@ -82,7 +83,6 @@ void clearRefusal(Ui& ui) {
 }
 
 void redraw(ProgramState& ps, Ui& ui) {
-    ps.pendingAxis = 0;
     clearStructureArea(ui);
     drawStructure(ps, ui, ps.drawColour);
 }
@@ -111,11 +111,11 @@ void drawEditValues(ProgramState& ps, Ui& ui) {
     drawText(ui, kWidthX, kWidthY, formatFixed(ps.figureWidthMm, 0));
 }
 
-int slotCount(const ProgramState& ps) {
+int slotCount(const Structure& ps) {
     return std::clamp<int>(ps.sfacCount, 0, kSfacSlots - 1);
 }
 
-int listBottom(const ProgramState& ps) {
+int listBottom(const Structure& ps) {
     return 590 - 30 * slotCount(ps);
 }
 
@@ -166,8 +166,11 @@ void atomNameCommand(ProgramState& ps, Ui& ui) {
         showMessage(ui, 3, 7, " New suffix  :");
         std::string entry;
         for (;;) {
-            entry = editText(ui, 940, 220, suffixCapacity(atom->element), anyCharacterSet());
-            if (quitRequested(*ui.dev)) break;
+            // Esc keeps the label as it is, a refused one typed before included
+            const std::optional<std::string> typed =
+                editTextOrEscape(ui, 940, 220, suffixCapacity(atom->element), anyCharacterSet());
+            entry = typed.value_or("");
+            if (!typed || quitRequested(*ui.dev)) break;
             // a label SHELXL cannot read back, or one the residue has, is refused at once
             const std::string problem =
                 suffixAcceptable(entry) ? renameProblem(ps, *atom, entry) : "";
@@ -176,10 +179,15 @@ void atomNameCommand(ProgramState& ps, Ui& ui) {
             beep(ui, kSuffixToneHz, kSuffixToneMs);
         }
         if (suffixAcceptable(entry) && renameProblem(ps, *atom, entry).empty()) {
-            const std::string old = atom->label;
-            StructureSnapshot before = takeSnapshot(ps);
-            renameAtom(*atom, entry);
-            recordChange(ps, std::move(before), "rename " + old + " to " + atom->label);
+            // drawn again below, whether renamed or not
+            applyEdit(
+                ps, ui, "rename " + atom->label + " to ",
+                [&](std::string& what) {
+                    renameAtom(*atom, entry);
+                    what += atom->label;
+                    return EditOutcome::Changed;
+                },
+                kRecordOnly);
         }
         redraw(ps, ui);
         for (int line = 1; line <= 5; ++line) showMessage(ui, line, 1, " ");
@@ -216,12 +224,13 @@ void atomTypeCommand(ProgramState& ps, Ui& ui) {
             continue;
         }
         clearRefusal(ui);
-        const std::string old = atom->label;
-        StructureSnapshot before = takeSnapshot(ps);
-        retypeAtom(*atom, entry.symbol);
-        rebuild(ps, ui);
-        recordChange(ps, std::move(before), "retype " + old + " to " + atom->label);
-        redraw(ps, ui);
+        applyEdit(ps, ui, "retype " + atom->label + " to ",
+                  [&](std::string& what) {
+                      retypeAtom(*atom, entry.symbol);
+                      what += atom->label;
+                      return EditOutcome::Changed;
+                  },
+                  {.centre = false});
     }
     showMessage(ui, 1, 1, " ");
     showMessage(ui, 2, 1, " ");
@@ -248,25 +257,25 @@ void eraseRecordValue(Ui& ui, int y) {
 
 void editRecordValue(ProgramState& ps, Ui& ui, int slot, int button) {
     SfacEntry& entry = ps.sfacTable[static_cast<size_t>(slot)];
-    StructureSnapshot before = takeSnapshot(ps);
-    setTextLayout(ui, 0, 0, 1);
-    if (button == kRadiusButton) {
-        setPenColour(ui, kRecordColour);
-        const double radius = editReal(ui, kRecordValueX, kRadiusY, 4, 0.0, 3.5);
-        entry.radius = static_cast<int16_t>(roundToInt(radius * 100));
-        storeSlotInElementTable(ps, slot);
-        eraseRecordValue(ui, kRadiusY);
-        drawRadius(ui, entry);
-    } else {
-        setPenColour(ui, entry.colour);
-        entry.colour = static_cast<uint8_t>(editInteger(ui, kRecordValueX, kColourY, 1, 1, 7));
-        storeSlotInElementTable(ps, slot);
-        eraseRecordValue(ui, kColourY);
-        drawColourNumber(ui, entry);
-    }
-    rebuild(ps, ui);
-    recordChange(ps, std::move(before), "record of " + entry.name);
-    redraw(ps, ui);
+    const auto edit = [&](std::string&) {
+        setTextLayout(ui, 0, 0, 1);
+        if (button == kRadiusButton) {
+            setPenColour(ui, kRecordColour);
+            const double radius = editReal(ui, kRecordValueX, kRadiusY, 4, 0.0, 3.5);
+            entry.radius = static_cast<int16_t>(roundToInt(radius * 100));
+            storeSlotInElementTable(ps, slot);
+            eraseRecordValue(ui, kRadiusY);
+            drawRadius(ui, entry);
+        } else {
+            setPenColour(ui, entry.colour);
+            entry.colour = static_cast<uint8_t>(editInteger(ui, kRecordValueX, kColourY, 1, 1, 7));
+            storeSlotInElementTable(ps, slot);
+            eraseRecordValue(ui, kColourY);
+            drawColourNumber(ui, entry);
+        }
+        return EditOutcome::Changed;
+    };
+    applyEdit(ps, ui, "record of " + entry.name, edit, {.centre = false});
 }
 
 // The radius and colour of one slot; Esc leaves like EXIT.
@@ -318,14 +327,14 @@ void elementRecordCommand(ProgramState& ps, Ui& ui) {
     redraw(ps, ui);
 }
 
-void rotationAngleCommand(ProgramState& ps, Ui& ui) {
+void rotationAngleCommand(ViewState& view, Ui& ui) {
     setPenColour(ui, 7);
     setTextLayout(ui, 0, 0, 1);
-    ps.rotationStep = editReal(ui, kRotationX, kRotationY, 4, 0.2, 90.0);
+    view.rotationStep = editReal(ui, kRotationX, kRotationY, 4, 0.2, 90.0);
     setPenColour(ui, 0);
     drawText(ui, kRotationX, kRotationY, blocks(4));
     setPenColour(ui, 7);
-    drawText(ui, kRotationX, kRotationY, rotationText(ps.rotationStep));
+    drawText(ui, kRotationX, kRotationY, rotationText(view.rotationStep));
 }
 
 bool offeredProbability(int percent) {
@@ -358,18 +367,18 @@ void probabilityCommand(ProgramState& ps, Ui& ui) {
 }
 
 void bondToleranceCommand(ProgramState& ps, Ui& ui) {
-    StructureSnapshot before = takeSnapshot(ps);
-    setPenColour(ui, 7);
-    setTextLayout(ui, 0, 0, 1);
-    ps.bondTolerance = static_cast<float>(editReal(ui, kToleranceX, kToleranceY, 4, 0.5, 2.0));
-    setPenColour(ui, 0);
-    drawText(ui, kToleranceX, kToleranceY, blocks(4));
-    setPenColour(ui, 7);
-    drawText(ui, kToleranceX, kToleranceY, formatFixed(ps.bondTolerance, 2));
-    rebuild(ps, ui);
-    recordChange(ps, std::move(before),
-                 std::string(1, kSigma) + " " + formatFixed(ps.bondTolerance, 2));
-    redraw(ps, ui);
+    const auto edit = [&](std::string& what) {
+        setPenColour(ui, 7);
+        setTextLayout(ui, 0, 0, 1);
+        ps.bondTolerance = static_cast<float>(editReal(ui, kToleranceX, kToleranceY, 4, 0.5, 2.0));
+        setPenColour(ui, 0);
+        drawText(ui, kToleranceX, kToleranceY, blocks(4));
+        setPenColour(ui, 7);
+        drawText(ui, kToleranceX, kToleranceY, formatFixed(ps.bondTolerance, 2));
+        what += formatFixed(ps.bondTolerance, 2);
+        return EditOutcome::Changed;
+    };
+    applyEdit(ps, ui, std::string(1, kSigma) + " ", edit, {.centre = false});
 }
 
 // The type lists unfold from y 640 down over the rows there; those rows give up their buttons
@@ -382,14 +391,14 @@ void releaseRowsUnderLists(Ui& ui, const Menu& menu) {
 }
 
 // A setting of the exported figures, not of the structure: no undo step.
-void figureWidthCommand(ProgramState& ps, Ui& ui) {
+void figureWidthCommand(ViewState& view, Ui& ui) {
     setPenColour(ui, 7);
     setTextLayout(ui, 0, 0, 1);
-    ps.figureWidthMm = editInteger(ui, kWidthX, kWidthY, 3, kMinWidthMm, kMaxWidthMm);
+    view.figureWidthMm = editInteger(ui, kWidthX, kWidthY, 3, kMinWidthMm, kMaxWidthMm);
     setPenColour(ui, 0);
     drawText(ui, kWidthX, kWidthY, blocks(4));
     setPenColour(ui, 7);
-    drawText(ui, kWidthX, kWidthY, formatFixed(ps.figureWidthMm, 0));
+    drawText(ui, kWidthX, kWidthY, formatFixed(view.figureWidthMm, 0));
 }
 
 void isoAnisoCommand(ProgramState& ps, Ui& ui) {
@@ -400,11 +409,14 @@ void isoAnisoCommand(ProgramState& ps, Ui& ui) {
     Atom* atom = nullptr;
     while (pickAtom(ps, ui, atom)) {
         if (!atom || !takesKindChange(*atom)) continue;
-        StructureSnapshot before = takeSnapshot(ps);
-        toggleTargetKind(*atom);
-        recordChange(ps, std::move(before),
-                     (atom->targetKind == 2 ? "aniso " : "iso ") + atom->label);
-        redraw(ps, ui);
+        applyEdit(
+            ps, ui, "",
+            [atom](std::string& what) {
+                toggleTargetKind(*atom);
+                what = (atom->targetKind == 2 ? "aniso " : "iso ") + atom->label;
+                return EditOutcome::Changed;
+            },
+            kRedrawOnly);
     }
     showMessage(ui, 1, 1, " ");
     clearPrompt(ui, 2, promptLines - 1);
@@ -413,16 +425,16 @@ void isoAnisoCommand(ProgramState& ps, Ui& ui) {
 }
 
 void peaksToCarbonCommand(ProgramState& ps, Ui& ui) {
-    StructureSnapshot before = takeSnapshot(ps);
-    peaksToCarbon(ps.atoms);
-    rebuild(ps, ui);
-    recordChange(ps, std::move(before), "Q's to C's");
-    redraw(ps, ui);
+    const auto edit = [&ps](std::string&) {
+        peaksToCarbon(ps.atoms);
+        return EditOutcome::Changed;
+    };
+    applyEdit(ps, ui, "Q's to C's", edit, {.centre = false});
 }
 
 }  // namespace
 
-void storeSlotInElementTable(ProgramState& ps, int slot) {
+void storeSlotInElementTable(Structure& ps, int slot) {
     const SfacEntry& entry = ps.sfacTable[static_cast<size_t>(slot)];
     if (entry.atomicNumber < kElementRows) ps.elements[entry.atomicNumber] = entry;
 }
@@ -433,6 +445,13 @@ void editMenu(ProgramState& ps, Ui& ui) {
         return [&ps, &ui, command, step] {
             command(ps, ui);
             return step;
+        };
+    };
+    // a setting of the view alone
+    const auto onView = [&ps, &ui](void (*command)(ViewState&, Ui&)) {
+        return [&ps, &ui, command] {
+            command(ps, ui);
+            return MenuStep::Stay;
         };
     };
     // a command that shows a type list, then the whole menu again
@@ -455,7 +474,7 @@ void editMenu(ProgramState& ps, Ui& ui) {
         {kElementRecord, padded("Element record"), menuRow(900, 3), kMenuText, 0,
          withList(elementRecordCommand)},
         {kRotationAngle, padded("Rotn. angle"), menuRow(900, 4), kMenuText, 0,
-         then(rotationAngleCommand, stay)},
+         onView(rotationAngleCommand)},
         {kBondTolerance, padded(std::string(1, kSigma) + "(Cov. R) x"), menuRow(900, 5), kMenuText,
          0, then(bondToleranceCommand, stay)},
         {kIsoAniso, padded("Isotropic/Aniso."), menuRow(900, 6), kMenuText, 0,
@@ -467,7 +486,7 @@ void editMenu(ProgramState& ps, Ui& ui) {
         {kProbability, padded("Ellipsoids"), menuRow(900, 9), kMenuText, 0,
          then(probabilityCommand, stay)},
         {kFigureWidth, padded("Figure width"), menuRow(900, 10), kMenuText, 0,
-         then(figureWidthCommand, stay)},
+         onView(figureWidthCommand)},
     };
     menu.frame = menu.confine = {755, 560, 1000, 900};
     menu.decorate = [&ps, &ui] { drawEditValues(ps, ui); };

@@ -48,7 +48,7 @@ FigureScene screenFigure(ProgramState& ps, const Ui& ui) {
     // the structure viewport that drawStructure sets
     const double width = worldToColumn(ui, 748) - worldToColumn(ui, 2) + 1;
     const double height = worldToRow(ui, 2) - worldToRow(ui, 996) + 1;
-    return buildFigureScene(ps, width, height);
+    return buildFigureScene(ps, ps, ps.picture, width, height);
 }
 
 bool exportPicture(ProgramState& ps, Ui& ui, std::string& message) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 #include "render/figure_export.h"
 #include "ui/ui.h"
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "edit/edit_transaction.h"
 #include "geometry/growing.h"
 #include "geometry/packing.h"
-#include "model/connectivity.h"
 #include "platform/device.h"
 #include "render/atom_picking.h"
 #include "render/structure_drawing.h"
@@ -71,7 +71,7 @@ GrowHooks interactiveHooks(ProgramState& ps, Ui& ui, GrowthView* view) {
         // Taken as typed: lower-case letters are not view keys here.
         const uint8_t key = readKeyCode(ui);
         if (isViewKey(key))
-            handleViewKey(ps, ui, key);
+            handleViewKey(shownStructure(ps), ui, key);
         else if (key == kEscape)
             ps.growAbort = true;
     };
@@ -105,30 +105,24 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
         Atom* atom = nullptr;
         bool picking = true;
         while (picking && !atom) picking = pickAtom(ps, ui, atom);
-        ending = !picking;
-        StructureSnapshot before;
-        const size_t count = ps.atoms.size();
+        ending = !picking || kind == GrowKind::Fragment;
         GrowStop stop = GrowStop::Done;
-        if (atom) {
-            before = takeSnapshot(ps);
+        // ending without a pick settles the structure all the same
+        const auto grow = [&](std::string& what) {
+            if (!atom) return EditOutcome::Unchanged;
+            const size_t count = ps.atoms.size();
             ps.growAbort = false;
             if (kind == GrowKind::Fragment) {
                 clearPrompt(ui, 1, promptLines);
                 promptLines = 0;
                 stop = growFragmentShown(ps, ui, *atom);
-                ending = true;
             } else {
                 stop = growFrom(ps, kind, *atom, hooks);
             }
-        }
-        clearStructureArea(ui);
-        rebuildConnectivity(ps);
-        if (ending) centreStructure(ps);
-        if (atom)
-            recordChange(ps, std::move(before),
-                         "grow of " + std::to_string(ps.atoms.size() - count) + " atoms");
-        ps.pendingAxis = 0;
-        drawStructure(ps, ui, ps.drawColour);
+            what += " " + std::to_string(ps.atoms.size() - count) + " atoms";
+            return EditOutcome::Changed;
+        };
+        applyEdit(ps, ui, "grow of", grow, {.listing = false, .centre = ending});
         if (stop == GrowStop::AtomLimit) showAtomLimit(ui);
     }
     clearPrompt(ui, 1, promptLines);
@@ -136,15 +130,13 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
 
 // Images of the cell's contents as grown atoms, one undo step; the cell is shown with them.
 void packCommand(ProgramState& ps, Ui& ui, PackKind kind) {
-    StructureSnapshot before = takeSnapshot(ps);
     bool atLimit = false;
-    const size_t added = packCell(ps, kind, &atLimit);
-    rebuildConnectivity(ps);
-    centreStructure(ps);
-    ps.showCell = true;
-    recordChange(ps, std::move(before), "pack of " + std::to_string(added) + " atoms");
-    ps.pendingAxis = 0;
-    redraw(ps, ui);
+    const auto pack = [&](std::string& what) {
+        what += " " + std::to_string(packCell(ps, kind, &atLimit)) + " atoms";
+        ps.showCell = true;
+        return EditOutcome::Changed;
+    };
+    applyEdit(ps, ui, "pack of", pack, {.listing = false});
     if (atLimit) showAtomLimit(ui);
 }
 

@@ -1,8 +1,8 @@
 // The grow menu: completing molecules from the symmetry operators.
 #pragma once
 
+#include "edit/program_state.h"
 #include "geometry/growing.h"
-#include "model/structure.h"
 #include "ui/ui.h"
 
 void growMenu(ProgramState& ps, Ui& ui);

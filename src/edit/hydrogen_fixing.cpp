@@ -2,6 +2,7 @@
 // atoms may carry a request, and the command that attaches requests to picked atoms.
 #include "edit/hydrogen_fixing.h"
 
+#include "edit/edit_transaction.h"
 #include "platform/device.h"
 #include "render/atom_picking.h"
 #include "render/structure_drawing.h"
@@ -79,13 +80,13 @@ void addHydrogensCommand(ProgramState& ps, Ui& ui) {
     Atom* atom = nullptr;
     while (pickAtom(ps, ui, atom)) {
         if (!atom || !takesHydrogenRequest(*atom)) continue;
-        ps.pendingAxis = 0;
-        StructureSnapshot before = takeSnapshot(ps);
-        toggleHydrogenRequest(*atom, group->code);
-        recordChange(ps, std::move(before),
-                     (atom->hfixCode ? "HFIX " + std::to_string(group->code) + " " : "no HFIX ") +
-                         atom->label);
-        redraw(ps, ui);  // the requests change no bonds
+        const auto request = [atom, group](std::string& what) {
+            toggleHydrogenRequest(*atom, group->code);
+            what = (atom->hfixCode ? "HFIX " + std::to_string(group->code) + " " : "no HFIX ") +
+                   atom->label;
+            return EditOutcome::Changed;
+        };
+        applyEdit(ps, ui, "", request, kRedrawOnly);  // the requests change no bonds
     }
     showMessage(ui, 1, 1, " ");
     clearPrompt(ui, 2, 1);

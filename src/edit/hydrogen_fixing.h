@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 #include "ui/ui.h"
 
 struct HydrogenGroup {

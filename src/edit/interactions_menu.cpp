@@ -6,20 +6,18 @@
 #include <functional>
 #include <string>
 
+#include "base/text_format.h"
+#include "edit/edit_transaction.h"
 #include "edit/interactions_listing.h"
 #include "files/safe_output.h"
-#include "model/connectivity.h"
-#include "base/text_format.h"
 #include "platform/device.h"
 #include "render/interaction_drawing.h"
-#include "render/structure_drawing.h"
 #include "render/view_keys.h"
-#include "edit/side_files.h"
-#include "ui/messages.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 #include "ui/menu.h"
+#include "ui/messages.h"
 #include "ui/status_line.h"
 #include "ui/text_entry.h"
 
@@ -81,7 +79,7 @@ void runPages(ProgramState& ps, Ui& ui, const std::vector<ListingItem>& items) {
         key = upperCaseKey(key);
         if (key == kEscape || quitRequested(*ui.dev)) break;
         if (isViewKey(key))
-            handleViewKey(ps, ui, key);
+            handleViewKey(shownStructure(ps), ui, key);
         else
             ++page;
     }
@@ -91,17 +89,11 @@ void runPages(ProgramState& ps, Ui& ui, const std::vector<ListingItem>& items) {
 // The images and lines added to the picture as one change to undo, the picture drawn again.
 void showInPicture(ProgramState& ps, Ui& ui, const std::function<int()>& addImages,
                    const std::vector<InteractionLine>& lines, const std::string& what) {
-    StructureSnapshot before = takeSnapshot(ps);
-    const int images = addImages();
-    addInteractionLines(ps, lines);
-    ps.pendingAxis = 0;
-    rebuildConnectivity(ps);
-    showListingError(ui, ps);
-    centreStructure(ps);
-    clearStructureArea(ui);
-    drawStructure(ps, ui, ps.drawColour);
-    recordChange(ps, std::move(before),
-                 "show of " + what + " (" + std::to_string(images) + " atoms)");
+    applyEdit(ps, ui, "show of " + what + " (", [&](std::string& name) {
+        name += std::to_string(addImages()) + " atoms)";
+        addInteractionLines(ps, lines);
+        return EditOutcome::Changed;
+    });
 }
 
 // What a search found: shown in the picture, listed, and counted on line 1 afterwards.
@@ -160,21 +152,43 @@ void askLimit(Ui& ui, int line, const std::string& name, const std::string& unit
     if (!problem.empty()) beep(ui, kRefusalToneHz, kRefusalToneMs);
 }
 
-void limitsCommand(ProgramState& ps, Ui& ui) {
-    InteractionLimits& limits = ps.interactionLimits;
+void limitsCommand(InteractionLimits& limits, Ui& ui) {
     clearPageLines(ui);
     askLimit(ui, 1, "Margin", " A", 2, marginProblem, limits.margin);
     askLimit(ui, 3, "Min. angle", "", 1, minAngleProblem, limits.minAngle);
 }
 
+size_t htabCount(const std::vector<std::string>& lines, size_t from) {
+    size_t count = 0;
+    for (size_t n = from; n < lines.size(); ++n) count += lines[n].rfind("HTAB", 0) == 0;
+    return count;
+}
+
+// The lines go into the next .ins: a change to undo like any other. A bond whose HTAB the
+// file (or an earlier Write HTAB) already has is said to be there, not to be missing.
 void writeHtabCommand(ProgramState& ps, Ui& ui) {
-    const size_t queued = queueHtabLines(ps);
-    if (queued == 0) {
+    const size_t bonds = findHydrogenBonds(ps, ps.interactionLimits).size();
+    const size_t before = ps.addedInstructions.size();
+    size_t queued = 0;
+    const auto queue = [&](std::string&) {
+        queued = queueHtabLines(ps);
+        return EditOutcome::Changed;
+    };
+    applyEdit(ps, ui, "EQIV/HTAB lines", queue, kRecordOnly);
+    if (bonds == 0) {
         showMessage(ui, 1, kTextColour, "No hydrogen bonds");
+        return;
+    }
+    const size_t added = htabCount(ps.addedInstructions, before);
+    const size_t present = bonds > added ? bonds - added : 0;
+    if (queued == 0 || added == 0) {
+        showMessage(ui, 1, kDoneColour, "No HTAB to add:");
+        showMessage(ui, 2, kDoneColour, std::to_string(present) + " already there");
         return;
     }
     showMessage(ui, 1, kDoneColour, "EQIV/HTAB lines: " + std::to_string(queued));
     showMessage(ui, 2, kDoneColour, "for the next .INS");
+    if (present > 0) showMessage(ui, 3, kDoneColour, std::to_string(present) + " already there");
 }
 
 void writeListCommand(ProgramState& ps, Ui& ui) {
@@ -252,7 +266,11 @@ void interactionsMenu(ProgramState& ps, Ui& ui) {
                      row.caption = chDonorsCaption(ps.interactionLimits.chDonors);
              return MenuStep::Redraw;
          }},
-        {kLimits, padded("Limits"), menuRow(kTop, 4), kMenuText, 0, run(limitsCommand)},
+        {kLimits, padded("Limits"), menuRow(kTop, 4), kMenuText, 0,
+         [&ps, &ui] {
+             limitsCommand(ps.interactionLimits, ui);
+             return MenuStep::Stay;
+         }},
         {kWriteHtab, padded("Write HTAB"), menuRow(kTop, 5), kMenuText, 0, run(writeHtabCommand)},
         {kWriteList, padded("Write list"), menuRow(kTop, 6), kMenuText, 0, run(writeListCommand)},
     };

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "edit/program_state.h"
 #include "geometry/interactions.h"
-#include "model/structure.h"
 #include "ui/ui.h"
 
 // The listing as pages of the status lines 1..8: each interaction a few lines of 20

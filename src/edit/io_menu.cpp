@@ -5,22 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "edit/edit_transaction.h"
+#include "edit/export_command.h"
 #include "edit/parameter_screen.h"
 #include "files/atom_listing.h"
 #include "files/element_file.h"
 #include "files/element_writer.h"
-#include "model/connectivity.h"
-#include "render/structure_drawing.h"
 #include "render/view_keys.h"
-#include "edit/export_command.h"
-#include "edit/side_files.h"
-#include "ui/messages.h"
 #include "ui/buttons.h"
 #include "ui/file_dialog.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/message_text.h"
+#include "ui/messages.h"
 #include "ui/status_line.h"
 
 namespace {
@@ -49,27 +47,30 @@ void exportPictureCommand(ProgramState& ps, Ui& ui) {
 }  // namespace
 
 void readElementFileCommand(ProgramState& ps, Ui& ui) {
-    clearArea(ui, 755, 200, 1000, 1000);
-    std::string directory = ps.programDirectory;
-    if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-    ps.dialogDirectory = directory;
-    int dirTop = 1, fileTop = 1;
-    std::string chosen = fileDialog(ui, ps.dialogDirectory, ".ELT", dirTop, fileTop);
-    clearArea(ui, 755, 200, 1000, 1000);
-    if (chosen.empty()) {
-        buildElementTable(ps.elements);
-    } else {
-        std::string error;
-        if (!readElementFile(ps.elements, chosen, error))
-            showReaderError(ui, kErrorCannotReadFile, error);
-    }
-    if (ps.structureLoaded) {
-        rebuildConnectivity(ps);
-        showListingError(ui, ps);
-        centreStructure(ps);
-        clearStructureArea(ui);
-        drawStructure(ps, ui, ps.drawColour);
-    }
+    const auto read = [&ps, &ui](std::string&) {
+        clearArea(ui, 755, 200, 1000, 1000);
+        std::string directory = ps.programDirectory;
+        if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+        ps.dialogDirectory = directory;
+        int dirTop = 1, fileTop = 1;
+        std::string chosen = fileDialog(ui, ps.dialogDirectory, ".ELT", dirTop, fileTop);
+        clearArea(ui, 755, 200, 1000, 1000);
+        if (chosen.empty()) {
+            buildElementTable(ps.elements);
+        } else {
+            std::string error;
+            if (!readElementFile(ps.elements, chosen, error))
+                showReaderError(ui, kErrorCannotReadFile, error);
+        }
+        return EditOutcome::Changed;
+    };
+    // the radii and colours of a structure's atoms change with the table: a change to undo,
+    // or a later undo would take the table back with it
+    std::string what = "element file";
+    if (ps.structureLoaded)
+        applyEdit(ps, ui, what, read);
+    else
+        read(what);
 }
 
 void inputOutputMenu(ProgramState& ps, Ui& ui) {

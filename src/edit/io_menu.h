@@ -1,7 +1,7 @@
 // The input/output menu: the parameter screen for the next refinement, element files.
 #pragma once
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 #include "ui/ui.h"
 
 void inputOutputMenu(ProgramState& ps, Ui& ui);

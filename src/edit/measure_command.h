@@ -1,7 +1,7 @@
 // Measuring distances, angles and torsions along a chain of picked atoms.
 #pragma once
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 #include "ui/ui.h"
 
 void measureCommand(ProgramState& ps, Ui& ui);

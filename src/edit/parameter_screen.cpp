@@ -3,18 +3,20 @@
 
 #include <array>
 
+#include "base/text_format.h"
+#include "edit/edit_transaction.h"
+#include "edit/side_files.h"
 #include "files/ins_writer.h"
 #include "files/parameter_checks.h"
 #include "model/sort_atoms.h"
-#include "base/text_format.h"
 #include "platform/device.h"
 #include "render/structure_drawing.h"
-#include "edit/side_files.h"
-#include "ui/messages.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
 #include "ui/menu.h"
+#include "ui/message_text.h"
+#include "ui/messages.h"
 #include "ui/text_entry.h"
 
 namespace {
@@ -119,7 +121,7 @@ void drawTexts(Screen& s) {
             drawText(ui, kTextX, textY(row.button), *text);
     drawText(ui, kTextX, textY(kActa), actaWord(s.ps.actaFlag));
     // the lines "Write HTAB" queued for the next .ins
-    if (const size_t added = s.ps.source.addedInstructions.size())
+    if (const size_t added = s.ps.addedInstructions.size())
         drawText(ui, kAddedX, kAddedY, "EQIV/HTAB to add: " + std::to_string(added));
 }
 
@@ -159,9 +161,11 @@ void editRow(Screen& s, const Row& row) {
         setPenColour(ui, 7);
         drawText(ui, kTextX, y, kept);
     }
-    StructureSnapshot before = takeSnapshot(s.ps);
-    *text = kept;
-    recordChange(s.ps, std::move(before), keyword + " text");
+    const auto store = [text, &kept](std::string&) {
+        *text = kept;
+        return EditOutcome::Changed;
+    };
+    applyEdit(s.ps, ui, keyword + " text", store, kRecordOnly);
     if (row.button == kCell) {
         setPenColour(ui, 0);
         drawText(ui, kWarningX, kWarningY, blocks(std::string_view(kCellWarning).size()));
@@ -170,9 +174,12 @@ void editRow(Screen& s, const Row& row) {
 }
 
 void toggleActa(ProgramState& ps, Ui& ui) {
-    StructureSnapshot before = takeSnapshot(ps);
-    ps.actaFlag = !ps.actaFlag;
-    recordChange(ps, std::move(before), ps.actaFlag ? "ACTA on" : "ACTA off");
+    const auto toggle = [&ps](std::string& what) {
+        ps.actaFlag = !ps.actaFlag;
+        what += ps.actaFlag ? "on" : "off";
+        return EditOutcome::Changed;
+    };
+    applyEdit(ps, ui, "ACTA ", toggle, kRecordOnly);
     setPenColour(ui, 0);
     drawText(ui, kTextX, textY(kActa), blocks(3));
     setPenColour(ui, 7);
@@ -183,9 +190,11 @@ void toggleActa(ProgramState& ps, Ui& ui) {
 void useSuggestedWeights(ProgramState& ps, Ui& ui) {
     const std::string old = ps.texts.wghtText;
     if (old == ps.suggestedWghtText) return;
-    StructureSnapshot before = takeSnapshot(ps);
-    ps.texts.wghtText = ps.suggestedWghtText;
-    recordChange(ps, std::move(before), "suggested weights");
+    const auto adopt = [&ps](std::string&) {
+        ps.texts.wghtText = ps.suggestedWghtText;
+        return EditOutcome::Changed;
+    };
+    applyEdit(ps, ui, "suggested weights", adopt, kRecordOnly);
     setPenColour(ui, 0);
     drawText(ui, kTextX, textY(kWght), blocks(old.size()));
     setPenColour(ui, 7);
@@ -193,7 +202,7 @@ void useSuggestedWeights(ProgramState& ps, Ui& ui) {
 }
 
 // Beside its button, the suggested weights as an instruction, in the colour of the texts.
-void drawSuggestedWeights(const ProgramState& ps, Ui& ui) {
+void drawSuggestedWeights(const Structure& ps, Ui& ui) {
     setPenColour(ui, 7);
     drawText(ui, kSuggestedX, kSuggestedY,
              ("WGHT " + ps.suggestedWghtText).substr(0, kSuggestedWidth));
@@ -202,10 +211,13 @@ void drawSuggestedWeights(const ProgramState& ps, Ui& ui) {
 void sortCommand(ProgramState& ps, Ui& ui) {
     setPenColour(ui, 4);
     drawText(ui, kSortMessageX, kSortMessageY, kSortMessage);
-    StructureSnapshot before = takeSnapshot(ps);
-    sortAtoms(ps);
-    recordChange(ps, std::move(before), "sort");
-    showListingError(ui, ps);
+    // the sort rebuilds the bonds itself
+    const auto sort = [&ps, &ui](std::string&) {
+        sortAtoms(ps);
+        showListingError(ui, ps);
+        return EditOutcome::Changed;
+    };
+    applyEdit(ps, ui, "sort", sort, kRecordOnly);
     setPenColour(ui, 0);
     drawText(ui, kSortMessageX, kSortMessageY, blocks(20));
     setPenColour(ui, 7);
@@ -228,30 +240,41 @@ std::string leastSquaresCaption(const ParameterTexts& texts) {
 namespace {
 
 // Erases the previous message lines and writes the new ones, right of the button: the file
-// written or the error, then what the user must know about it (duplicate labels, kept order).
-void showWriteResult(Ui& ui, const std::string& message, const std::vector<std::string>& warnings) {
+// written (in the success colour) or the error (in red), over as many lines as it needs, then
+// what the user must know about it (duplicate labels, kept order).
+void showWriteResult(Ui& ui, bool written, const std::string& message,
+                     const std::vector<std::string>& warnings) {
     constexpr int kLines = 4;
+    constexpr size_t kWidth = 46;
+    constexpr int kSuccessColour = 10, kFailureColour = 4;
     setTextLayout(ui, 0, 0, 1);
     setPenColour(ui, 0);
-    for (int n = 0; n < kLines; ++n) drawText(ui, 250, 435 - 25 * n, std::string(46, kSolidBlock));
-    setPenColour(ui, 4);
-    drawText(ui, 250, 435, message.substr(0, 46));
-    for (size_t n = 0; n < warnings.size() && n + 1 < kLines; ++n) {
-        std::string line = warnings[n];
-        if (n + 2 == kLines && warnings.size() > n + 1)
-            line += " (+" + std::to_string(warnings.size() - n - 1) + " more)";
-        drawText(ui, 250, 435 - 25 * static_cast<int>(n + 1), line.substr(0, 46));
+    for (int n = 0; n < kLines; ++n)
+        drawText(ui, 250, 435 - 25 * n, std::string(kWidth, kSolidBlock));
+    // the message keeps a line for the first warning when there is one
+    const size_t messageRoom = warnings.empty() ? kLines : kLines - 1;
+    const std::vector<std::string> lines = messageLines(message, "", kWidth, messageRoom);
+    setPenColour(ui, written ? kSuccessColour : kFailureColour);
+    int line = 0;
+    for (const std::string& text : lines) drawText(ui, 250, 435 - 25 * line++, text);
+    setPenColour(ui, kFailureColour);
+    for (size_t n = 0; n < warnings.size() && line < kLines; ++n, ++line) {
+        std::string text = warnings[n];
+        if (line + 1 == kLines && warnings.size() > n + 1)
+            text += " (+" + std::to_string(warnings.size() - n - 1) + " more)";
+        drawText(ui, 250, 435 - 25 * line, text.substr(0, kWidth));
     }
     setPenColour(ui, 7);
 }
 
 }  // namespace
 
-void writeInsCommand(ProgramState& ps, Ui& ui) {
+void writeInsCommand(Structure& ps, Ui& ui) {
     std::string message;
     std::vector<std::string> warnings;
-    if (!writeInsFile(ps, message, warnings).empty()) markSaved(ps);
-    showWriteResult(ui, message, warnings);
+    const bool written = !writeInsFile(ps, message, warnings).empty();
+    if (written) markSaved(ps);
+    showWriteResult(ui, written, message, warnings);
 }
 
 void parameterScreen(ProgramState& ps, Ui& ui) {
@@ -280,8 +303,10 @@ void parameterScreen(ProgramState& ps, Ui& ui) {
     }
     menu.rows.push_back({kActa, "ACTA", rowRect(kActa), kMenuText, 0, act(toggleActa)});
     menu.rows.push_back({kSort, "Sort atom list", {10, 460, 240, 490}, 3, 0, act(sortCommand)});
-    menu.rows.push_back(
-        {kWriteIns, "Write .INS file", {10, 420, 240, 450}, 3, 0, act(writeInsCommand)});
+    menu.rows.push_back({kWriteIns, "Write .INS file", {10, 420, 240, 450}, 3, 0, [&ps, &ui] {
+                             writeInsCommand(ps, ui);
+                             return MenuStep::Stay;
+                         }});
     // a results file suggests weights after END: both are shown, the button adopts these
     const bool suggested = !ps.suggestedWghtText.empty();
     if (suggested)

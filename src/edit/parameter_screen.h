@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 #include "ui/ui.h"
 
 void parameterScreen(ProgramState& ps, Ui& ui);
@@ -15,4 +15,4 @@ std::string* leastSquaresText(ParameterTexts& texts);
 std::string leastSquaresCaption(const ParameterTexts& texts);
 
 // Writes the next instruction file beside the structure file and shows what happened.
-void writeInsCommand(ProgramState& ps, Ui& ui);
+void writeInsCommand(Structure& ps, Ui& ui);

@@ -14,18 +14,18 @@ namespace {
 
 struct Option {
     int button;
-    bool ProgramState::*flag;
+    bool ViewState::*flag;
     const char* what;  // the caption after "Hide " or "Show "
 };
 
 constexpr Option kOptions[] = {
-    {3, &ProgramState::showQ, "\"Q\" atoms"},         {4, &ProgramState::showH, "Hydrogens"},
-    {5, &ProgramState::showLabels, "Labels"},         {6, &ProgramState::showCell, "Cell"},
-    {7, &ProgramState::showEllipsoids, "Ellipsoids"},
+    {3, &ViewState::showQ, "\"Q\" atoms"},         {4, &ViewState::showH, "Hydrogens"},
+    {5, &ViewState::showLabels, "Labels"},         {6, &ViewState::showCell, "Cell"},
+    {7, &ViewState::showEllipsoids, "Ellipsoids"},
 };
 
-std::string optionCaption(const ProgramState& ps, const Option& option) {
-    return padded((ps.*option.flag ? "Hide " : "Show ") + std::string(option.what));
+std::string optionCaption(const ViewState& view, const Option& option) {
+    return padded((view.*option.flag ? "Hide " : "Show ") + std::string(option.what));
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ void showHideMenu(ProgramState& ps, Ui& ui) {
             showMenuRow(ui, row);
             clearStructureArea(ui);
             drawStructure(ps, ui, ps.drawColour);
-            if (option.flag == &ProgramState::showEllipsoids) showEllipsoidStatus(ps, ui);
+            if (option.flag == &ViewState::showEllipsoids) showEllipsoidStatus(ps, ps, ui);
             return MenuStep::Stay;
         };
     }

@@ -3,7 +3,7 @@
 // leaves for the user.
 #pragma once
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 #include "ui/ui.h"
 
 // Writes xxx.dat when the structure was rebuilt since the last write and a path is set. A

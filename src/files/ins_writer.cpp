@@ -715,7 +715,7 @@ private:
         // outside residues, where the names of residue 0 need no suffix (SHELXL manual, RESI)
         while (anchor > 0 && residueAt[anchor - 1] != kNoResidue) --anchor;
         std::vector<std::string> added;
-        for (const std::string& line : ps.source.addedInstructions)
+        for (const std::string& line : ps.addedInstructions)
             if (present.insert(normalisedInstruction(line)).second) added.push_back(line);
         if (!added.empty()) insert(anchor, kAdded, std::move(added));
     }

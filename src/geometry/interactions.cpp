@@ -772,7 +772,7 @@ int addPartnerImages(Structure& ps, const std::vector<ShortContact>& contacts) {
 
 size_t queueHtabLines(Structure& ps) {
     std::vector<std::string> existing = fileHtabLines(ps.source);
-    std::vector<std::string>& queued = ps.source.addedInstructions;
+    std::vector<std::string>& queued = ps.addedInstructions;
     existing.insert(existing.end(), queued.begin(), queued.end());
     for (std::string& line :
          htabLines(ps.symOps, findHydrogenBonds(ps, ps.interactionLimits), existing))

@@ -715,7 +715,6 @@ struct ElementCache {
     const ElementTable& table;
     struct Entry {
         std::string symbol;
-        uint8_t colour;
         float radius;
     };
     std::vector<Entry> entries;
@@ -724,7 +723,7 @@ struct ElementCache {
     const Entry& lookUp(const std::string& symbol) {
         for (const Entry& entry : entries)
             if (entry.symbol == symbol) return entry;
-        Entry entry{symbol, elementColour(table, symbol), elementRadius(table, symbol)};
+        Entry entry{symbol, elementRadius(table, symbol)};
         if (entries.size() == kMaxEntries) entries.pop_back();
         entries.push_back(std::move(entry));
         return entries.back();
@@ -799,7 +798,6 @@ void rebuildConnectivity(Structure& ps) {
     ElementCache elements{ps.elements, {}};
     for (Atom& atom : ps.atoms) {
         const ElementCache::Entry& entry = elements.lookUp(atom.element);
-        atom.colour = entry.colour;
         atom.covalentRadius = entry.radius;
         atom.bonded = 0;
         atom.nonPeakBonds = 0;

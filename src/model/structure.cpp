@@ -111,7 +111,9 @@ void releaseBonds(Structure& ps) {
 void releaseAtoms(Structure& ps) {
     ps.atoms.clear();
     ps.atomCount = 0;
+    // what names or points at the atoms goes with them
     ps.interactionLines.clear();
+    ps.addedInstructions.clear();
 }
 
 void releaseSymOps(Structure& ps) {

@@ -1,5 +1,5 @@
-// The one structure in memory and the program state around it: atoms, cell, symmetry
-// operators, SFAC table, kept instruction texts, view and shell settings.
+// The one structure in memory: atoms, cell, symmetry operators, SFAC table, kept instruction
+// texts and the model's settings.
 #pragma once
 
 #include <array>
@@ -12,12 +12,12 @@
 
 #include "model/element_table.h"
 #include "model/undo.h"
+#include "model/undoable_fields.h"
 
 constexpr size_t kSymbolCapacity = 2;
 constexpr size_t kLabelCapacity = 4;
 constexpr size_t kParameterCapacity = 76;
 constexpr size_t kStatusCapacity = 20;
-constexpr int kSfacSlots = 11;  // slots 0..10; slot 0 is the Q peak
 
 // One atom, Q peak, centroid pseudo-atom or cell corner.
 struct Atom {
@@ -31,7 +31,6 @@ struct Atom {
     int16_t ridingAfix = 0;  // AFIX under which hydrogens riding on this atom were read
     int16_t hfixCode = 0;    // requested hydrogen-fixing code, 0 when none
     int16_t part = 0;        // disorder PART the atom was read in, 0 outside any
-    int32_t viewX = 0, viewY = 0, stereoX = 0, stereoY = 0;  // projected pixels
     uint8_t bonded = 0;
     int16_t residue = 0;      // RESI number the atom was read in, 0 outside residues
     std::string element;      // "C ", "CL", "Q ", "CC"
@@ -45,7 +44,6 @@ struct Atom {
     char centroidMark = ' ';  // 'C' while chosen for a centroid
     uint16_t nonPeakBonds = 0;
     float covalentRadius = 0;
-    uint8_t colour = 0;
     int32_t fragment = 0;
     // Index of the source line the atom was read from (StructureSource), -1 for atoms the
     // program made. Moves with the record's contents when atoms are sorted.
@@ -84,22 +82,6 @@ struct SymOp {
 };
 using SymOpList = std::vector<SymOp>;  // the identity first
 
-using SfacEntry = ElementInfo;
-using SfacTable = std::array<SfacEntry, kSfacSlots>;
-
-// The fourteen instruction texts kept from the file; the reader marks an absent one "-".
-struct ParameterTexts {
-    std::string tempText, cellText, zerrText, lsText, cglsText, fmapText, planText, hklfText,
-        gridText, extiText, wghtText, swatText, fvarText, titlText;
-};
-struct ParameterTextField {
-    const char* name;     // "titlText"
-    const char* keyword;  // "TITL"
-    std::string ParameterTexts::*text;
-};
-// In the order of the parameter screen.
-extern const std::array<ParameterTextField, 14> kParameterTextFields;
-
 // An error the user's file caused: shown as ERROR #number, listed by the report.
 struct ReaderError {
     int number = 0;
@@ -131,9 +113,6 @@ struct StructureSource {
     std::shared_ptr<const std::string> bytes;
     std::vector<SourceLine> lines;
     std::string trailer;  // bytes after a ^Z that ended the file
-    // Instruction lines the next written .ins adds after the file's own (EQIV, HTAB); a new
-    // read empties them with the rest.
-    std::vector<std::string> addedInstructions;
 };
 
 // What the file says of bonds beyond their lengths (SHELXL manual, RESI, PART, BIND, FREE).
@@ -184,20 +163,16 @@ struct InteractionLimits {
 constexpr Matrix3 kIdentityMatrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 
 // The crystal structure and what is derived from it: what the readers fill, the writers
-// write, connectivity and geometry work on, and an undo level restores.
-struct Structure {
+// write, connectivity and geometry work on. What an edit may change, besides the atoms, lies in
+// UndoableFields, which an undo level restores whole; a field an edit changes belongs there.
+struct Structure : UndoableFields {
     AtomList atoms;
     int32_t atomCount = 0;  // recounted by centreStructure
+    // the file's crystal data, which no edit changes
     UnitCell cell;
     std::array<Atom, 8> cellCorners;
     SymOpList symOps;
-    SfacTable sfacTable;
-    int16_t sfacCount = 0;
-    ElementTable elements;
-    ParameterTexts texts;
     int16_t lattType = 1;
-    bool actaFlag = false;
-    std::array<double, 3> structureCentre{};
     StructureSource source;                 // the file's lines as read
     std::string suggestedWghtText;          // the WGHT after END of a results file, "" when none
     std::vector<ReaderError> readerErrors;  // of the last read, in the order found
@@ -208,66 +183,18 @@ struct Structure {
     CifBlockChoice cifBlock;
     BondInstructions bondInstructions;  // as read; no edit changes them
 
-    // model settings
-    float bondTolerance = 1.1f;
-    uint8_t centroidCounter = 0;  // centroids made so far, for their labels
-
     // results of the last rebuildConnectivity
     uint64_t connectivityRebuilds = 0;  // how many rebuilds there have been
     std::string neighbourLimitMessage;  // empty when no atom was over the bond limit
 
-    // growing
+    // growing: the range and, for one fragment growth, its origin and whether it was stopped
     int16_t growRange = 1;
     GrowOrigin growOrigin;
     bool growAbort = false;
 
-    // interactions
+    // settings of the interactions search, no part of the model
     InteractionLimits interactionLimits;
-    // Drawn dashed from H to A (or between a contact's pair) until the grown atoms go; part of
-    // the structure for undo, emptied with the atoms.
-    std::vector<InteractionLine> interactionLines;
 };
-
-// How the structure is looked at: orientation, scale, place and what is drawn.
-struct ViewState {
-    Matrix3 viewMatrix = kIdentityMatrix;
-    std::array<std::array<double, 3>, 2> stereoMatrix{};
-    double stepAngleX = 0, stepAngleY = 0, stepAngleZ = 0;
-    uint8_t pendingAxis = 0;
-    double rotationStep = 5.0;
-    int32_t offsetX = 0, offsetY = 0;
-    uint8_t scale = 28;
-    uint8_t drawColour = 7;
-    bool stereo = false;
-    bool showQ = true, showH = true, showLabels = false, showCell = false;
-    bool showEllipsoids = false;
-    double ellipsoidProbability = 50;  // per cent, for the ellipsoids and the report
-    bool labelEditHighlight = false, hfixHighlight = false, anisoHighlight = false;
-    double figureWidthMm = 160;  // width of the exported vector figures
-    bool centroidSelectMode = false;
-};
-
-// The program around them: directories, dialog positions, menu flags and side files.
-struct ShellState {
-    bool quitRequested = false;
-    std::string startDirectory;
-    std::string programDirectory;  // where the program file lies, with a trailing "/"
-    std::string dialogDirectory;
-    int32_t directoryListTop = 1, fileListTop = 1;  // 32-bit: lists past 32 767 files
-    int64_t initialFreeMemory = 0;
-    bool mainMenuShown = false;
-    // Where the shell writes xxx.dat after each rebuild, and how: the file layer's
-    // replaceFile (a temporary name, then a rename). Either empty writes nothing.
-    std::string fragmentListingPath;
-    bool (*writeSideFile)(const std::string& path, std::string_view text,
-                          std::string& reason) = nullptr;
-    uint64_t listedRebuild = 0;          // the rebuild xxx.dat was last written for
-    bool fragmentListingFailed = false;  // reported once
-    std::string fragmentListingError;    // the message, until someone shows it
-    bool neighbourLimitShown = false;    // said once after a load, not after every edit
-};
-
-struct ProgramState : Structure, ViewState, ShellState {};
 
 // Store the cell, derive its terms, set and orthogonalise the eight corners.
 void setCell(Structure& ps, double wavelength, double a, double b, double c, double alpha,
@@ -280,5 +207,6 @@ void centreStructure(Structure& ps);
 // A new atom at the end of the list.
 Atom& appendAtom(Structure& ps);
 void releaseBonds(Structure& ps);
+// No atoms, and none of the interaction lines and queued instructions that name them.
 void releaseAtoms(Structure& ps);
 void releaseSymOps(Structure& ps);

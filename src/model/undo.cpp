@@ -75,10 +75,28 @@ void unpack(const PackedAtom& p, Atom& a) {
     a.centroidMark = p.centroidMark;
 }
 
-size_t textBytes(const std::vector<std::string>& texts) {
-    size_t bytes = 0;
-    for (const std::string& text : texts) bytes += sizeof text + text.capacity();
-    return bytes;
+// The structure as a level keeps it.
+StructureSnapshot snapshotOf(const Structure& ps) {
+    StructureSnapshot s;
+    s.atoms.reserve(ps.atoms.size());
+    for (const Atom& atom : ps.atoms) s.atoms.push_back(pack(atom));
+    s.fields = ps;
+    return s;
+}
+
+// Whether the structure is the one the snapshot keeps, without packing it anew.
+bool sameAs(const StructureSnapshot& s, const Structure& ps) {
+    if (s.atoms.size() != ps.atoms.size() || s.fields != static_cast<const UndoableFields&>(ps))
+        return false;
+    auto packedAtom = s.atoms.begin();
+    for (const Atom& atom : ps.atoms)
+        if (!(*packedAtom++ == pack(atom))) return false;
+    return true;
+}
+
+template <class T>
+size_t heldBytes(const std::vector<T>& items) {
+    return items.capacity() * sizeof(T);
 }
 
 // Oldest levels go first while the history is over budget; the newest always stays.
@@ -105,7 +123,7 @@ bool step(Structure& ps, std::deque<UndoLevel>& from, std::deque<UndoLevel>& to,
     UndoLevel level = std::move(from.back());
     from.pop_back();
     h.bytes -= level.snapshot.bytes();
-    StructureSnapshot now = takeSnapshot(ps);
+    StructureSnapshot now = snapshotOf(ps);
     restoreSnapshot(ps, level.snapshot);
     h.version = back ? level.versionBefore : level.versionAfter;
     message = (back ? "Undone: " : "Redone: ") + level.what;
@@ -119,43 +137,24 @@ bool step(Structure& ps, std::deque<UndoLevel>& from, std::deque<UndoLevel>& to,
 }  // namespace
 
 size_t StructureSnapshot::bytes() const {
-    return sizeof *this + atoms.capacity() * sizeof(PackedAtom) +
-           (sfacTable.capacity() + elements.capacity()) * sizeof(ElementInfo) + textBytes(texts) +
-           interactionLines.capacity() * sizeof(InteractionLine);
+    size_t bytes = sizeof *this + heldBytes(atoms) + heldBytes(fields.addedInstructions) +
+                   heldBytes(fields.interactionLines);
+    for (const ParameterTextField& field : kParameterTextFields)
+        bytes += (fields.texts.*field.text).capacity();
+    for (const std::string& line : fields.addedInstructions) bytes += line.capacity();
+    return bytes;
 }
 
 StructureSnapshot takeSnapshot(const Structure& ps) {
-    StructureSnapshot s;
-    s.atoms.reserve(ps.atoms.size());
-    for (const Atom& atom : ps.atoms) s.atoms.push_back(pack(atom));
-    s.sfacTable.assign(ps.sfacTable.begin(), ps.sfacTable.end());
-    s.elements.assign(ps.elements.begin(), ps.elements.end());
-    for (const ParameterTextField& field : kParameterTextFields)
-        s.texts.push_back(ps.texts.*field.text);
-    s.structureCentre = ps.structureCentre;
-    s.bondTolerance = ps.bondTolerance;
-    s.sfacCount = ps.sfacCount;
-    s.centroidCounter = ps.centroidCounter;
-    s.actaFlag = ps.actaFlag;
-    s.interactionLines = ps.interactionLines;
-    return s;
+    return snapshotOf(ps);
 }
 
 void restoreSnapshot(Structure& ps, const StructureSnapshot& s) {
     releaseBonds(ps);
     releaseAtoms(ps);
     for (const PackedAtom& packedAtom : s.atoms) unpack(packedAtom, appendAtom(ps));
-    std::copy(s.sfacTable.begin(), s.sfacTable.end(), ps.sfacTable.begin());
-    std::copy(s.elements.begin(), s.elements.end(), ps.elements.begin());
-    for (size_t n = 0; n < kParameterTextFields.size() && n < s.texts.size(); ++n)
-        ps.texts.*kParameterTextFields[n].text = s.texts[n];
-    ps.bondTolerance = s.bondTolerance;
-    ps.sfacCount = s.sfacCount;
-    ps.centroidCounter = s.centroidCounter;
-    ps.actaFlag = s.actaFlag;
-    ps.interactionLines = s.interactionLines;
+    static_cast<UndoableFields&>(ps) = s.fields;
     // positions about the centre the structure had, which a removal may have moved
-    ps.structureCentre = s.structureCentre;
     auto place = [&](Atom& atom) {
         orthogonalise(ps.cell, atom);
         atom.orthX = toSingle(atom.orthX - ps.structureCentre[0]);
@@ -168,7 +167,7 @@ void restoreSnapshot(Structure& ps, const StructureSnapshot& s) {
 }
 
 bool recordChange(Structure& ps, StructureSnapshot before, std::string what) {
-    if (before == takeSnapshot(ps)) return false;
+    if (sameAs(before, ps)) return false;
     UndoHistory& h = ps.history;
     dropRedo(h);
     UndoLevel level;

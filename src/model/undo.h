@@ -1,9 +1,9 @@
 // Undo and redo of changes to the structure, and whether it has changes not yet written.
 //
-// A level keeps the structure as it was before one user action in a compact form: the atoms
-// without their bonds, projections and derived values (rebuilt on restore), the SFAC and
-// element tables, the instruction texts and the settings that change the model. The view is
-// no part of it. Levels are kept while they fit a memory budget, the newest first.
+// A level keeps the structure as it was before one user action: the atoms in a compact form,
+// without their bonds, projections and derived values (rebuilt on restore), and the
+// UndoableFields whole. The view is no part of it. Levels are kept while they fit a memory
+// budget, the newest first.
 #pragma once
 
 #include <array>
@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "model/element_table.h"
-#include "model/interaction_line.h"
+#include "model/undoable_fields.h"
 
 struct Structure;
 
@@ -31,15 +30,7 @@ struct PackedAtom {
 
 struct StructureSnapshot {
     std::vector<PackedAtom> atoms;
-    std::vector<ElementInfo> sfacTable;  // slots 0..10
-    std::vector<ElementInfo> elements;
-    std::vector<std::string> texts;  // the fourteen, in the screen's order
-    std::array<double, 3> structureCentre{};
-    float bondTolerance = 0;
-    int16_t sfacCount = 0;
-    uint8_t centroidCounter = 0;
-    bool actaFlag = false;
-    std::vector<InteractionLine> interactionLines;  // shown with the images they point to
+    UndoableFields fields;
     bool operator==(const StructureSnapshot&) const = default;
     size_t bytes() const;
 };
@@ -62,6 +53,7 @@ struct UndoHistory {
     size_t budget = kUndoMemoryBudget;
 };
 
+// The structure before a change; an editing command takes it through applyEdit.
 StructureSnapshot takeSnapshot(const Structure& ps);
 // The structure as the snapshot has it, bonds and fragments rebuilt.
 void restoreSnapshot(Structure& ps, const StructureSnapshot& snapshot);

@@ -18,22 +18,26 @@ constexpr int kStructureWidth = 750;  // world x of the structure area's right e
 
 // The view pixel under a world point: the view square is the adapter's own pixel grid (480
 // rows on VGA, 350 on EGA, 348 on the mono screen).
-Atom* nearestAtom(ProgramState& ps, const Ui& ui, int x, int y) {
+Atom* nearestAtom(const ShownStructure& shown, const Ui& ui, int x, int y) {
     const double extentX = worldToColumn(ui, kStructureWidth);
     const double extentY = worldToRow(ui, 0);
     const int32_t px = roundToInt(x / static_cast<double>(kStructureWidth) * extentX);
     const int32_t py = roundToInt(extentY - y / 1000.0 * extentY);
     Atom* picked = nullptr;
     double best = kStartDistance;
-    for (Atom& atom : ps.atoms) {
-        const double dx = static_cast<double>(px) - atom.viewX;
-        const double dy = static_cast<double>(py) - atom.viewY;
+    const std::vector<ProjectedAtom>& places = shown.picture.atoms;
+    auto at = places.begin();
+    for (Atom& atom : shown.structure.atoms) {
+        if (at == places.end()) break;  // made since the last picture
+        const double dx = static_cast<double>(px) - at->viewX;
+        const double dy = static_cast<double>(py) - at->viewY;
+        ++at;
         const double d = std::sqrt(dx * dx + dy * dy);
         if (d < best) {
             // The best distance moves on before the eligibility test: a nearer grown atom
             // shadows later, farther ones while names are edited, but keeps an earlier pick.
             best = d;
-            if (best < kPickRadius && (!ps.labelEditHighlight || atom.grownMark != 'S'))
+            if (best < kPickRadius && (!shown.view.labelEditHighlight || atom.grownMark != 'S'))
                 picked = &atom;
         }
     }
@@ -42,7 +46,7 @@ Atom* nearestAtom(ProgramState& ps, const Ui& ui, int x, int y) {
 
 }  // namespace
 
-bool pickAtom(ProgramState& ps, Ui& ui, Atom*& atom) {
+bool pickAtom(const ShownStructure& shown, Ui& ui, Atom*& atom) {
     atom = nullptr;
     confineMouse(ui, 0, 0, 750, 1000);
     setMouseCursor(ui, PickCursor);
@@ -56,9 +60,9 @@ bool pickAtom(ProgramState& ps, Ui& ui, Atom*& atom) {
     const bool cancelled = key == kEscape || quitRequested(*ui.dev);
     if (!cancelled) {
         if (isViewKey(key))
-            handleViewKey(ps, ui, key);
+            handleViewKey(shown, ui, key);
         else
-            atom = nearestAtom(ps, ui, x, y);
+            atom = nearestAtom(shown, ui, x, y);
     }
 
     confineMouse(ui, 0, 0, 1000, 1000);

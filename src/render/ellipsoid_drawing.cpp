@@ -4,9 +4,10 @@
 #include <array>
 #include <cmath>
 
-#include "geometry/adp.h"
 #include "base/text_format.h"
+#include "geometry/adp.h"
 #include "platform/gfx.h"
+#include "render/projection.h"
 #include "ui/graphics_layer.h"
 
 namespace {
@@ -21,9 +22,9 @@ double dot(const Vec& a, const Vec& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-bool getsEllipsoid(const ProgramState& ps, const Atom& atom) {
+bool getsEllipsoid(const ViewState& view, const Atom& atom) {
     if (isPeak(atom) || isCentroid(atom) || atom.deleteMark == 'D') return false;
-    return ps.showH || atom.element != "H ";
+    return view.showH || atom.element != "H ";
 }
 
 // One image: the centre pixel and the screen rows of the view that projects it.
@@ -104,41 +105,48 @@ EllipsoidOutline ellipsoidOutline(const Atom& atom, const AtomAdp& adp, const Ve
     return shape;
 }
 
-void forEachEllipsoid(const ProgramState& ps,
-                      const std::function<void(const Atom&, const AtomAdp&)>& visit) {
-    AdpWalk adps(ps.cell, ellipsoidScale(ps.ellipsoidProbability));
-    for (const Atom& atom : ps.atoms) {
+void forEachEllipsoid(const Structure& s, const ViewState& view,
+                      const std::function<void(size_t place, const Atom&, const AtomAdp&)>& visit) {
+    // The radius that holds the atom with the chosen probability is the r.m.s. displacement
+    // times the square root of the chi-square quantile with three degrees of freedom
+    // (Burnett & Johnson 1996, ORTEP-III, ORNL-6895: 1.5382 at 50 %).
+    AdpWalk adps(s.cell, ellipsoidScale(view.ellipsoidProbability));
+    size_t place = 0;
+    for (const Atom& atom : s.atoms) {
         const AtomAdp adp = adps.next(atom);
-        if (getsEllipsoid(ps, atom)) visit(atom, adp);
+        if (getsEllipsoid(view, atom)) visit(place, atom, adp);
+        ++place;
     }
 }
 
-void drawEllipsoids(const ProgramState& ps, Ui& ui, bool drawing) {
-    if (!ps.showEllipsoids) return;
+void drawEllipsoids(const Structure& s, const ViewState& view, const ProjectedAtoms& picture,
+                    Ui& ui, bool drawing) {
+    if (!view.showEllipsoids) return;
     if (!drawing) setPenColour(ui, 0);
-    forEachEllipsoid(ps, [&](const Atom& atom, const AtomAdp& adp) {
-        const Image left{atom.viewX, atom.viewY, ps.viewMatrix[0], ps.viewMatrix[1],
-                         static_cast<double>(ps.scale)};
+    const std::array<Vec, 2> stereo = stereoRows(view);
+    forEachEllipsoid(s, view, [&](size_t place, const Atom& atom, const AtomAdp& adp) {
+        const ProjectedAtom& at = picture.atoms[place];
+        const Image left{at.viewX, at.viewY, view.viewMatrix[0], view.viewMatrix[1],
+                         static_cast<double>(view.scale)};
         auto pen = [&](int colour) {
             if (drawing) setPenColour(ui, adp.npd ? kNpdColour : colour);
         };
-        if (!ps.stereo) {
-            pen(atom.colour);
+        if (!view.stereo) {
+            pen(at.colour);
             drawImage(ui, atom, adp, left);
             return;
         }
         pen(kLeftColour);
         drawImage(ui, atom, adp, left);
         pen(kRightColour);
-        drawImage(ui, atom, adp,
-                  {atom.stereoX, atom.viewY, ps.stereoMatrix[0], ps.viewMatrix[1], left.scale});
+        drawImage(ui, atom, adp, {at.stereoX, at.viewY, stereo[0], view.viewMatrix[1], left.scale});
     });
 }
 
-std::string npdText(const ProgramState& ps) {
+std::string npdText(const Structure& s) {
     std::string text;
-    AdpWalk adps(ps.cell, 1.0);
-    for (const Atom& atom : ps.atoms) {
+    AdpWalk adps(s.cell, 1.0);
+    for (const Atom& atom : s.atoms) {
         const AtomAdp adp = adps.next(atom);
         if (adp.npd && !isPeak(atom) && !isCentroid(atom) && atom.grownMark != 'S')
             text += (text.empty() ? "NPD: " : " ") + atom.label;

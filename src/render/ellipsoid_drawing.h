@@ -9,6 +9,8 @@
 
 #include "geometry/adp.h"
 #include "model/structure.h"
+#include "render/projected_atoms.h"
+#include "render/view_state.h"
 #include "ui/ui.h"
 
 constexpr int kEllipseSegments = 24;
@@ -33,18 +35,19 @@ EllipsoidOutline ellipsoidOutline(const Atom& atom, const AtomAdp& adp,
                                   const std::array<double, 3>& row0,
                                   const std::array<double, 3>& row1, double scale);
 
-// Calls visit(atom, adp) for every atom that gets an ellipsoid (as drawEllipsoids draws
-// them, whether or not they are shown), in list order.
-void forEachEllipsoid(const ProgramState& ps,
-                      const std::function<void(const Atom&, const AtomAdp&)>& visit);
+// Calls visit(place, atom, adp) for every atom that gets an ellipsoid (as drawEllipsoids draws
+// them, whether or not they are shown), in list order; place is the atom's in the list.
+void forEachEllipsoid(const Structure& s, const ViewState& view,
+                      const std::function<void(size_t place, const Atom&, const AtomAdp&)>& visit);
 
 // Draws the ellipsoids of the visible atoms (not peaks, centroids or atoms marked for
-// deletion) at ps.ellipsoidProbability while showEllipsoids is on, from the view pixels of
-// the last projection; `drawing` false draws the same pixels in colour 0. Mono takes each
-// atom's colour, stereo cyan for the left image and red for the right in the write mode
-// the stereo pair is drawn in.
-void drawEllipsoids(const ProgramState& ps, Ui& ui, bool drawing);
+// deletion) at view.ellipsoidProbability while showEllipsoids is on, from the view pixels of
+// the picture; `drawing` false draws the same pixels in colour 0. Mono takes each atom's
+// colour, stereo cyan for the left image and red for the right in the write mode the stereo
+// pair is drawn in.
+void drawEllipsoids(const Structure& s, const ViewState& view, const ProjectedAtoms& picture,
+                    Ui& ui, bool drawing);
 
 // "NPD: C5 C7" naming the atoms (neither peaks nor grown) whose U is not positive
 // definite, or "" when there is none.
-std::string npdText(const ProgramState& ps);
+std::string npdText(const Structure& s);

@@ -42,38 +42,43 @@ constexpr std::array<Rgb, 16> kPrintPalette{{{0, 0, 0},
                                              {160, 125, 0},
                                              {0, 0, 0}}};
 
-FigurePoint viewPoint(const Atom& atom) {
+FigurePoint viewPoint(const ProjectedAtom& atom) {
     return {static_cast<double>(atom.viewX), static_cast<double>(atom.viewY)};
 }
 
-void addBonds(const ProgramState& ps, FigureScene& scene) {
-    for (const Atom& a : ps.atoms) {
-        if (!PictureRules::atomShown(ps, a)) continue;
-        if (PictureRules::marker(ps, a)) scene.markers.push_back(viewPoint(a));
+void addBonds(const Structure& s, const ViewState& view, const ProjectedAtoms& picture,
+              FigureScene& scene) {
+    AtomImages partners(s, view);
+    size_t place = 0;
+    for (const Atom& a : s.atoms) {
+        const ProjectedAtom& pa = picture.atoms[place++];
+        if (!PictureRules::atomShown(view, a)) continue;
+        if (PictureRules::marker(view, a)) scene.markers.push_back(viewPoint(pa));
         for (const Atom* partner : a.bondList) {
             const Atom& b = *partner;
-            if (!PictureRules::bondDrawn(ps, a, b)) continue;
+            if (!PictureRules::bondDrawn(view, a, b)) continue;
+            const ProjectedAtom pb = partners.of(b);
             const double f = PictureRules::splitFraction(a, b);
-            FigurePoint pa = viewPoint(a), pb = viewPoint(b);
-            FigurePoint middle{pa.x + (pb.x - pa.x) * f, pa.y + (pb.y - pa.y) * f};
-            scene.bonds.push_back({pa, middle, PictureRules::atomColour(ps, a)});
-            scene.bonds.push_back({middle, pb, PictureRules::atomColour(ps, b)});
+            FigurePoint from = viewPoint(pa), to = viewPoint(pb);
+            FigurePoint middle{from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f};
+            scene.bonds.push_back({from, middle, PictureRules::atomColour(view, a, pa.colour)});
+            scene.bonds.push_back({middle, to, PictureRules::atomColour(view, b, pb.colour)});
         }
     }
 }
 
 // The shown hydrogen bonds and contacts, dashed as on the screen.
-void addInteractions(const ProgramState& ps, FigureScene& scene) {
-    for (const InteractionSegment& s : interactionSegments(ps))
-        scene.curves.push_back({{{static_cast<double>(s.x1), static_cast<double>(s.y1)},
-                                 {static_cast<double>(s.x2), static_cast<double>(s.y2)}},
+void addInteractions(const Structure& s, const ViewState& view, FigureScene& scene) {
+    for (const InteractionSegment& line : interactionSegments(s, view))
+        scene.curves.push_back({{{static_cast<double>(line.x1), static_cast<double>(line.y1)},
+                                 {static_cast<double>(line.x2), static_cast<double>(line.y2)}},
                                 kInteractionColour,
                                 false,
                                 true});
 }
 
-void addCell(const ProgramState& ps, FigureScene& scene) {
-    const auto& corners = ps.cellCorners;
+void addCell(const ProjectedAtoms& picture, FigureScene& scene) {
+    const auto& corners = picture.corners;
     for (const auto& [from, to] : PictureRules::cellEdges())
         scene.cellEdges.push_back(
             {viewPoint(corners[from]), viewPoint(corners[to]), PictureRules::kCellColour});
@@ -83,11 +88,13 @@ void addCell(const ProgramState& ps, FigureScene& scene) {
 }
 
 // The mono outlines the screen shows, as curves through the same points before rounding.
-void addEllipsoids(const ProgramState& ps, FigureScene& scene) {
-    forEachEllipsoid(ps, [&](const Atom& atom, const AtomAdp& adp) {
-        const FigurePoint centre = viewPoint(atom);
+void addEllipsoids(const Structure& s, const ViewState& view, const ProjectedAtoms& picture,
+                   FigureScene& scene) {
+    forEachEllipsoid(s, view, [&](size_t place, const Atom& atom, const AtomAdp& adp) {
+        const ProjectedAtom& at = picture.atoms[place];
+        const FigurePoint centre = viewPoint(at);
         const EllipsoidOutline shape =
-            ellipsoidOutline(atom, adp, ps.viewMatrix[0], ps.viewMatrix[1], ps.scale);
+            ellipsoidOutline(atom, adp, view.viewMatrix[0], view.viewMatrix[1], view.scale);
         if (shape.npd) {
             constexpr double h = kNpdCrossHalf;
             scene.curves.push_back(
@@ -96,7 +103,7 @@ void addEllipsoids(const ProgramState& ps, FigureScene& scene) {
                 {{{centre.x - h, centre.y + h}, {centre.x + h, centre.y - h}}, kNpdColour});
         }
         for (int n = 0; n < shape.count; ++n) {
-            FigureCurve curve{{}, atom.colour, true};
+            FigureCurve curve{{}, at.colour, true};
             for (const PixelOffset& p : shape.ellipses[static_cast<size_t>(n)])
                 curve.points.push_back({centre.x + p.x, centre.y - p.y});
             scene.curves.push_back(std::move(curve));
@@ -239,20 +246,25 @@ extern "C" const char* __lsan_default_options() {
 }
 #endif
 
-FigureScene buildFigureScene(ProgramState& ps, double width, double height) {
+FigureScene buildFigureScene(const Structure& s, const ViewState& view, ProjectedAtoms& picture,
+                             double width, double height) {
     FigureScene scene;
     scene.width = width;
     scene.height = height;
-    projectStructure(ps);
-    addBonds(ps, scene);
-    addInteractions(ps, scene);
-    if (ps.showCell) addCell(ps, scene);
-    if (ps.showEllipsoids) addEllipsoids(ps, scene);
-    if (ps.showLabels)
-        for (const Atom& atom : ps.atoms)
-            if (PictureRules::atomShown(ps, atom))
+    projectStructure(s, view, picture);
+    addBonds(s, view, picture, scene);
+    addInteractions(s, view, scene);
+    if (view.showCell) addCell(picture, scene);
+    if (view.showEllipsoids) addEllipsoids(s, view, picture, scene);
+    if (view.showLabels) {
+        size_t place = 0;
+        for (const Atom& atom : s.atoms) {
+            const ProjectedAtom& at = picture.atoms[place++];
+            if (PictureRules::atomShown(view, atom))
                 scene.labels.push_back(
-                    {viewPoint(atom), atom.label, PictureRules::labelColour(ps, atom)});
+                    {viewPoint(at), atom.label, PictureRules::labelColour(view, atom, at.colour)});
+        }
+    }
     return scene;
 }
 

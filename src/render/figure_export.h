@@ -8,6 +8,8 @@
 
 #include "model/structure.h"
 #include "platform/framebuffer.h"
+#include "render/projected_atoms.h"
+#include "render/view_state.h"
 
 constexpr double kDefaultFigureWidthMm = 160;
 
@@ -42,9 +44,11 @@ struct FigureScene {
     std::vector<FigureCurve> curves;
 };
 
-// The mono picture drawStructure makes of ps (a stereo view is drawn as its left image) on a
-// structure area of width × height pixels. Projects the structure first, as drawing does.
-FigureScene buildFigureScene(ProgramState& ps, double width, double height);
+// The mono picture drawStructure makes of the structure under the view (a stereo view is
+// drawn as its left image) on a structure area of width × height pixels. Projects the
+// structure into `picture` first, as drawing does.
+FigureScene buildFigureScene(const Structure& s, const ViewState& view, ProjectedAtoms& picture,
+                             double width, double height);
 
 // The colour a screen colour prints in on white: yellow and the light colours darkened,
 // white as black.

@@ -14,43 +14,43 @@ constexpr int kRightColour = 4;
 constexpr LineStyle kInteractionStyle = LineStyle::Dotted;
 
 // The view pixels of a fractional point, as an atom there would have them.
-Atom projected(const ProgramState& ps, const std::array<float, 3>& frac) {
+ProjectedAtom projected(const Structure& s, const ViewState& view,
+                        const std::array<float, 3>& frac) {
     Atom point;
     point.x = frac[0];
     point.y = frac[1];
     point.z = frac[2];
-    toViewFrame(ps, point);
-    projectAtom(ps, point);
-    return point;
+    toViewFrame(s, point);
+    return projectPoint(view, point);
 }
 
 }  // namespace
 
-std::vector<InteractionSegment> interactionSegments(const ProgramState& ps) {
+std::vector<InteractionSegment> interactionSegments(const Structure& s, const ViewState& view) {
     std::vector<InteractionSegment> segments;
-    for (const InteractionLine& line : ps.interactionLines) {
-        if (!ps.showH && line.withHydrogen) continue;
-        const Atom a = projected(ps, line.from), b = projected(ps, line.to);
+    for (const InteractionLine& line : s.interactionLines) {
+        if (!view.showH && line.withHydrogen) continue;
+        const ProjectedAtom a = projected(s, view, line.from), b = projected(s, view, line.to);
         segments.push_back({a.viewX, a.viewY, b.viewX, b.viewY, a.stereoX, b.stereoX});
     }
     return segments;
 }
 
-void drawInteractionLines(const ProgramState& ps, Ui& ui, bool drawing) {
-    if (ps.interactionLines.empty()) return;
+void drawInteractionLines(const Structure& s, const ViewState& view, Ui& ui, bool drawing) {
+    if (s.interactionLines.empty()) return;
     const LineSettings saved = ui.gfx.line;
     gfxSetLineStyle(ui.gfx, kInteractionStyle, saved.pattern, saved.thickness);
     if (!drawing) setPenColour(ui, 0);
-    for (const InteractionSegment& s : interactionSegments(ps)) {
-        if (!ps.stereo) {
+    for (const InteractionSegment& line : interactionSegments(s, view)) {
+        if (!view.stereo) {
             if (drawing) setPenColour(ui, kInteractionColour);
-            gfxLine(ui.gfx, s.x1, s.y1, s.x2, s.y2);
+            gfxLine(ui.gfx, line.x1, line.y1, line.x2, line.y2);
             continue;
         }
         if (drawing) setPenColour(ui, kLeftColour);
-        gfxLine(ui.gfx, s.x1, s.y1, s.x2, s.y2);
+        gfxLine(ui.gfx, line.x1, line.y1, line.x2, line.y2);
         if (drawing) setPenColour(ui, kRightColour);
-        gfxLine(ui.gfx, s.stereoX1, s.y1, s.stereoX2, s.y2);
+        gfxLine(ui.gfx, line.stereoX1, line.y1, line.stereoX2, line.y2);
     }
     gfxSetLineStyle(ui.gfx, saved.style, saved.pattern, saved.thickness);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/structure.h"
+#include "render/view_state.h"
 #include "ui/ui.h"
 
 constexpr int kInteractionColour = 14;  // yellow
@@ -17,10 +18,9 @@ struct InteractionSegment {
     int32_t stereoX1 = 0, stereoX2 = 0;
 };
 
-// The shown lines under the current view (the caller has projected the structure), leaving
-// out those that end on a hidden hydrogen atom.
-std::vector<InteractionSegment> interactionSegments(const ProgramState& ps);
+// The shown lines under the view, leaving out those that end on a hidden hydrogen atom.
+std::vector<InteractionSegment> interactionSegments(const Structure& s, const ViewState& view);
 
 // Draws the lines in the structure viewport; `drawing` false draws the same pixels in
 // colour 0. Stereo draws in the write mode the stereo pair is drawn in.
-void drawInteractionLines(const ProgramState& ps, Ui& ui, bool drawing);
+void drawInteractionLines(const Structure& s, const ViewState& view, Ui& ui, bool drawing);

@@ -47,76 +47,95 @@ int32_t pixel(int32_t offset, int sign, uint8_t scale, float value) {
     return static_cast<int32_t>(sum);
 }
 
+// The pixels of one atom under the view, the right image's from `stereo` when it is given.
+void project(const ViewState& view, const std::array<Row, 2>* stereo, const Atom& atom,
+             ProjectedAtom& out) {
+    out.viewX = pixel(view.offsetX, 1, view.scale, rowTimes(view.viewMatrix[0], atom));
+    out.viewY = pixel(view.offsetY, -1, view.scale, rowTimes(view.viewMatrix[1], atom));
+    if (stereo) {
+        out.stereoX = pixel(view.offsetX, 1, view.scale, rowTimes((*stereo)[0], atom));
+        out.stereoY = pixel(view.offsetY, -1, view.scale, rowTimes((*stereo)[1], atom));
+    }
+}
+
 }  // namespace
 
-void projectAtom(const ProgramState& ps, Atom& atom) {
-    atom.viewX = pixel(ps.offsetX, 1, ps.scale, rowTimes(ps.viewMatrix[0], atom));
-    atom.viewY = pixel(ps.offsetY, -1, ps.scale, rowTimes(ps.viewMatrix[1], atom));
-    if (ps.stereo) {
-        atom.stereoX = pixel(ps.offsetX, 1, ps.scale, rowTimes(ps.stereoMatrix[0], atom));
-        atom.stereoY = pixel(ps.offsetY, -1, ps.scale, rowTimes(ps.stereoMatrix[1], atom));
-    }
+std::array<Row, 2> stereoRows(const ViewState& view) {
+    const double phi = static_cast<float>(kStereoAngle);
+    return {combine(std::cos(phi), view.viewMatrix[0], std::sin(phi), view.viewMatrix[2]),
+            view.viewMatrix[1]};
 }
 
-void applyPendingRotation(ProgramState& ps) {
-    if (ps.pendingAxis >= 1 && ps.pendingAxis <= 3) {
-        const double step = ps.pendingAxis == 1   ? ps.stepAngleX
-                            : ps.pendingAxis == 2 ? ps.stepAngleY
-                                                  : ps.stepAngleZ;
-        // the angle is kept as a 4-byte real; its sine and cosine are taken in double
-        const float theta = toSingle(step * kRadiansPerDegree);
-        const double c = std::cos(static_cast<double>(theta));
-        const double s = std::sin(static_cast<double>(theta));
-        Matrix3 turn;
-        switch (ps.pendingAxis) {
-            case 1:
-                turn = {{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
-                break;
-            case 2:
-                turn = {{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
-                break;
-            default:
-                turn = {{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
-                break;
-        }
-        Matrix3 product{};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                for (int k = 0; k < 3; ++k) product[i][j] += turn[i][k] * ps.viewMatrix[k][j];
-        ps.viewMatrix = product;
-    }
-    if (ps.stereo) {
-        const double phi = static_cast<float>(kStereoAngle);
-        ps.stereoMatrix[0] =
-            combine(std::cos(phi), ps.viewMatrix[0], std::sin(phi), ps.viewMatrix[2]);
-        ps.stereoMatrix[1] = ps.viewMatrix[1];
-    }
-    ps.pendingAxis = 0;
+AtomImages::AtomImages(const Structure& s, const ViewState& view)
+    : view_(&view), stereo_(stereoRows(view)), colours_(s.elements) {}
+
+void AtomImages::project(const Atom& atom, ProjectedAtom& out) {
+    ::project(*view_, view_->stereo ? &stereo_ : nullptr, atom, out);
+    out.colour = colours_.of(atom);
 }
 
-std::vector<AtomList::iterator> atomRuns(AtomList& atoms, unsigned parts) {
+ProjectedAtom projectPoint(const ViewState& view, const Atom& atom) {
+    ProjectedAtom out;
+    const std::array<Row, 2> stereo = stereoRows(view);
+    project(view, view.stereo ? &stereo : nullptr, atom, out);
+    return out;
+}
+
+void turnView(ViewState& view, int axis, double degrees) {
+    if (axis < 1 || axis > 3) return;
+    // the angle is kept as a 4-byte real; its sine and cosine are taken in double
+    const float theta = toSingle(degrees * kRadiansPerDegree);
+    const double c = std::cos(static_cast<double>(theta));
+    const double s = std::sin(static_cast<double>(theta));
+    Matrix3 turn;
+    switch (axis) {
+        case 1:
+            turn = {{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
+            break;
+        case 2:
+            turn = {{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
+            break;
+        default:
+            turn = {{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
+            break;
+    }
+    Matrix3 product{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) product[i][j] += turn[i][k] * view.viewMatrix[k][j];
+    view.viewMatrix = product;
+}
+
+std::vector<AtomRun> atomRuns(const AtomList& atoms, unsigned parts) {
     const size_t count = atoms.size();
-    std::vector<AtomList::iterator> starts;
+    std::vector<AtomRun> starts;
     starts.reserve(parts + 1);
     auto at = atoms.begin();
     size_t done = 0;
     for (unsigned part = 0; part < parts; ++part) {
-        starts.push_back(at);
+        starts.push_back({at, done});
         const size_t next = count * (part + 1) / parts;
         for (; done < next && at != atoms.end(); ++done) ++at;
     }
-    starts.push_back(atoms.end());
+    starts.push_back({atoms.end(), done});
     return starts;
 }
 
-void projectStructure(ProgramState& ps, const std::vector<AtomList::iterator>& runs) {
-    applyPendingRotation(ps);
+void projectStructure(const Structure& s, const ViewState& view, ProjectedAtoms& picture,
+                      const std::vector<AtomRun>& runs) {
+    picture.atoms.resize(s.atoms.size());
     runParts(static_cast<unsigned>(runs.size() - 1), [&](unsigned part) {
-        for (auto at = runs[part]; at != runs[part + 1]; ++at) projectAtom(ps, *at);
+        AtomImages images(s, view);
+        size_t place = runs[part].place;
+        for (auto at = runs[part].first; at != runs[part + 1].first; ++at, ++place)
+            images.project(*at, picture.atoms[place]);
     });
-    for (Atom& corner : ps.cellCorners) projectAtom(ps, corner);
+    AtomImages corners(s, view);
+    for (size_t n = 0; n < s.cellCorners.size(); ++n)
+        corners.project(s.cellCorners[n], picture.corners[n]);
 }
 
-void projectStructure(ProgramState& ps) {
-    projectStructure(ps, atomRuns(ps.atoms, partCount(ps.atoms.size(), kAtomsPerProjectionPart)));
+void projectStructure(const Structure& s, const ViewState& view, ProjectedAtoms& picture) {
+    projectStructure(s, view, picture,
+                     atomRuns(s.atoms, partCount(s.atoms.size(), kAtomsPerProjectionPart)));
 }

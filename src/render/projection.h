@@ -1,25 +1,58 @@
-// Projection of the structure to view pixels: the accumulated view rotation, the pending
-// turn of a view key, and the right-eye image of the stereo pair.
+// Projection of the structure to view pixels: the view's rotation, the turns the view keys
+// make, and the right-eye image of the stereo pair.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "model/structure.h"
+#include "render/projected_atoms.h"
+#include "render/view_state.h"
 
 constexpr int kViewCentre = 240;  // centre of the 480 × 480 view-pixel square
 
-// Multiply the pending turn into viewMatrix (from the left, about the fixed screen axes),
-// refresh stereoMatrix while stereo is on, and clear pendingAxis.
-void applyPendingRotation(ProgramState& ps);
+// Turns the view by `degrees` about screen axis 1 (x), 2 (y) or 3 (z): the turn multiplied
+// into viewMatrix from the left, so about the fixed screen axes.
+void turnView(ViewState& view, int axis, double degrees);
+// The right eye's two screen rows: the view turned a further 6° about the vertical.
+std::array<std::array<double, 3>, 2> stereoRows(const ViewState& view);
 
-// The view pixels of one atom (or point) from its orthogonal coordinates, under the view as it
-// stands; stereoX/stereoY only while stereo is on.
-void projectAtom(const ProgramState& ps, Atom& atom);
+// The picture's entries of atoms under one view and element table, the stereo rows worked out
+// once. Bond partners, known by address rather than by place, are worked out again this way.
+class AtomImages {
+public:
+    AtomImages(const Structure& s, const ViewState& view);
+    // The view pixels and colour of one atom; stereoX/stereoY only while stereo is on, else
+    // left as they were.
+    void project(const Atom& atom, ProjectedAtom& out);
+    ProjectedAtom of(const Atom& atom) {
+        ProjectedAtom out;
+        project(atom, out);
+        return out;
+    }
 
-// applyPendingRotation, then the view pixels of every atom (in list order) and of the eight
-// cell corners; stereoX/stereoY only while stereo is on.
-void projectStructure(ProgramState& ps);
+private:
+    const ViewState* view_;
+    std::array<std::array<double, 3>, 2> stereo_;
+    ElementColours colours_;
+};
+
+// The view pixels of one point (an atom's orthogonal coordinates) under the view; stereoX and
+// stereoY only while stereo is on, 0 otherwise.
+ProjectedAtom projectPoint(const ViewState& view, const Atom& atom);
+
+// Where a run of the list starts: its first atom and that atom's place in the list.
+struct AtomRun {
+    AtomList::const_iterator first;
+    size_t place = 0;
+};
+// The list cut into `parts` runs of nearly equal length: run k is [runs[k], runs[k + 1]), the
+// last entry the list's end.
+std::vector<AtomRun> atomRuns(const AtomList& atoms, unsigned parts);
+
+// The picture's pixels and colours of every atom (in list order) and of the eight cell
+// corners; stereoX/stereoY only while stereo is on, the last stereo picture's kept otherwise.
+void projectStructure(const Structure& s, const ViewState& view, ProjectedAtoms& picture);
 // The same with the list already cut into runs (atomRuns), each projected on a thread.
-void projectStructure(ProgramState& ps, const std::vector<AtomList::iterator>& runs);
-// The list cut into `parts` runs of nearly equal length: run k is [runs[k], runs[k + 1]).
-std::vector<AtomList::iterator> atomRuns(AtomList& atoms, unsigned parts);
+void projectStructure(const Structure& s, const ViewState& view, ProjectedAtoms& picture,
+                      const std::vector<AtomRun>& runs);

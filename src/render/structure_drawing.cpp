@@ -55,13 +55,13 @@ bool isGrown(const Atom& atom) {
     return atom.grownMark == 'S';
 }
 
-bool atomVisible(const ProgramState& ps, const Atom& atom) {
-    return !(!ps.showQ && isPeak(atom)) && !(!ps.showH && isHydrogen(atom));
+bool atomVisible(const ViewState& view, const Atom& atom) {
+    return !(!view.showQ && isPeak(atom)) && !(!view.showH && isHydrogen(atom));
 }
 
-bool bondVisible(const ProgramState& ps, const Atom& a, const Atom& b) {
-    if (!ps.showQ && (isPeak(a) || isPeak(b))) return false;
-    if (!ps.showH && (isHydrogen(a) || isHydrogen(b))) return false;
+bool bondVisible(const ViewState& view, const Atom& a, const Atom& b) {
+    if (!view.showQ && (isPeak(a) || isPeak(b))) return false;
+    if (!view.showH && (isHydrogen(a) || isHydrogen(b))) return false;
     return true;
 }
 
@@ -78,17 +78,17 @@ int brightColour(int colour) {
 }
 
 // Mono colour of an atom: the last rule that applies wins.
-int atomColour(const ProgramState& ps, const Atom& atom) {
-    int colour = atom.colour;
-    if (isGrown(atom) && (ps.labelEditHighlight || ps.hfixHighlight || ps.anisoHighlight))
+int atomColour(const ViewState& view, const Atom& atom, int elementColour) {
+    int colour = elementColour;
+    if (isGrown(atom) && (view.labelEditHighlight || view.hfixHighlight || view.anisoHighlight))
         colour = kGrownColour;
-    if (ps.labelEditHighlight && atom.label == atom.labelAsRead && isPeak(atom) && !isGrown(atom))
-        colour = brightColour(atom.colour);
-    if (atom.centroidMark == 'C' && ps.centroidSelectMode) colour = brightColour(atom.colour);
-    if (ps.hfixHighlight && !isPeak(atom) && !isGrown(atom) && atom.hfixCode != 0)
-        colour = brightColour(atom.colour);
-    if (ps.anisoHighlight && !isPeak(atom) && !isGrown(atom) && atom.targetKind == 2)
-        colour = brightColour(atom.colour);
+    if (view.labelEditHighlight && atom.label == atom.labelAsRead && isPeak(atom) && !isGrown(atom))
+        colour = brightColour(elementColour);
+    if (atom.centroidMark == 'C' && view.centroidSelectMode) colour = brightColour(elementColour);
+    if (view.hfixHighlight && !isPeak(atom) && !isGrown(atom) && atom.hfixCode != 0)
+        colour = brightColour(elementColour);
+    if (view.anisoHighlight && !isPeak(atom) && !isGrown(atom) && atom.targetKind == 2)
+        colour = brightColour(elementColour);
     return colour;
 }
 
@@ -124,14 +124,17 @@ constexpr size_t kCallsPerAtom = 6;    // about what a stereo picture takes
 
 // The pass in progress. While erasing the pen is set to 0 once and never changed.
 struct Pass {
-    ProgramState& ps;
+    const Structure& s;
+    const ViewState& view;
+    const ProjectedAtoms& picture;
     Ui& ui;
     bool drawing;
+    AtomImages partners;  // bond partners' entries, one copy a thread
     Visible visible{};
     // The calls of a run of atoms, gathered on a thread of its own; made straight away when
     // there is none.
     std::vector<GfxCall>* calls = nullptr;
-    const std::vector<AtomList::iterator>* runs = nullptr;  // the list cut for the threads
+    const std::vector<AtomRun>* runs = nullptr;  // the list cut for the threads
 
     void pen(int colour) {
         if (!drawing) return;
@@ -156,7 +159,7 @@ struct Pass {
     }
     // Grown atoms are dimmed in the stereo pictures and labels while names are edited.
     int dimmed(const Atom& atom, int colour) const {
-        return ps.labelEditHighlight && isGrown(atom) ? kGrownColour : colour;
+        return view.labelEditHighlight && isGrown(atom) ? kGrownColour : colour;
     }
 };
 
@@ -164,7 +167,7 @@ struct Pass {
 // runs gathered on several threads and then drawn in order.
 template <class Body>
 void overAtoms(Pass& p, Body body) {
-    const std::vector<AtomList::iterator>& runs = *p.runs;
+    const std::vector<AtomRun>& runs = *p.runs;
     const size_t parts = runs.size() - 1;
     if (parts <= 1) {
         body(p, runs.front(), runs.back());
@@ -172,8 +175,7 @@ void overAtoms(Pass& p, Body body) {
     }
     std::vector<std::vector<GfxCall>> calls(parts);
     for (size_t part = 0; part < parts; ++part)  // from this thread's heap, kept between pictures
-        calls[part].reserve(static_cast<size_t>(std::distance(runs[part], runs[part + 1])) *
-                            kCallsPerAtom);
+        calls[part].reserve((runs[part + 1].place - runs[part].place) * kCallsPerAtom);
     runParts(static_cast<unsigned>(parts), [&](unsigned part) {
         // filled as its own vector: the neighbouring vectors' ends share a cache line
         std::vector<GfxCall> mineCalls = std::move(calls[part]);
@@ -197,74 +199,83 @@ int32_t splitCoordinate(int32_t a, int32_t b, float ra, float rb) {
     return roundToInt(a + (b - static_cast<double>(a)) * ra / sum);
 }
 
-void monoRun(Pass& p, AtomList::iterator first, AtomList::iterator last) {
-    const ProgramState& ps = p.ps;
-    for (auto at = first; at != last; ++at) {
+// Each run walks the list and the picture side by side.
+void monoRun(Pass& p, const AtomRun& first, const AtomRun& last) {
+    const ViewState& view = p.view;
+    size_t place = first.place;
+    for (auto at = first.first; at != last.first; ++at, ++place) {
         const Atom& a = *at;
-        if (!atomVisible(ps, a)) continue;
-        const int colourA = p.drawing ? atomColour(ps, a) : 0;
+        if (!atomVisible(view, a)) continue;
+        const ProjectedAtom& pa = p.picture.atoms[place];
+        const int colourA = p.drawing ? atomColour(view, a, pa.colour) : 0;
         p.pen(colourA);
-        if (getsMarker(a) && !ps.showLabels) p.text(a.viewX, a.viewY, kMarker);
-        if (isDeleted(a)) p.text(a.viewX, a.viewY, kDeletedMarker);
+        if (getsMarker(a) && !view.showLabels) p.text(pa.viewX, pa.viewY, kMarker);
+        if (isDeleted(a)) p.text(pa.viewX, pa.viewY, kDeletedMarker);
         for (const Atom* partner : a.bondList) {
             const Atom& b = *partner;
-            if (!bondVisible(ps, a, b)) continue;
+            if (!bondVisible(view, a, b)) continue;
             if (!isDeleted(a) && !isDeleted(b)) {
+                const ProjectedAtom pb = p.partners.of(b);
                 p.pen(colourA);
-                if (!p.visible.line(a.viewX, a.viewY, b.viewX, b.viewY)) {
+                if (!p.visible.line(pa.viewX, pa.viewY, pb.viewX, pb.viewY)) {
                     // both halves lie beyond the same edge: only the pen is left to set
-                    if (p.drawing) p.pen(atomColour(ps, b));
+                    if (p.drawing) p.pen(atomColour(view, b, pb.colour));
                     continue;
                 }
                 const int32_t mx =
-                    splitCoordinate(a.viewX, b.viewX, a.covalentRadius, b.covalentRadius);
+                    splitCoordinate(pa.viewX, pb.viewX, a.covalentRadius, b.covalentRadius);
                 const int32_t my =
-                    splitCoordinate(a.viewY, b.viewY, a.covalentRadius, b.covalentRadius);
-                p.line(a.viewX, a.viewY, mx, my);
-                if (p.drawing) p.pen(atomColour(ps, b));
-                p.line(mx, my, b.viewX, b.viewY);
+                    splitCoordinate(pa.viewY, pb.viewY, a.covalentRadius, b.covalentRadius);
+                p.line(pa.viewX, pa.viewY, mx, my);
+                if (p.drawing) p.pen(atomColour(view, b, pb.colour));
+                p.line(mx, my, pb.viewX, pb.viewY);
             } else if (orphanedByDeletion(a, b)) {
-                p.pen(b.colour);
-                p.text(b.viewX, b.viewY, kMarker);
+                const ProjectedAtom pb = p.partners.of(b);
+                p.pen(pb.colour);
+                p.text(pb.viewX, pb.viewY, kMarker);
             }
         }
     }
 }
 
-void stereoRun(Pass& p, AtomList::iterator first, AtomList::iterator last) {
-    const ProgramState& ps = p.ps;
-    for (auto at = first; at != last; ++at) {
+void stereoRun(Pass& p, const AtomRun& first, const AtomRun& last) {
+    const ViewState& view = p.view;
+    size_t place = first.place;
+    for (auto at = first.first; at != last.first; ++at, ++place) {
         const Atom& a = *at;
-        if (!atomVisible(ps, a)) continue;
-        const bool marker = getsMarker(a) && !ps.showLabels;
+        if (!atomVisible(view, a)) continue;
+        const ProjectedAtom& pa = p.picture.atoms[place];
+        const bool marker = getsMarker(a) && !view.showLabels;
         p.pen(p.dimmed(a, kLeftColour));
-        if (marker) p.text(a.viewX, a.viewY, kMarker);
-        if (isDeleted(a)) p.text(a.viewX, a.viewY, kDeletedMarker);
+        if (marker) p.text(pa.viewX, pa.viewY, kMarker);
+        if (isDeleted(a)) p.text(pa.viewX, pa.viewY, kDeletedMarker);
         p.pen(p.dimmed(a, kRightColour));
-        if (marker) p.text(a.stereoX, a.viewY, kMarker);
-        if (isDeleted(a)) p.text(a.stereoX, a.viewY, kDeletedMarker);
+        if (marker) p.text(pa.stereoX, pa.viewY, kMarker);
+        if (isDeleted(a)) p.text(pa.stereoX, pa.viewY, kDeletedMarker);
         for (const Atom* partner : a.bondList) {
             const Atom& b = *partner;
-            if (!bondVisible(ps, a, b)) continue;
+            if (!bondVisible(view, a, b)) continue;
             if (!isDeleted(a) && !isDeleted(b)) {
+                const ProjectedAtom pb = p.partners.of(b);
                 // Each bond is drawn once per image, so exclusive-or does not cancel it.
                 p.pen(p.dimmed(b, kLeftColour));
-                p.line(a.viewX, a.viewY, b.viewX, b.viewY);
+                p.line(pa.viewX, pa.viewY, pb.viewX, pb.viewY);
                 p.pen(p.dimmed(b, kRightColour));
-                p.line(a.stereoX, a.viewY, b.stereoX, b.viewY);
+                p.line(pa.stereoX, pa.viewY, pb.stereoX, pb.viewY);
             } else if (orphanedByDeletion(a, b)) {
+                const ProjectedAtom pb = p.partners.of(b);
                 p.pen(kLeftColour);
-                p.text(b.viewX, b.viewY, kMarker);
+                p.text(pb.viewX, pb.viewY, kMarker);
                 p.pen(kRightColour);
-                p.text(b.stereoX, b.viewY, kMarker);
+                p.text(pb.stereoX, pb.viewY, kMarker);
             }
         }
     }
 }
 
 void cellImage(Pass& p, bool right, int edgeColour, int labelColour) {
-    const auto& corners = p.ps.cellCorners;
-    auto x = [right](const Atom& corner) { return right ? corner.stereoX : corner.viewX; };
+    const auto& corners = p.picture.corners;
+    auto x = [right](const ProjectedAtom& corner) { return right ? corner.stereoX : corner.viewX; };
     p.pen(edgeColour);
     for (const auto& [from, to] : kCellEdges)
         p.line(x(corners[from]), corners[from].viewY, x(corners[to]), corners[to].viewY);
@@ -274,7 +285,7 @@ void cellImage(Pass& p, bool right, int edgeColour, int labelColour) {
 }
 
 void cell(Pass& p) {
-    if (!p.ps.stereo) {
+    if (!p.view.stereo) {
         cellImage(p, false, kCellColour, kCellLabelColour);
     } else {
         cellImage(p, false, kLeftColour, kLeftColour);
@@ -282,20 +293,22 @@ void cell(Pass& p) {
     }
 }
 
-void labelRun(Pass& p, AtomList::iterator first, AtomList::iterator last) {
-    const ProgramState& ps = p.ps;
-    for (auto at = first; at != last; ++at) {
+void labelRun(Pass& p, const AtomRun& first, const AtomRun& last) {
+    const ViewState& view = p.view;
+    size_t place = first.place;
+    for (auto at = first.first; at != last.first; ++at, ++place) {
         const Atom& a = *at;
-        if (!atomVisible(ps, a)) continue;
+        if (!atomVisible(view, a)) continue;
+        const ProjectedAtom& pa = p.picture.atoms[place];
         const std::string_view text = a.label;
-        if (!ps.stereo) {
-            p.pen(p.dimmed(a, brightColour(a.colour)));
-            p.text(a.viewX, a.viewY, text);
+        if (!view.stereo) {
+            p.pen(p.dimmed(a, brightColour(pa.colour)));
+            p.text(pa.viewX, pa.viewY, text);
         } else {
             p.pen(p.dimmed(a, kLeftColour));
-            p.text(a.viewX, a.viewY, text);
+            p.text(pa.viewX, pa.viewY, text);
             p.pen(p.dimmed(a, kRightColour));
-            p.text(a.stereoX, a.viewY, text);
+            p.text(pa.stereoX, pa.viewY, text);
         }
     }
 }
@@ -309,18 +322,18 @@ void labels(Pass& p) {
 
 }  // namespace
 
-void drawStructure(ProgramState& ps, Ui& ui, int colour) {
-    if (!ps.structureLoaded) return;
-    Pass pass{ps, ui, colour != 0};
+void drawStructure(const Structure& s, const ViewState& view, ProjectedAtoms& picture, Ui& ui,
+                   int colour) {
+    if (!s.structureLoaded) return;
     // Markers and labels are centred on the atom; the layout stays for the caller.
     setTextLayout(ui, 0, 1, 1);
-    const std::vector<AtomList::iterator> runs =
-        atomRuns(ps.atoms, partCount(ps.atoms.size(), kAtomsPerRun));
+    const std::vector<AtomRun> runs = atomRuns(s.atoms, partCount(s.atoms.size(), kAtomsPerRun));
+    projectStructure(s, view, picture, runs);
+    Pass pass{s, view, picture, ui, colour != 0, AtomImages(s, view)};
     pass.runs = &runs;
-    projectStructure(ps, runs);
     setViewport(ui, 2, 2, 748, 996);
     pass.visible = visibleArea(ui.gfx, "+o");
-    if (!ps.stereo) {
+    if (!view.stereo) {
         if (!pass.drawing) setPenColour(ui, 0);
         overAtoms(pass, monoRun);
     } else {
@@ -330,11 +343,11 @@ void drawStructure(ProgramState& ps, Ui& ui, int colour) {
             setPenColour(ui, 0);
         overAtoms(pass, stereoRun);
     }
-    drawInteractionLines(ps, ui, pass.drawing);
-    drawEllipsoids(ps, ui, pass.drawing);
-    if (ps.showCell) cell(pass);
+    drawInteractionLines(s, view, ui, pass.drawing);
+    drawEllipsoids(s, view, picture, ui, pass.drawing);
+    if (view.showCell) cell(pass);
     gfxSetWriteMode(ui.gfx, WriteMode::Copy);
-    if (ps.showLabels) labels(pass);
+    if (view.showLabels) labels(pass);
     setViewport(ui, 0, 0, 1000, 1000);
 }
 
@@ -342,24 +355,24 @@ void clearStructureArea(Ui& ui) {
     clearArea(ui, 2, 2, 748, 996);
 }
 
-bool PictureRules::atomShown(const ProgramState& ps, const Atom& atom) {
-    return atomVisible(ps, atom);
+bool PictureRules::atomShown(const ViewState& view, const Atom& atom) {
+    return atomVisible(view, atom);
 }
 
-bool PictureRules::bondDrawn(const ProgramState& ps, const Atom& a, const Atom& b) {
-    return atomVisible(ps, a) && bondVisible(ps, a, b) && !isDeleted(a) && !isDeleted(b);
+bool PictureRules::bondDrawn(const ViewState& view, const Atom& a, const Atom& b) {
+    return atomVisible(view, a) && bondVisible(view, a, b) && !isDeleted(a) && !isDeleted(b);
 }
 
-bool PictureRules::marker(const ProgramState& ps, const Atom& atom) {
-    return getsMarker(atom) && !ps.showLabels;
+bool PictureRules::marker(const ViewState& view, const Atom& atom) {
+    return getsMarker(atom) && !view.showLabels;
 }
 
-int PictureRules::atomColour(const ProgramState& ps, const Atom& atom) {
-    return ::atomColour(ps, atom);
+int PictureRules::atomColour(const ViewState& view, const Atom& atom, int elementColour) {
+    return ::atomColour(view, atom, elementColour);
 }
 
-int PictureRules::labelColour(const ProgramState& ps, const Atom& atom) {
-    return ps.labelEditHighlight && isGrown(atom) ? kGrownColour : brightColour(atom.colour);
+int PictureRules::labelColour(const ViewState& view, const Atom& atom, int elementColour) {
+    return view.labelEditHighlight && isGrown(atom) ? kGrownColour : brightColour(elementColour);
 }
 
 double PictureRules::splitFraction(const Atom& a, const Atom& b) {

@@ -6,24 +6,28 @@
 #include <array>
 
 #include "model/structure.h"
+#include "render/projected_atoms.h"
+#include "render/view_state.h"
 #include "ui/ui.h"
 
 // Draws the structure in view pixels; colour 0 draws the same figure in black, any other
 // value in the atoms' colours. Nothing happens while no structure is loaded. Projects the
-// structure first, so a pending view turn is applied by this call.
-void drawStructure(ProgramState& ps, Ui& ui, int colour);
+// structure into `picture` first.
+void drawStructure(const Structure& s, const ViewState& view, ProjectedAtoms& picture, Ui& ui,
+                   int colour);
 
 // Clears the structure viewport to black and leaves the full-screen viewport set.
 void clearStructureArea(Ui& ui);
 
-// The rules of the mono picture, for the figures that redraw it in vector form.
+// The rules of the mono picture, for the figures that redraw it in vector form. An atom's
+// element colour is its picture entry's.
 struct PictureRules {
-    static bool atomShown(const ProgramState& ps, const Atom& atom);
+    static bool atomShown(const ViewState& view, const Atom& atom);
     // drawn as two halves: both ends shown, neither marked for deletion
-    static bool bondDrawn(const ProgramState& ps, const Atom& a, const Atom& b);
-    static bool marker(const ProgramState& ps, const Atom& atom);  // the "+" of a lone atom
-    static int atomColour(const ProgramState& ps, const Atom& atom);
-    static int labelColour(const ProgramState& ps, const Atom& atom);
+    static bool bondDrawn(const ViewState& view, const Atom& a, const Atom& b);
+    static bool marker(const ViewState& view, const Atom& atom);  // the "+" of a lone atom
+    static int atomColour(const ViewState& view, const Atom& atom, int elementColour);
+    static int labelColour(const ViewState& view, const Atom& atom, int elementColour);
     // where the bond from a to b changes colour, as a fraction of the way from a
     static double splitFraction(const Atom& a, const Atom& b);
     static constexpr int kCellColour = 7;

@@ -15,11 +15,12 @@ bool isUndoKey(uint8_t key) {
     return key == 'U' || key == 'Y' || key == kCtrlZ || key == kCtrlY;
 }
 
-void handleUndoKey(ProgramState& ps, Ui& ui, uint8_t key) {
-    if (!ps.structureLoaded) return;
+void handleUndoKey(const ShownStructure& shown, Ui& ui, uint8_t key) {
+    Structure& s = shown.structure;
+    if (!s.structureLoaded) return;
     std::string message;
     const bool back = key == 'U' || key == kCtrlZ;
-    const bool done = back ? undoChange(ps, message) : redoChange(ps, message);
+    const bool done = back ? undoChange(s, message) : redoChange(s, message);
     // "Undone: delete of 3 atoms" over two lines of twenty characters
     const size_t colon = message.find(": ");
     const bool split = colon != std::string::npos;
@@ -27,7 +28,6 @@ void handleUndoKey(ProgramState& ps, Ui& ui, uint8_t key) {
                 split ? message.substr(0, colon + 1) : message);
     showMessage(ui, 2, kUndoColour, split ? message.substr(colon + 2) : " ");
     if (!done) return;
-    ps.pendingAxis = 0;
     clearStructureArea(ui);
-    drawStructure(ps, ui, ps.drawColour);
+    drawStructure(s, shown.view, shown.picture, ui, shown.view.drawColour);
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "model/structure.h"
+#include "render/shown_structure.h"
 #include "ui/ui.h"
 
 constexpr uint8_t kCtrlY = 25, kCtrlZ = 26;
@@ -12,4 +12,4 @@ constexpr uint8_t kCtrlY = 25, kCtrlZ = 26;
 // An upper-cased key that undoes or redoes.
 bool isUndoKey(uint8_t key);
 // Undoes or redoes, says what on status lines 1 and 2, and draws the structure again.
-void handleUndoKey(ProgramState& ps, Ui& ui, uint8_t key);
+void handleUndoKey(const ShownStructure& shown, Ui& ui, uint8_t key);

@@ -15,11 +15,11 @@ constexpr double kViewSize = 2.0 * kViewCentre;
 constexpr double kFitSize = kViewSize * 0.9 - 2.0;
 
 // Peaks and hydrogen atoms count only while they are drawn.
-bool shown(const ProgramState& ps, const Atom& atom) {
+bool shown(const ViewState& view, const Atom& atom) {
     const bool peak = atom.element.size() == 2 && atom.element[0] == 'Q' && atom.element[1] == ' ';
     const bool hydrogen =
         atom.element.size() == 2 && atom.element[0] == 'H' && atom.element[1] == ' ';
-    return !(peak && !ps.showQ) && !(hydrogen && !ps.showH);
+    return !(peak && !view.showQ) && !(hydrogen && !view.showH);
 }
 
 // The view-plane box of the shown atoms: x right, y up, in Å.
@@ -31,12 +31,12 @@ struct Box {
     bool empty() const { return minU > maxU; }
 };
 
-Box shownBox(const ProgramState& ps) {
+Box shownBox(const Structure& s, const ViewState& view) {
     Box box;
-    const auto& r0 = ps.viewMatrix[0];
-    const auto& r1 = ps.viewMatrix[1];
-    for (const Atom& a : ps.atoms) {
-        if (!shown(ps, a)) continue;
+    const auto& r0 = view.viewMatrix[0];
+    const auto& r1 = view.viewMatrix[1];
+    for (const Atom& a : s.atoms) {
+        if (!shown(view, a)) continue;
         const double u = r0[0] * a.orthX + r0[1] * a.orthY + r0[2] * a.orthZ;
         const double v = r1[0] * a.orthX + r1[1] * a.orthY + r1[2] * a.orthZ;
         box.minU = std::min(box.minU, u);
@@ -49,9 +49,9 @@ Box shownBox(const ProgramState& ps) {
 
 }  // namespace
 
-ViewFit fitView(const ProgramState& ps) {
-    ViewFit fit{ps.scale, ps.offsetX, ps.offsetY};
-    const Box box = shownBox(ps);
+ViewFit fitView(const Structure& s, const ViewState& view) {
+    ViewFit fit{view.scale, view.offsetX, view.offsetY};
+    const Box box = shownBox(s, view);
     if (box.empty()) return fit;
     const double extent = std::max(box.maxU - box.minU, box.maxV - box.minV);
     const double scale = extent > 0 ? std::floor(kFitSize / extent) : kMaxScale;
@@ -67,20 +67,20 @@ ViewFit fitView(const ProgramState& ps) {
     return fit;
 }
 
-bool shownAtomsInView(const ProgramState& ps) {
-    const Box box = shownBox(ps);
+bool shownAtomsInView(const Structure& s, const ViewState& view) {
+    const Box box = shownBox(s, view);
     if (box.empty()) return true;
     const auto inside = [&](double u, double v) {
-        const double x = ps.offsetX + ps.scale * u + kViewCentre;
-        const double y = ps.offsetY - ps.scale * v + kViewCentre;
+        const double x = view.offsetX + view.scale * u + kViewCentre;
+        const double y = view.offsetY - view.scale * v + kViewCentre;
         return x >= 0 && x < kViewSize && y >= 0 && y < kViewSize;
     };
     return inside(box.minU, box.minV) && inside(box.maxU, box.maxV);
 }
 
-void fitViewToAtoms(ProgramState& ps) {
-    const ViewFit fit = fitView(ps);
-    ps.scale = fit.scale;
-    ps.offsetX = fit.offsetX;
-    ps.offsetY = fit.offsetY;
+void fitViewToAtoms(const Structure& s, ViewState& view) {
+    const ViewFit fit = fitView(s, view);
+    view.scale = fit.scale;
+    view.offsetX = fit.offsetX;
+    view.offsetY = fit.offsetY;
 }

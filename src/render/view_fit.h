@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/structure.h"
+#include "render/view_state.h"
 
 constexpr uint8_t kMinScale = 2;
 constexpr uint8_t kMaxScale = 60;
@@ -17,8 +18,8 @@ struct ViewFit {
 
 // The largest scale (within the scale limits) at which the shown atoms lie inside the view
 // square with a 5 % margin on every side, centred; the current view when no atom is shown.
-ViewFit fitView(const ProgramState& ps);
+ViewFit fitView(const Structure& s, const ViewState& view);
 // Whether every shown atom lies inside the view square at the current scale and offsets.
-bool shownAtomsInView(const ProgramState& ps);
+bool shownAtomsInView(const Structure& s, const ViewState& view);
 // Scale and offsets set to fitView.
-void fitViewToAtoms(ProgramState& ps);
+void fitViewToAtoms(const Structure& s, ViewState& view);

@@ -1,5 +1,5 @@
-// The view keys: rotation by the cursor and page keys, scale, pan, fit, display switches,
-// and the wheel and drag of the pointer.
+// The view keys as one table of key and change: rotation by the cursor and page keys, scale,
+// pan, fit, display switches, and the wheel and drag of the pointer.
 #include "render/view_keys.h"
 
 #include <algorithm>
@@ -20,170 +20,130 @@ constexpr int32_t kOffsetStep = 10;
 // A drag with the middle button turns by this much per window pixel.
 constexpr double kDragDegreesPerPixel = 0.5;
 
-void setTurn(ProgramState& ps, double& angle, double step, uint8_t axis) {
-    angle = step;
-    ps.pendingAxis = axis;
+void scaleUp(ViewState& view) {
+    if (view.scale < kMaxScale) view.scale += kScaleStep;
 }
 
-void scaleUp(ProgramState& ps) {
-    if (ps.scale < kMaxScale) ps.scale += kScaleStep;
-}
-
-void scaleDown(ProgramState& ps) {
+void scaleDown(ViewState& view) {
     // Stops above 3, so from the even values the lowest reached is 2.
-    if (ps.scale > 3) ps.scale -= kScaleStep;
+    if (view.scale > 3) view.scale -= kScaleStep;
 }
 
-// Wheel notches act as + and -; a drag turns about the screen axes, as the cursor keys do,
-// or with Shift moves the picture with the hand. The second turn is left pending for the
-// drawing, like a key's.
-void pointerView(ProgramState& ps, Device& dev) {
-    for (int n = takeWheel(dev); n != 0; n += n > 0 ? -1 : 1) n > 0 ? scaleUp(ps) : scaleDown(ps);
+// Wheel notches act as + and -; a drag turns about the screen axes, as the cursor keys do
+// (across first, then up and down), or with Shift moves the picture with the hand. Without a
+// structure the gestures are taken and the view is not turned.
+void pointerView(ViewState& view, Device& dev, bool turns) {
+    for (int n = takeWheel(dev); n != 0; n += n > 0 ? -1 : 1)
+        n > 0 ? scaleUp(view) : scaleDown(view);
     const DragStep drag = takeDrag(dev);
     if (drag.shift) {
-        ps.offsetX = std::clamp(ps.offsetX + drag.deviceX, -kOffsetLimit, kOffsetLimit);
-        ps.offsetY = std::clamp(ps.offsetY + drag.deviceY, -kOffsetLimit, kOffsetLimit);
+        view.offsetX = std::clamp(view.offsetX + drag.deviceX, -kOffsetLimit, kOffsetLimit);
+        view.offsetY = std::clamp(view.offsetY + drag.deviceY, -kOffsetLimit, kOffsetLimit);
         return;
     }
-    if (drag.windowX != 0) {
-        setTurn(ps, ps.stepAngleY, kDragDegreesPerPixel * drag.windowX, 2);
-        if (drag.windowY != 0) applyPendingRotation(ps);
-    }
-    if (drag.windowY != 0) setTurn(ps, ps.stepAngleX, kDragDegreesPerPixel * drag.windowY, 1);
+    if (!turns) return;
+    if (drag.windowX != 0) turnView(view, 2, kDragDegreesPerPixel * drag.windowX);
+    if (drag.windowY != 0) turnView(view, 1, kDragDegreesPerPixel * drag.windowY);
 }
 
-// The change one view key makes.
-void changeView(ProgramState& ps, Device& dev, uint8_t key) {
-    const double step = ps.rotationStep;
-    switch (key) {
-        case kKeyUp:
-            setTurn(ps, ps.stepAngleX, step, 1);
-            break;
-        case kKeyDown:
-            setTurn(ps, ps.stepAngleX, -step, 1);
-            break;
-        case kKeyLeft:
-            setTurn(ps, ps.stepAngleY, step, 2);
-            break;
-        case kKeyRight:
-            setTurn(ps, ps.stepAngleY, -step, 2);
-            break;
-        case kKeyPageUp:
-            setTurn(ps, ps.stepAngleZ, step, 3);
-            break;
-        case kKeyPageDown:
-            setTurn(ps, ps.stepAngleZ, -step, 3);
-            break;
-        case '+':
-            scaleUp(ps);
-            break;
-        case '-':
-            scaleDown(ps);
-            break;
-        case 'F':
-            fitViewToAtoms(ps);
-            break;
-        case kKeyPointerView:
-            pointerView(ps, dev);
-            break;
-        case '8':
-            if (ps.offsetY > -kOffsetLimit) ps.offsetY -= kOffsetStep;
-            break;
-        case '2':
-            if (ps.offsetY < kOffsetLimit) ps.offsetY += kOffsetStep;
-            break;
-        case '4':
-            if (ps.offsetX > -kOffsetLimit) ps.offsetX -= kOffsetStep;
-            break;
-        case '6':
-            if (ps.offsetX < kOffsetLimit) ps.offsetX += kOffsetStep;
-            break;
-        case '5':
-            ps.offsetX = 0;
-            ps.offsetY = 0;
-            break;
-        case 'C':
-            ps.showCell = !ps.showCell;
-            break;
-        case 'E':
-            ps.showEllipsoids = !ps.showEllipsoids;
-            break;
-        case 'H':
-            ps.showH = !ps.showH;
-            break;
-        case 'L':
-            ps.showLabels = !ps.showLabels;
-            break;
-        case 'Q':
-            ps.showQ = !ps.showQ;
-            break;
-        case 'S':
-            ps.stereo = !ps.stereo;
-            break;
-        default:
-            break;
-    }
+// The rows' changes. Turns go by the rotation step about screen axis 1 (x), 2 (y) or 3 (z).
+template <int axis, int sign>
+void turn(const Structure&, ViewState& view, Device&) {
+    turnView(view, axis, sign * view.rotationStep);
 }
+// The offsets move by a step while they are inside the limits.
+template <int32_t ViewState::*offset, int sign>
+void move(const Structure&, ViewState& view, Device&) {
+    int32_t& value = view.*offset;
+    if (sign < 0 ? value > -kOffsetLimit : value < kOffsetLimit) value += sign * kOffsetStep;
+}
+template <bool ViewState::*option>
+void toggle(const Structure&, ViewState& view, Device&) {
+    view.*option = !(view.*option);
+}
+void larger(const Structure&, ViewState& view, Device&) {
+    scaleUp(view);
+}
+void smaller(const Structure&, ViewState& view, Device&) {
+    scaleDown(view);
+}
+void fit(const Structure& s, ViewState& view, Device&) {
+    fitViewToAtoms(s, view);
+}
+void centre(const Structure&, ViewState& view, Device&) {
+    view.offsetX = 0;
+    view.offsetY = 0;
+}
+void pointer(const Structure& s, ViewState& view, Device& dev) {
+    pointerView(view, dev, s.structureLoaded);
+}
+
+constexpr ViewKey kViewKeys[] = {
+    {kKeyUp, turn<1, 1>},
+    {kKeyDown, turn<1, -1>},
+    {kKeyLeft, turn<2, 1>},
+    {kKeyRight, turn<2, -1>},
+    {kKeyPageUp, turn<3, 1>},
+    {kKeyPageDown, turn<3, -1>},
+    {'+', larger},
+    {'-', smaller},
+    {'F', fit},
+    {kKeyPointerView, pointer},
+    {'8', move<&ViewState::offsetY, -1>},
+    {'2', move<&ViewState::offsetY, 1>},
+    {'4', move<&ViewState::offsetX, -1>},
+    {'6', move<&ViewState::offsetX, 1>},
+    {'5', centre},
+    {'C', toggle<&ViewState::showCell>},
+    {'E', toggle<&ViewState::showEllipsoids>},
+    {'H', toggle<&ViewState::showH>},
+    {'L', toggle<&ViewState::showLabels>},
+    {'Q', toggle<&ViewState::showQ>},
+    {'S', toggle<&ViewState::stereo>},
+};
 
 }  // namespace
 
-void showEllipsoidStatus(const ProgramState& ps, Ui& ui) {
+const ViewKey* findViewKey(uint8_t key) {
+    for (const ViewKey& row : kViewKeys)
+        if (row.key == key) return &row;
+    return nullptr;
+}
+
+void showEllipsoidStatus(const Structure& s, const ViewState& view, Ui& ui) {
     constexpr int kNpdColour = 12;
-    showMessage(ui, 1, kNpdColour, ps.showEllipsoids ? npdText(ps) : "");
+    showMessage(ui, 1, kNpdColour, view.showEllipsoids ? npdText(s) : "");
 }
 
 bool isViewKey(uint8_t key) {
-    switch (key) {
-        case '+':
-        case '-':
-        case '2':
-        case '4':
-        case '5':
-        case '6':
-        case '8':
-        case 'C':
-        case 'E':
-        case 'H':
-        case 'L':
-        case 'Q':
-        case 'S':
-        case 'F':
-        case kKeyPointerView:
-        case kKeyDrop:
-        case kKeyUp:
-        case kKeyPageUp:
-        case kKeyLeft:
-        case kKeyRight:
-        case kKeyDown:
-        case kKeyPageDown:
-            return true;
-        default:
-            return false;
-    }
+    return key == kKeyDrop || findViewKey(key) != nullptr;
 }
 
-void handleViewKey(ProgramState& ps, Ui& ui, uint8_t key) {
+void handleViewKey(const ShownStructure& shown, Ui& ui, uint8_t key) {
     if (key == kKeyDrop) {
         // Files open from the main menu only.
         while (takeDrop(*ui.dev)) refuseGesture(ui);
         return;
     }
-    if (!ps.structureLoaded) {
-        if (key == kKeyPointerView) pointerView(ps, *ui.dev);  // taken, so it does not linger
+    const ViewKey* row = findViewKey(key);
+    if (!row) return;
+    const Structure& s = shown.structure;
+    ViewState& view = shown.view;
+    if (!s.structureLoaded) {
+        if (key == kKeyPointerView) row->change(s, view, *ui.dev);  // taken, so it does not linger
         return;
     }
     // A key held down must not queue up redraws.
     flushKeyboard(ui);
-    ps.pendingAxis = 0;
-    drawStructure(ps, ui, 0);
+    drawStructure(s, view, shown.picture, ui, 0);
 
-    changeView(ps, *ui.dev, key);
-    drawStructure(ps, ui, ps.drawColour);
-    if (key == 'E') showEllipsoidStatus(ps, ui);
+    row->change(s, view, *ui.dev);
+    drawStructure(s, view, shown.picture, ui, view.drawColour);
+    if (key == 'E') showEllipsoidStatus(s, view, ui);
 
     // A sub-menu's buttons occupy slot 12 while it is open; only the main menu's is renamed.
-    if (key == 'S' && ps.mainMenuShown) {
-        defineStereoButton(ui, ps.stereo);
+    if (key == 'S' && shown.mainMenuShown) {
+        defineStereoButton(ui, view.stereo);
         drawButton(ui, kStereoButton);
     }
 }
@@ -196,15 +156,14 @@ void defineStereoButton(Ui& ui, bool stereo) {
     defineButton(ui, kStereoButton, stereoCaption(stereo), 760, 630, 998, 660, 3, 0);
 }
 
-void useViewKeys(Menu& menu, ProgramState& ps, Ui& ui) {
-    menu.sharedKeys = [&ps, &ui](uint8_t key) {
-        ps.stepAngleX = ps.stepAngleY = ps.stepAngleZ = 0;
+void useViewKeys(Menu& menu, const ShownStructure& shown, Ui& ui) {
+    menu.sharedKeys = [shown, &ui](uint8_t key) {
         if (isUndoKey(key)) {
-            handleUndoKey(ps, ui, key);
+            handleUndoKey(shown, ui, key);
             return true;
         }
         if (!isViewKey(key)) return false;
-        handleViewKey(ps, ui, key);
+        handleViewKey(shown, ui, key);
         return true;
     };
 }

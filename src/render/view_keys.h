@@ -6,15 +6,30 @@
 #include <string>
 
 #include "model/structure.h"
+#include "platform/device.h"
+#include "render/shown_structure.h"
+#include "render/view_state.h"
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/ui.h"
 
-// + - 2 4 5 6 8 C E H L Q S and the cursor and page keys (200 201 203 205 208 209).
+// One view key: what it changes in the view, at once. The structure is there for F, which
+// fits the view to the shown atoms; the device for the pointer's wheel and drag.
+struct ViewKey {
+    uint8_t key = 0;  // upper-cased
+    void (*change)(const Structure& s, ViewState& view, Device& dev) = nullptr;
+};
+
+// The table: + - 2 4 5 6 8 C E F H L Q S, the pointer, and the cursor and page keys
+// (200 201 203 205 208 209).
+const ViewKey* findViewKey(uint8_t upperCasedKey);
+
+// A key of the table, or a file dropped on the window.
 bool isViewKey(uint8_t upperCasedKey);
 
-// Acts on one view key (upper-cased); nothing while no structure is loaded.
-void handleViewKey(ProgramState& ps, Ui& ui, uint8_t key);
+// Acts on one view key (upper-cased): erases the picture, changes the view and draws it again;
+// nothing while no structure is loaded, but the pointer's gestures are taken.
+void handleViewKey(const ShownStructure& shown, Ui& ui, uint8_t key);
 
 // The main menu's mono/stereo button offers the mode not shown: "Mono" or "Stereo", padded
 // to 19. S renames it while the main menu is shown.
@@ -24,8 +39,7 @@ void defineStereoButton(Ui& ui, bool stereo);
 
 // Status line 1 names the atoms whose U is not positive definite while ellipsoids are shown,
 // and is cleared while they are not.
-void showEllipsoidStatus(const ProgramState& ps, Ui& ui);
+void showEllipsoidStatus(const Structure& s, const ViewState& view, Ui& ui);
 
-// Makes the view keys the menu's shared keys: after every choice the pending turn is cleared
-// and a view key is handled at once.
-void useViewKeys(Menu& menu, ProgramState& ps, Ui& ui);
+// Makes the view keys, and the undo and redo keys, the menu's shared keys.
+void useViewKeys(Menu& menu, const ShownStructure& shown, Ui& ui);

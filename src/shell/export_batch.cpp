@@ -17,23 +17,17 @@ namespace {
 constexpr int kMinScale = 2, kMaxScale = 60;
 
 // The view of a fresh load, then the turns about the screen axes one after the other.
-void applyExportView(ProgramState& ps, const ExportOptions& options) {
-    ps.showLabels = options.labels;
-    ps.showCell = options.cell;
-    ps.showEllipsoids = options.ellipsoids;
-    ps.figureWidthMm = options.widthMm;
-    if (options.scale) ps.scale = static_cast<uint8_t>(*options.scale);
-    double* steps[3] = {&ps.stepAngleX, &ps.stepAngleY, &ps.stepAngleZ};
-    for (int axis = 0; axis < 3; ++axis) {
-        if (options.rotate[axis] == 0) continue;
-        *steps[axis] = options.rotate[axis];
-        ps.pendingAxis = static_cast<uint8_t>(axis + 1);
-        applyPendingRotation(ps);
-        *steps[axis] = 0;
-    }
+void applyExportView(ViewState& view, const ExportOptions& options) {
+    view.showLabels = options.labels;
+    view.showCell = options.cell;
+    view.showEllipsoids = options.ellipsoids;
+    view.figureWidthMm = options.widthMm;
+    if (options.scale) view.scale = static_cast<uint8_t>(*options.scale);
+    for (int axis = 0; axis < 3; ++axis)
+        if (options.rotate[axis] != 0) turnView(view, axis + 1, options.rotate[axis]);
 }
 
-bool loadForExport(ProgramState& ps, const ExportOptions& options, std::string& error) {
+bool loadForExport(Structure& ps, const ExportOptions& options, std::string& error) {
     if (options.defaultElementFile.empty())
         buildElementTable(ps.elements);
     else if (!readElementFile(ps.elements, options.defaultElementFile, error))

@@ -54,8 +54,6 @@ constexpr MainButton kMainButtons[] = {
 };
 
 void resetView(ProgramState& ps) {
-    ps.stepAngleX = ps.stepAngleY = ps.stepAngleZ = 0;
-    ps.pendingAxis = 0;
     ps.viewMatrix = kIdentityMatrix;
     ps.offsetX = ps.offsetY = 0;
     ps.scale = 28;
@@ -64,13 +62,13 @@ void resetView(ProgramState& ps) {
 }
 
 // Which block of a CIF file with several blocks of atoms, as "1 of 3"; else empty.
-std::string blockOfCount(const ProgramState& ps) {
+std::string blockOfCount(const Structure& ps) {
     const CifBlockChoice& block = ps.cifBlock;
     if (block.count < 2 || block.path != ps.structureFileName) return "";
     return std::to_string(block.index + 1) + " of " + std::to_string(block.count);
 }
 
-void setWindowTitle(Ui& ui, const ProgramState& ps) {
+void setWindowTitle(Ui& ui, const Structure& ps) {
     std::string title = "resview";
     if (ps.structureLoaded) {
         const std::string block = blockOfCount(ps);
@@ -82,7 +80,7 @@ void setWindowTitle(Ui& ui, const ProgramState& ps) {
 
 }  // namespace
 
-std::string fileCaption(const ProgramState& ps) {
+std::string fileCaption(const Structure& ps) {
     // what fits between "File :" and the panel's edge
     constexpr size_t kCaptionChars = 17, kShownChars = 11;
     if (!ps.structureLoaded) return "None";
@@ -115,13 +113,13 @@ void drawMainScreen(ProgramState& ps, Ui& ui) {
     showFreeMemory(ui);
 }
 
-void switchStereo(ProgramState& ps, Ui& ui) {
-    ps.stereo = !ps.stereo;
-    defineStereoButton(ui, ps.stereo);
+void switchStereo(const Structure& s, ViewState& view, ProjectedAtoms& picture, Ui& ui) {
+    view.stereo = !view.stereo;
+    defineStereoButton(ui, view.stereo);
     drawButton(ui, kStereoButton);
-    ps.drawColour = ps.stereo ? 3 : 7;
+    view.drawColour = view.stereo ? 3 : 7;
     clearStructureArea(ui);
-    drawStructure(ps, ui, ps.drawColour);
+    drawStructure(s, view, picture, ui, view.drawColour);
 }
 
 bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std::string& path) {
@@ -142,7 +140,7 @@ bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std:
     resetView(ps);
     showListingError(ui, ps);
     // a structure too large for the default scale opens fitted, so that none of it spills out
-    if (!shownAtomsInView(ps)) fitViewToAtoms(ps);
+    if (!shownAtomsInView(ps, ps)) fitViewToAtoms(ps, ps);
     setWindowTitle(ui, ps);
     return true;
 }
@@ -238,7 +236,7 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
             return onStructure(ps, ui, defineCentroids);
         case 12:
             return [&ps, &ui] {
-                switchStereo(ps, ui);
+                switchStereo(ps, ps, ps.picture, ui);
                 return MenuStep::Stay;
             };
         case 13:

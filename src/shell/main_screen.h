@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 #include "ui/ui.h"
 
 // Where a read writes its side files; set up at start-up (empty: none).
@@ -29,8 +29,9 @@ void openDroppedFile(ProgramState& ps, Ui& ui, const ShellPaths& paths);
 // rebuild, centre. A file that cannot be read leaves no structure loaded and says why.
 // Does not draw. Returns whether a structure is loaded.
 bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std::string& path);
-void switchStereo(ProgramState& ps, Ui& ui);
+// The other of mono and stereo, its button renamed and the structure drawn again.
+void switchStereo(const Structure& s, ViewState& view, ProjectedAtoms& picture, Ui& ui);
 // The text right of "File :": the structure's name (17 characters at most), "None" without a
 // structure; for a CIF file with several blocks of atoms the name cut to what shows on the
 // panel and which block, "two_b [2/3]".
-std::string fileCaption(const ProgramState& ps);
+std::string fileCaption(const Structure& s);

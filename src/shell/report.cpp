@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/parallel_parts.h"
 #include "files/element_file.h"
 #include "files/ins_reader.h"
 #include "files/structure_load.h"
@@ -17,7 +18,7 @@
 #include "geometry/packing.h"
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
-#include "base/parallel_parts.h"
+#include "render/projected_atoms.h"
 #include "shell/interactions_report.h"
 
 using nlohmann::json;
@@ -35,42 +36,50 @@ void writeElement(JsonWriter& w, const ElementInfo& row) {
     fields.write(w, row);
 }
 
-using AtomFields = JsonFields<Atom>;
+// An atom with the colour the picture gives it, which the element table decides.
+struct AtomRecord {
+    const Atom& atom;
+    uint8_t colour;
+};
+using AtomFields = JsonFields<AtomRecord>;
 // One line a field; the writer sorts the keys.
 const AtomFields kAtomFields{
-    {"label", [](JsonWriter& w, const Atom& a) { w.value(a.label); }},
-    {"labelAsRead", [](JsonWriter& w, const Atom& a) { w.value(a.labelAsRead); }},
-    {"element", [](JsonWriter& w, const Atom& a) { w.value(a.element); }},
-    {"x", [](JsonWriter& w, const Atom& a) { w.value(a.x); }},
-    {"y", [](JsonWriter& w, const Atom& a) { w.value(a.y); }},
-    {"z", [](JsonWriter& w, const Atom& a) { w.value(a.z); }},
-    {"fixedX", [](JsonWriter& w, const Atom& a) { w.value(a.fixedX); }},
-    {"fixedY", [](JsonWriter& w, const Atom& a) { w.value(a.fixedY); }},
-    {"fixedZ", [](JsonWriter& w, const Atom& a) { w.value(a.fixedZ); }},
-    {"orthX", [](JsonWriter& w, const Atom& a) { w.value(a.orthX); }},
-    {"orthY", [](JsonWriter& w, const Atom& a) { w.value(a.orthY); }},
-    {"orthZ", [](JsonWriter& w, const Atom& a) { w.value(a.orthZ); }},
-    {"u11", [](JsonWriter& w, const Atom& a) { w.value(a.u11); }},
-    {"u22", [](JsonWriter& w, const Atom& a) { w.value(a.u22); }},
-    {"u33", [](JsonWriter& w, const Atom& a) { w.value(a.u33); }},
-    {"u12", [](JsonWriter& w, const Atom& a) { w.value(a.u12); }},
-    {"u13", [](JsonWriter& w, const Atom& a) { w.value(a.u13); }},
-    {"u23", [](JsonWriter& w, const Atom& a) { w.value(a.u23); }},
-    {"sof", [](JsonWriter& w, const Atom& a) { w.value(a.sof); }},
-    {"kind", [](JsonWriter& w, const Atom& a) { w.value(a.kind); }},
-    {"targetKind", [](JsonWriter& w, const Atom& a) { w.value(a.targetKind); }},
-    {"ridingAfix", [](JsonWriter& w, const Atom& a) { w.value(a.ridingAfix); }},
-    {"hfixCode", [](JsonWriter& w, const Atom& a) { w.value(a.hfixCode); }},
-    {"bonded", [](JsonWriter& w, const Atom& a) { w.value(a.bonded); }},
-    {"nonPeakBonds", [](JsonWriter& w, const Atom& a) { w.value(a.nonPeakBonds); }},
-    {"covalentRadius", [](JsonWriter& w, const Atom& a) { w.value(a.covalentRadius); }},
-    {"colour", [](JsonWriter& w, const Atom& a) { w.value(a.colour); }},
-    {"fragment", [](JsonWriter& w, const Atom& a) { w.value(a.fragment); }},
+    {"label", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.label); }},
+    {"labelAsRead", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.labelAsRead); }},
+    {"element", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.element); }},
+    {"x", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.x); }},
+    {"y", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.y); }},
+    {"z", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.z); }},
+    {"fixedX", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.fixedX); }},
+    {"fixedY", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.fixedY); }},
+    {"fixedZ", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.fixedZ); }},
+    {"orthX", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.orthX); }},
+    {"orthY", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.orthY); }},
+    {"orthZ", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.orthZ); }},
+    {"u11", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.u11); }},
+    {"u22", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.u22); }},
+    {"u33", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.u33); }},
+    {"u12", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.u12); }},
+    {"u13", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.u13); }},
+    {"u23", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.u23); }},
+    {"sof", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.sof); }},
+    {"kind", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.kind); }},
+    {"targetKind", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.targetKind); }},
+    {"ridingAfix", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.ridingAfix); }},
+    {"hfixCode", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.hfixCode); }},
+    {"bonded", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.bonded); }},
+    {"nonPeakBonds", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.nonPeakBonds); }},
+    {"covalentRadius", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.covalentRadius); }},
+    {"colour", [](JsonWriter& w, const AtomRecord& r) { w.value(r.colour); }},
+    {"fragment", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.fragment); }},
     {"deleteMark",
-     [](JsonWriter& w, const Atom& a) { w.value(std::string_view(&a.deleteMark, 1)); }},
-    {"grownMark", [](JsonWriter& w, const Atom& a) { w.value(std::string_view(&a.grownMark, 1)); }},
+     [](JsonWriter& w, const AtomRecord& r) { w.value(std::string_view(&r.atom.deleteMark, 1)); }},
+    {"grownMark",
+     [](JsonWriter& w, const AtomRecord& r) { w.value(std::string_view(&r.atom.grownMark, 1)); }},
     {"centroidMark",
-     [](JsonWriter& w, const Atom& a) { w.value(std::string_view(&a.centroidMark, 1)); }},
+     [](JsonWriter& w, const AtomRecord& r) {
+         w.value(std::string_view(&r.atom.centroidMark, 1));
+     }},
 };
 
 void writeCell(JsonWriter& w, const UnitCell& c) {
@@ -158,11 +167,11 @@ const Atom* findLabel(const ProgramState& ps, const std::string& label) {
 
 }  // namespace
 
-void writeAtomJson(JsonWriter& w, const Atom& atom, const AtomAdp& adp) {
+void writeAtomJson(JsonWriter& w, const Atom& atom, uint8_t colour, const AtomAdp& adp) {
     w.beginObject();
     w.key("adp");  // sorts before every other field
     writeAdp(w, adp);
-    kAtomFields.writeMembers(w, atom);
+    kAtomFields.writeMembers(w, {atom, colour});
     w.endObject();
 }
 
@@ -174,7 +183,8 @@ constexpr size_t kRunsPerThread = 4;  // runs held at once: a wave of them is pr
 
 // Runs of atoms [first, first + kAtomsPerRun) printed on several threads, each starting from
 // the walk state in `starts`, into `printed`.
-void printRuns(const JsonWriter& w, const std::vector<const Atom*>& atoms, size_t first,
+void printRuns(const JsonWriter& w, const ElementTable& elements,
+               const std::vector<const Atom*>& atoms, size_t first,
                const std::vector<AdpWalk>& starts, std::vector<std::string>& printed,
                unsigned threads) {
     runTasks(starts.size(), threads, [&](size_t r) {
@@ -182,7 +192,9 @@ void printRuns(const JsonWriter& w, const std::vector<const Atom*>& atoms, size_
         const size_t to = std::min(atoms.size(), from + kAtomsPerRun);
         JsonWriter part(w, from == 0);
         AdpWalk adps = starts[r];
-        for (size_t k = from; k < to; ++k) writeAtomJson(part, *atoms[k], adps.next(*atoms[k]));
+        ElementColours colours(elements);
+        for (size_t k = from; k < to; ++k)
+            writeAtomJson(part, *atoms[k], colours.of(*atoms[k]), adps.next(*atoms[k]));
         printed[r] = part.takePrinted();
     });
 }
@@ -198,7 +210,9 @@ void writeAtoms(JsonWriter& w, const ProgramState& ps) {
     const unsigned threads = partCount(atoms.size(), kAtomsPerRun, kMostPrintThreads);
     AdpWalk carried(ps.cell, scale);  // the walk where the next run starts
     if (threads <= 1) {
-        for (const Atom* atom : atoms) writeAtomJson(w, *atom, carried.next(*atom));
+        ElementColours colours(ps.elements);
+        for (const Atom* atom : atoms)
+            writeAtomJson(w, *atom, colours.of(*atom), carried.next(*atom));
         return;
     }
     const size_t wave = threads * kRunsPerThread;
@@ -213,7 +227,7 @@ void writeAtoms(JsonWriter& w, const ProgramState& ps) {
             const size_t to = std::min(atoms.size(), from + kAtomsPerRun);
             for (size_t k = from; k < to; ++k) carried.skip(*atoms[k]);
         }
-        printRuns(w, atoms, first, starts, printed, threads);
+        printRuns(w, ps.elements, atoms, first, starts, printed, threads);
         for (size_t r = 0; r < starts.size(); ++r) w.appendPrinted(printed[r]);
     }
 }

@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "edit/program_state.h"
 #include "geometry/adp.h"
 #include "geometry/interactions.h"
 #include "geometry/packing.h"
-#include "model/structure.h"
 #include "shell/json_writer.h"
 
 struct ReportOptions {
@@ -28,7 +28,8 @@ struct ReportOptions {
 // The model as the members of a JSON document, keys named as the model names them; a new
 // top-level field is one more member here, a new atom field one more row in the atom table.
 std::vector<JsonMember> structureMembers(const ProgramState& ps);
-void writeAtomJson(JsonWriter& w, const Atom& atom, const AtomAdp& adp);
+// One atom's object; colour is the element colour the picture gives it (ElementColours).
+void writeAtomJson(JsonWriter& w, const Atom& atom, uint8_t colour, const AtomAdp& adp);
 // The same document as a tree (the state dump adds to it).
 nlohmann::json structureJson(const ProgramState& ps);
 

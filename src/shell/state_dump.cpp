@@ -74,7 +74,7 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                     {"bondTolerance", ps.bondTolerance},
                     {"drawColour", ps.drawColour},
                     {"viewMatrix", ps.viewMatrix},
-                    {"pendingAxis", ps.pendingAxis},
+                    {"pendingAxis", 0},  // a turn is applied when its key is handled
                     {"centroidCounter", ps.centroidCounter},
                     {"structureFileName", ps.structureFileName},
                     {"fileCaption", utf8(fileCaption(ps))},
@@ -97,7 +97,7 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                     {"interactionMargin", ps.interactionLimits.margin},
                     {"interactionMinAngle", ps.interactionLimits.minAngle},
                     {"interactionChDonors", ps.interactionLimits.chDonors},
-                    {"addedInstructions", ps.source.addedInstructions}};
+                    {"addedInstructions", ps.addedInstructions}};
     json lines = json::array();
     for (const InteractionLine& line : ps.interactionLines)
         lines.push_back({{"from", line.fromLabel},
@@ -106,12 +106,13 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                          {"hydrogenBond", line.hydrogenBond}});
     doc["interactionLines"] = lines;
     // the view positions the drawing used, beside the report's fields
-    size_t n = 0;
-    for (const Atom& atom : ps.atoms) {
-        json& entry = doc["atoms"][n++];
-        entry["viewX"] = atom.viewX;
-        entry["viewY"] = atom.viewY;
-        entry["stereoX"] = atom.stereoX;
+    for (size_t n = 0; n < ps.atoms.size(); ++n) {
+        const ProjectedAtom at =
+            n < ps.picture.atoms.size() ? ps.picture.atoms[n] : ProjectedAtom{};
+        json& entry = doc["atoms"][n];
+        entry["viewX"] = at.viewX;
+        entry["viewY"] = at.viewY;
+        entry["stereoX"] = at.stereoX;
     }
     doc["elements"] = elementsJson(ps.elements);
     json tones = json::array();

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 #include "ui/ui.h"
 
 // Takes the tones sounded since the previous dump.

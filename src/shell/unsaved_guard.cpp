@@ -10,6 +10,7 @@
 #include "platform/device.h"
 #include "render/view_keys.h"
 #include "ui/input.h"
+#include "ui/message_text.h"
 #include "ui/status_line.h"
 
 namespace {
@@ -19,7 +20,10 @@ constexpr int kQuestionColour = 4, kChoiceColour = 7;
 
 void showQuestion(Ui& ui, const std::string& name) {
     showMessage(ui, 1, kQuestionColour, "Changes not written");
-    showMessage(ui, 2, kQuestionColour, "to " + name);
+    // a long name keeps its start and its end (the extension) on the line
+    const std::string to = "to ";
+    showMessage(ui, 2, kQuestionColour,
+                to + shortenMiddle(toCodePage(name), kStatusCapacity - to.size()));
     showMessage(ui, 3, kChoiceColour, "W: write N: discard");
     showMessage(ui, 4, kChoiceColour, "Esc: stay");
 }

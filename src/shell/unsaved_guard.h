@@ -2,7 +2,7 @@
 // (QUIT, a closed window, another file, a dropped file).
 #pragma once
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 #include "ui/ui.h"
 
 // True when the structure may go: no unsaved changes, N, or W and a successful write of

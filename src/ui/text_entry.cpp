@@ -47,8 +47,10 @@ void blinkWait(Ui& ui, int ms) {
 }
 
 // The field editor: keys of the allowed set up to maxLen, Backspace; Enter or a left click
-// ends it (after the button is released). A quit request ends it with what was typed.
-std::string editField(Ui& ui, const Field& f, int maxLen, const CharacterSet& allowed) {
+// ends it (after the button is released). A quit request ends it with what was typed. Given
+// `escaped`, Esc ends it too and says so there; otherwise Esc beeps like any other key.
+std::string editField(Ui& ui, const Field& f, int maxLen, const CharacterSet& allowed,
+                      bool* escaped = nullptr) {
     Device& dev = *ui.dev;
     maxLen = std::clamp(maxLen, 0, kMaxField);
     setPenColour(ui, 0);
@@ -72,6 +74,10 @@ std::string editField(Ui& ui, const Field& f, int maxLen, const CharacterSet& al
             continue;
         }
         const uint8_t key = readKeyCode(ui);
+        if (escaped && key == kEscape) {
+            *escaped = true;
+            break;
+        }
         if (count < maxLen && allowed[key]) {
             setPenColour(ui, 0);
             drawCell(ui, f, count, '_');
@@ -206,6 +212,15 @@ CharacterSet realSet() {
 std::string editText(Ui& ui, int x, int y, int maxLen, const CharacterSet& allowed) {
     FieldFrame frame(ui, x, y);
     return editField(ui, frame.field, maxLen, allowed);
+}
+
+std::optional<std::string> editTextOrEscape(Ui& ui, int x, int y, int maxLen,
+                                            const CharacterSet& allowed) {
+    FieldFrame frame(ui, x, y);
+    bool escaped = false;
+    std::string text = editField(ui, frame.field, maxLen, allowed, &escaped);
+    if (escaped) return std::nullopt;
+    return text;
 }
 
 int32_t editInteger(Ui& ui, int x, int y, int maxLen, int32_t minimum, int32_t maximum) {

@@ -3,6 +3,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "ui/ui.h"
@@ -18,6 +19,9 @@ CharacterSet realSet();          // "-", ".", digits
 // on the full screen and the caller's drawing state is left as it was. A quit request ends the
 // field with the text typed so far.
 std::string editText(Ui& ui, int x, int y, int maxLen, const CharacterSet& allowed);
+// The same field, which Esc ends as well: no text then, whatever was typed.
+std::optional<std::string> editTextOrEscape(Ui& ui, int x, int y, int maxLen,
+                                            const CharacterSet& allowed);
 // Asked again, with a falling two-tone, until the text is a number within the bounds
 // (inclusive); both bounds 0: any well-formed value. A quit request returns a valid number
 // already typed, otherwise the minimum (0 when both bounds are 0).

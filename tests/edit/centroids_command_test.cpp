@@ -50,8 +50,8 @@ struct CentroidRig {
     Atom& atom(const std::string& label) { return atomNamed(ps, label); }
     std::string click(const std::string& label) {
         const Atom& a = atom(label);
-        return "movepx " + std::to_string(a.viewX) + " " + std::to_string(a.viewY) +
-               "\nclick\nwait 20\n";
+        return "movepx " + std::to_string(projectedOf(ps, a).viewX) + " " +
+               std::to_string(projectedOf(ps, a).viewY) + "\nclick\nwait 20\n";
     }
     std::string clickAll(std::initializer_list<const char*> labels) {
         std::string script;
@@ -107,7 +107,7 @@ TEST(CentroidsDefine, BenzeneRingGivesCC1AtTheRingCentre) {
         EXPECT_NEAR(atomDistance(cc, rig.atom(label)), 1.39, 1e-4) << label;
     EXPECT_EQ(cc.element, "CC");
     EXPECT_EQ(cc.labelAsRead, "CC1");
-    EXPECT_EQ(cc.colour, 14);
+    EXPECT_EQ(projectedOf(rig.ps, cc).colour, 14);
     EXPECT_EQ(cc.covalentRadius, 0.0f);
     EXPECT_FALSE(inSomeBond(rig.ps, cc));
     EXPECT_EQ(cc.bonded, 0);

@@ -46,8 +46,8 @@ TEST(DeleteMenuPicking, PickingTwiceBeforeEscKeepsTheAtom) {
     EditRig rig(kChain);
     const Atom& o1 = rig.atom("O1");
     const Atom& cl1 = rig.atom("CL1");
-    run(rig, kPickAtoms + clickAtom(o1) + clickAtom(cl1) + "state marked\n" + clickAtom(o1) +
-                 "state unmarked\n" + kEsc + "state done\n" + kExit);
+    run(rig, kPickAtoms + clickAtom(rig.ps, o1) + clickAtom(rig.ps, cl1) + "state marked\n" +
+                 clickAtom(rig.ps, o1) + "state unmarked\n" + kEsc + "state done\n" + kExit);
     const Snapshot& marked = rig.snap("marked");
     EXPECT_EQ(marked.ps.atoms.size(), 7u);  // nothing goes before Esc
     int marks = 0;
@@ -62,9 +62,11 @@ TEST(DeleteMenuPicking, MarkedAtomShowsAnOAndLosesItsBondsOnScreen) {
     EditRig rig(kChain);
     const Atom& c1 = rig.atom("C1");
     const Atom& c2 = rig.atom("C2");
-    const int midX = (c1.viewX + c2.viewX) / 2, midY = (c1.viewY + c2.viewY) / 2;
-    const int c2x = c2.viewX, c2y = c2.viewY;  // C2 is gone after the run
-    run(rig, kPickAtoms + clickAtom(c2) + "state marked\n" + kEsc + kExit);
+    const int midX = (projectedOf(rig.ps, c1).viewX + projectedOf(rig.ps, c2).viewX) / 2,
+              midY = (projectedOf(rig.ps, c1).viewY + projectedOf(rig.ps, c2).viewY) / 2;
+    const int c2x = projectedOf(rig.ps, c2).viewX,
+              c2y = projectedOf(rig.ps, c2).viewY;  // C2 is gone after the run
+    run(rig, kPickAtoms + clickAtom(rig.ps, c2) + "state marked\n" + kEsc + kExit);
     const Snapshot& marked = rig.snap("marked");
     // the C1-C2 bond is gone from the picture; C2 carries its "o" while still in the list
     EXPECT_EQ(rig.pixelAtView(marked, midX, midY), 0);
@@ -84,7 +86,7 @@ TEST(DeleteMenuPicking, FragmentTakesItsPeaksAndHydrogensAlong) {
     EditRig rig(kChain);
     ASSERT_EQ(rig.atom("Q1").fragment, rig.atom("C1").fragment);
     ASSERT_EQ(rig.atom("H2").fragment, rig.atom("C1").fragment);
-    run(rig, kPickFragments + clickAtom(rig.atom("C2")) + "state marked\n" + kEsc + kExit);
+    run(rig, kPickFragments + clickAtom(rig.ps, rig.atom("C2")) + "state marked\n" + kEsc + kExit);
     std::string marked;
     for (const Atom& a : rig.snap("marked").ps.atoms)
         if (a.deleteMark == 'D') marked += a.label + " ";
@@ -94,8 +96,9 @@ TEST(DeleteMenuPicking, FragmentTakesItsPeaksAndHydrogensAlong) {
 
 TEST(DeleteMenuPicking, FragmentPickedAgainIsUnmarked) {
     EditRig rig(kChain);
-    run(rig, kPickFragments + clickAtom(rig.atom("C1")) + clickAtom(rig.atom("H2")) +
-                 clickAtom(rig.atom("O1")) + kEsc + kExit);
+    run(rig, kPickFragments + clickAtom(rig.ps, rig.atom("C1")) +
+                 clickAtom(rig.ps, rig.atom("H2")) + clickAtom(rig.ps, rig.atom("O1")) + kEsc +
+                 kExit);
     EXPECT_EQ(labelsOf(rig.ps.atoms), "C1 H1 C2 H2 CL1 Q1");
 }
 
@@ -108,7 +111,7 @@ TEST(DeleteMenuRemoval, FirstAtomGoneMovesTheListHead) {
         const char* head;
     };
     EditRig probe(kChain);
-    const std::string clickFirst = clickAtom(probe.atom("C1"));
+    const std::string clickFirst = clickAtom(probe.ps, probe.atom("C1"));
     const Case cases[] = {
         {"pick atom", "C ", ' ', kPickAtoms + clickFirst + kEsc, "C2"},  // H1 rides on C1
         {"all peaks", "Q ", ' ', kAllPeaks, "H1"},
@@ -164,7 +167,7 @@ TEST(DeleteMenuRemoval, OneShotCommandsCompareElementsExactly) {
 TEST(DeleteMenuRemoval, RemovalRecentresOnTheRemainingAtoms) {
     EditRig rig(kChain);
     const Atom& cl1 = rig.atom("CL1");
-    run(rig, kPickAtoms + clickAtom(cl1) + kEsc + kExit);
+    run(rig, kPickAtoms + clickAtom(rig.ps, cl1) + kEsc + kExit);
     // mean of the six atoms left, in Å of the 10 Å cubic cell
     double sum[3] = {0, 0, 0};
     for (const Atom& a : rig.ps.atoms) {
@@ -182,9 +185,9 @@ TEST(DeleteMenuRemoval, RemovalRecentresOnTheRemainingAtoms) {
 TEST(DeleteMenuRemoval, EmptyingTheStructureLeavesADrawableNothing) {
     EditRig rig(kChain);
     // the three fragments one after the other, then the commands once more on nothing
-    run(rig, kPickFragments + clickAtom(rig.atom("C1")) + clickAtom(rig.atom("O1")) +
-                 clickAtom(rig.atom("CL1")) + kEsc + "state empty\n" + kAllPeaks + kPickAtoms +
-                 clickAt(300, 500) + kEsc + kExit);
+    run(rig, kPickFragments + clickAtom(rig.ps, rig.atom("C1")) +
+                 clickAtom(rig.ps, rig.atom("O1")) + clickAtom(rig.ps, rig.atom("CL1")) + kEsc +
+                 "state empty\n" + kAllPeaks + kPickAtoms + clickAt(300, 500) + kEsc + kExit);
     EXPECT_TRUE(rig.ps.atoms.empty());
     EXPECT_EQ(rig.ps.atomCount, 0);
     for (double c : rig.ps.structureCentre) EXPECT_TRUE(std::isfinite(c));
@@ -211,7 +214,7 @@ TEST(DeleteMenuLoop, EscLeavesAsExitDoes) {
 TEST(DeleteMenuLoop, MenuCaptionsAndAClosedWindow) {
     EditRig rig(kChain);
     // the script runs out while atoms are picked: the menu returns, the marks applied
-    run(rig, "state menu\n" + kPickAtoms + clickAtom(rig.atom("O1")));
+    run(rig, "state menu\n" + kPickAtoms + clickAtom(rig.ps, rig.atom("O1")));
     const Snapshot& menu = rig.snap("menu");
     const char* captions[] = {"EXIT",        "Pick atoms",  "Pick Fragments",
                               "All Q-Atoms", "All H-Atoms", "All grown atoms"};

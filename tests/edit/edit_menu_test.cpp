@@ -58,7 +58,8 @@ int colourNear(const EditRig& rig, const Snapshot& s, const Atom& atom, int colo
     int n = 0;
     for (int dy = -4; dy <= 4; ++dy)
         for (int dx = -4; dx <= 4; ++dx)
-            n += rig.pixelAtView(s, atom.viewX + dx, atom.viewY + dy) == colour;
+            n += rig.pixelAtView(s, projectedOf(rig.ps, atom).viewX + dx,
+                                 projectedOf(rig.ps, atom).viewY + dy) == colour;
     return n;
 }
 
@@ -111,8 +112,8 @@ TEST(EditMenuAtomName, SuffixRoomFollowsTheElement) {
         SCOPED_TRACE(c.label + std::string(" ") + c.typing);
         EditRig rig(kChain);
         const Atom& atom = rig.atom(c.label);
-        run(rig, kAtomName + clickAtom(atom) + "state asked\n" + c.typing + "state renamed\n" +
-                     kEsc + kExit);
+        run(rig, kAtomName + clickAtom(rig.ps, atom) + "state asked\n" + c.typing +
+                     "state renamed\n" + kEsc + kExit);
         EXPECT_EQ(atom.label, c.expected);
         EXPECT_EQ(rig.t.tones(), c.tones);
         const Snapshot& asked = rig.snap("asked");
@@ -130,8 +131,8 @@ TEST(EditMenuAtomName, SeveralAtomsInOnePickingRound) {
     EditRig rig(kChain);
     const Atom& c1 = rig.atom("C1");
     const Atom& c2 = rig.atom("C2");
-    run(rig, kAtomName + clickAtom(c1) + typed("7") + clickAt(300, 990) + clickAtom(c2) +
-                 typed("8") + kEsc + kExit);
+    run(rig, kAtomName + clickAtom(rig.ps, c1) + typed("7") + clickAt(300, 990) +
+                 clickAtom(rig.ps, c2) + typed("8") + kEsc + kExit);
     EXPECT_EQ(labelsOf(rig.ps.atoms), "C7 H1 C8 H2 O1 CL1 Q1");
 }
 
@@ -141,14 +142,14 @@ TEST(EditMenuAtomType, RetypedAtomsKeepTheirSuffix) {
     ha.label = "HA";
     Atom& c12a = rig.atom("C1");
     c12a.label = "C12A";
-    run(rig, kAtomType + "state list\n" + slot(1) + "state picking\n" + clickAtom(ha) + kEsc +
-                 kAtomType + slot(4) + clickAtom(c12a) + kEsc + kExit);
+    run(rig, kAtomType + "state list\n" + slot(1) + "state picking\n" + clickAtom(rig.ps, ha) +
+                 kEsc + kAtomType + slot(4) + clickAtom(rig.ps, c12a) + kEsc + kExit);
     EXPECT_EQ(ha.label, "C");
     EXPECT_EQ(ha.element, "C ");
     EXPECT_EQ(c12a.label, "CL12");
     EXPECT_EQ(c12a.element, "CL");
     EXPECT_FLOAT_EQ(c12a.covalentRadius, 0.99f);  // rebuilt with the new element
-    EXPECT_EQ(c12a.colour, 5);
+    EXPECT_EQ(projectedOf(rig.ps, c12a).colour, 5);
 
     const Snapshot& list = rig.snap("list");
     const char* names[] = {"SHELX Peak", "Carbon", "Hydrogen", "Oxygen", "Chlorine"};
@@ -189,8 +190,8 @@ TEST(EditMenuRefusals, LabelsAndThePeakSlotAreRefusedWithTheReason) {
         EditRig rig(kChain);
         const Atom& atom = rig.atom(c.label);
         const std::string pick = c.retypeSlot < 0
-                                     ? kAtomName + clickAtom(atom)
-                                     : kAtomType + slot(c.retypeSlot) + clickAtom(atom);
+                                     ? kAtomName + clickAtom(rig.ps, atom)
+                                     : kAtomType + slot(c.retypeSlot) + clickAtom(rig.ps, atom);
         run(rig, pick + c.command + kEsc + kExit);
         const Snapshot& refused = rig.snap("refused");
         // over lines 4 and 5 where it needs both, so that the reason at its end shows
@@ -209,6 +210,21 @@ TEST(EditMenuRefusals, LabelsAndThePeakSlotAreRefusedWithTheReason) {
     EXPECT_EQ(rig.snap("refused").status[1].colour, 4);
     EXPECT_EQ(rig.t.tones(), (Tones{{500, 100}}));
     EXPECT_EQ(labelsOf(rig.ps.atoms), "C1 H1 C2 H2 O1 CL1 Q1");
+}
+
+TEST(EditMenuRefusals, EscAfterARefusedLabelKeepsTheLabelAndGoesOnPicking) {
+    EditRig rig(kChain);
+    // C1 -> C2 is refused; Esc in the field asked again leaves C1 as it is, and the next
+    // pick renames C2 to C7
+    const std::string script = kAtomName + clickAtom(rig.ps, rig.atom("C1")) + typed("2") + kEsc +
+                               "state kept\n" + clickAtom(rig.ps, rig.atom("C2")) + typed("7") +
+                               kEsc + kExit;
+    run(rig, script);
+    const Snapshot& kept = rig.snap("kept");
+    EXPECT_EQ(labelsOf(kept.ps.atoms), "C1 H1 C2 H2 O1 CL1 Q1");
+    EXPECT_EQ(kept.status[1].text, "Pick the atoms to");
+    EXPECT_EQ(labelsOf(rig.ps.atoms), "C1 H1 C7 H2 O1 CL1 Q1");
+    EXPECT_EQ(undoDepth(rig.ps), 1u);
 }
 
 TEST(EditMenuAtomType, EscInTheListChangesNothing) {
@@ -230,7 +246,7 @@ TEST(EditMenuElementRecord, ColourOnlyOneToSevenAndShownAtOnce) {
     EXPECT_EQ(rig.t.tones(), (Tones{{600, 20}, {300, 10}, {600, 20}, {300, 10}}));
     EXPECT_EQ(rig.ps.elements[6].colour, 5);
     EXPECT_EQ(rig.ps.sfacTable[1].colour, 5);
-    EXPECT_EQ(c1.colour, 5);
+    EXPECT_EQ(projectedOf(rig.ps, c1).colour, 5);
     const Snapshot& editor = rig.snap("editor");
     EXPECT_EQ(editor.buttons[11].caption, padded("Cov. Rad. :"));
     EXPECT_EQ(editor.buttons[12].caption, padded("CPK Color :"));
@@ -296,7 +312,10 @@ TEST(EditMenuFields, BondToleranceRebuildsAndRedraws) {
     const Snapshot& wide = rig.snap("wide");
     EXPECT_EQ(textDifferences(rig.t, wide.pixels, 930, 735, 7, "2.00", 5), 0);
     // H1-H2 (1.5 Å) is now a bond, and on the screen halfway between them
-    EXPECT_EQ(rig.pixelAtView(wide, (h1.viewX + h2.viewX) / 2, (h1.viewY + h2.viewY) / 2), 3);
+    EXPECT_EQ(
+        rig.pixelAtView(wide, (projectedOf(rig.ps, h1).viewX + projectedOf(rig.ps, h2).viewX) / 2,
+                        (projectedOf(rig.ps, h1).viewY + projectedOf(rig.ps, h2).viewY) / 2),
+        3);
 }
 
 TEST(EditMenuIsoAniso, TogglesOnlyAtomsThatTakeIt) {
@@ -310,9 +329,10 @@ TEST(EditMenuIsoAniso, TogglesOnlyAtomsThatTakeIt) {
     o1.element = "CC";  // a centroid
     cl1.grownMark = 'S';
     c2.targetKind = 2;
-    run(rig, kIsoAniso + clickAtom(c1) + "state one\n" + clickAtom(c2) + clickAtom(o1) +
-                 clickAtom(cl1) + clickAtom(q1) + clickAtom(h2) + clickAtom(c1) + clickAtom(c1) +
-                 kEsc + kExit);
+    run(rig, kIsoAniso + clickAtom(rig.ps, c1) + "state one\n" + clickAtom(rig.ps, c2) +
+                 clickAtom(rig.ps, o1) + clickAtom(rig.ps, cl1) + clickAtom(rig.ps, q1) +
+                 clickAtom(rig.ps, h2) + clickAtom(rig.ps, c1) + clickAtom(rig.ps, c1) + kEsc +
+                 kExit);
     EXPECT_EQ(c1.targetKind, 2);
     EXPECT_EQ(c2.targetKind, 1);
     for (const Atom* a : {&o1, &cl1, &q1, &h2}) EXPECT_EQ(a->targetKind, 1) << a->label;
@@ -334,7 +354,7 @@ TEST(EditMenuHighlight, PeaksBrightAndGrownAtomsGreyWhileNamesAreEdited) {
     Atom& cl1 = rig.atom("CL1");
     cl1.grownMark = 'S';
     const Atom& q1 = rig.atom("Q1");
-    run(rig, kAtomName + clickAtom(cl1) + "state picking\n" + kEsc + kExit);
+    run(rig, kAtomName + clickAtom(rig.ps, cl1) + "state picking\n" + kEsc + kExit);
     EXPECT_EQ(cl1.label, "CL1");  // a grown atom cannot be renamed
     const Snapshot& picking = rig.snap("picking");
     EXPECT_EQ(picking.status[1].text, "Pick the atoms to");  // no question was asked
@@ -349,7 +369,7 @@ TEST(EditMenuPeaks, ChangeQsToCs) {
     run(rig, kPeaksToCarbon + kExit);
     EXPECT_EQ(q1.label, "C12");
     EXPECT_EQ(q1.element, "C ");
-    EXPECT_EQ(q1.colour, 2);  // rebuilt
+    EXPECT_EQ(projectedOf(rig.ps, q1).colour, 2);  // rebuilt
     EXPECT_FLOAT_EQ(q1.covalentRadius, 0.77f);
     // without peaks nothing changes
     EditRig none(kChain);
@@ -381,7 +401,7 @@ TEST(EditMenuLayout, ClosedWindowEndsEveryWait) {
         EditRig rig(kChain);
         std::string script = c.script;
         if (script.empty() && std::string(c.where) == "suffix field")
-            script = kAtomName + clickAtom(rig.atom("C1")) + "type x\n";
+            script = kAtomName + clickAtom(rig.ps, rig.atom("C1")) + "type x\n";
         run(rig, script);
         EXPECT_FALSE(rig.ps.labelEditHighlight);
         EXPECT_FALSE(rig.ps.hfixHighlight);

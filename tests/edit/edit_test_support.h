@@ -16,9 +16,10 @@
 
 #include "../model/atom_named.h"
 #include "../ui/ui_test_support.h"
+#include "base/text_format.h"
+#include "edit/program_state.h"
 #include "files/ins_reader.h"
 #include "model/connectivity.h"
-#include "base/text_format.h"
 #include "render/structure_drawing.h"
 
 inline std::string editFixtureText(const std::string& name) {
@@ -77,9 +78,10 @@ inline std::string clickAt(int x, int y) {
     return "move " + std::to_string(x) + " " + std::to_string(y) + "\nclick\nwait 20\n";
 }
 // The world point over an atom's last projected position.
-inline std::string clickAtom(const Atom& atom) {
-    const int x = static_cast<int>(std::lround(atom.viewX * 750.0 / 479));
-    const int y = static_cast<int>(std::lround(1000 - atom.viewY * 1000.0 / 479));
+inline std::string clickAtom(const ProgramState& ps, const Atom& atom) {
+    const ProjectedAtom at = projectedOf(ps, atom);
+    const int x = static_cast<int>(std::lround(at.viewX * 750.0 / 479));
+    const int y = static_cast<int>(std::lround(1000 - at.viewY * 1000.0 / 479));
     return clickAt(x, y);
 }
 inline std::string typed(std::string_view text) {

@@ -124,14 +124,17 @@ TEST(FigureScene, BondHalvesMeetAtTheSplitPointInTheAtomsColours) {
     for (size_t n = 0; n + 1 < scene.bonds.size(); n += 2) {
         const FigureLine& first = scene.bonds[n];
         const FigureLine& second = scene.bonds[n + 1];
-        if (first.from.x != a.viewX || first.from.y != a.viewY || second.to.x != b.viewX ||
-            second.to.y != b.viewY)
+        if (first.from.x != projectedOf(l.ps, a).viewX ||
+            first.from.y != projectedOf(l.ps, a).viewY ||
+            second.to.x != projectedOf(l.ps, b).viewX || second.to.y != projectedOf(l.ps, b).viewY)
             continue;
         found = true;
-        EXPECT_DOUBLE_EQ(first.to.x, a.viewX + (b.viewX - a.viewX) * f);
+        EXPECT_DOUBLE_EQ(first.to.x,
+                         projectedOf(l.ps, a).viewX +
+                             (projectedOf(l.ps, b).viewX - projectedOf(l.ps, a).viewX) * f);
         EXPECT_DOUBLE_EQ(second.from.y, first.to.y);
-        EXPECT_EQ(first.colour, a.colour);
-        EXPECT_EQ(second.colour, b.colour);
+        EXPECT_EQ(first.colour, projectedOf(l.ps, a).colour);
+        EXPECT_EQ(second.colour, projectedOf(l.ps, b).colour);
     }
     EXPECT_TRUE(found);
     EXPECT_EQ(scene.labels.size(), l.ps.atoms.size());
@@ -228,14 +231,8 @@ TEST(FigureExport, BatchExportWritesOneFigure) {
     Loaded l;
     l.ps.showLabels = l.ps.showCell = true;
     l.ps.scale = 20;
-    double* steps[3] = {&l.ps.stepAngleX, &l.ps.stepAngleY, &l.ps.stepAngleZ};
     const double turns[3] = {30, -20, 10};
-    for (int axis = 0; axis < 3; ++axis) {
-        *steps[axis] = turns[axis];
-        l.ps.pendingAxis = static_cast<uint8_t>(axis + 1);
-        applyPendingRotation(l.ps);
-        *steps[axis] = 0;
-    }
+    for (int axis = 0; axis < 3; ++axis) turnView(l.ps, axis + 1, turns[axis]);
     EXPECT_EQ(text, figureSvg(screenFigure(l.ps, l.t.ui), kDefaultFigureWidthMm));
 
     for (const char* name : {"b.png", "b.PDF"}) {

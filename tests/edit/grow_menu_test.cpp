@@ -73,8 +73,8 @@ struct GrowRig {
     }
     std::string click(const std::string& label, char grown = ' ') {
         const Atom& a = atom(label, grown);
-        return "movepx " + std::to_string(a.viewX) + " " + std::to_string(a.viewY) +
-               "\nclick\nwait 20\n";
+        return "movepx " + std::to_string(projectedOf(ps, a).viewX) + " " +
+               std::to_string(projectedOf(ps, a).viewY) + "\nclick\nwait 20\n";
     }
     // Runs the menu; true when it left through EXIT before the script ran out.
     bool run(const std::string& script) {
@@ -217,8 +217,9 @@ TEST(GrowMenuFragment, EscapeOrAClosedWindowStopsTheGrowth) {
         loadLongChain(rig, kAtoms);
         // the script ends with the click: the window closes as the growth begins
         const Atom& c1 = rig.atom("C1");
-        rig.t.play("wait 20\n" + std::string(kGrowFragment) + "movepx " + std::to_string(c1.viewX) +
-                   " " + std::to_string(c1.viewY) + "\nclick\n");
+        rig.t.play("wait 20\n" + std::string(kGrowFragment) + "movepx " +
+                   std::to_string(projectedOf(rig.ps, c1).viewX) + " " +
+                   std::to_string(projectedOf(rig.ps, c1).viewY) + "\nclick\n");
         growMenu(rig.ps, rig.t.ui);
         EXPECT_LT(grownCount(rig.ps.atoms), kAtoms);
     }

@@ -87,7 +87,7 @@ TEST(HydrogenFixingCommand, RidingHydrogensUnderAfixRefuseAfixZeroAccepts) {
     cl1.grownMark = 'S';
     std::string clicks;
     for (const char* label : {"C1", "C2", "O1", "O1", "Q1", "H1", "H2", "CL1"})
-        clicks += clickAtom(rig.atom(label));
+        clicks += clickAtom(rig.ps, rig.atom(label));
     run(rig, kAddHydrogens + "state list\n" + group(1) + "state picking\n" + clicks + kEsc +
                  "state done\n" + kExit);
     EXPECT_EQ(c1.hfixCode, 0);
@@ -120,7 +120,7 @@ TEST(HydrogenFixingCommand, RidingHydrogensUnderAfixRefuseAfixZeroAccepts) {
 TEST(HydrogenFixingCommand, AnotherTypeWithdrawsFirstThenGivesTheNewOne) {
     EditRig rig(kChain);
     Atom& c2 = rig.atom("C2");
-    const std::string click = clickAtom(c2);
+    const std::string click = clickAtom(rig.ps, c2);
     run(rig, kAddHydrogens + group(0) + click + kEsc + "state first\n" + kAddHydrogens + group(5) +
                  "state bar\n" + click + "state withdrawn\n" + click + kEsc + kExit);
     auto codeOf = [&](const std::string& state) {
@@ -136,7 +136,7 @@ TEST(HydrogenFixingCommand, AnotherTypeWithdrawsFirstThenGivesTheNewOne) {
 
 TEST(HydrogenFixingCommand, EscInTheTypeListChangesNothing) {
     EditRig rig(kChain);
-    run(rig, kAddHydrogens + kEsc + "state back\n" + clickAtom(rig.atom("C2")) + kExit);
+    run(rig, kAddHydrogens + kEsc + "state back\n" + clickAtom(rig.ps, rig.atom("C2")) + kExit);
     for (const Atom& a : rig.ps.atoms) EXPECT_EQ(a.hfixCode, 0) << a.label;
     const Snapshot& back = rig.snap("back");
     EXPECT_FALSE(back.ps.hfixHighlight);
@@ -149,14 +149,16 @@ TEST(HydrogenFixingCommand, RequestedAtomsAreBrightWhileChosen) {
     EditRig rig(kChain);
     Atom& c2 = rig.atom("C2");
     Atom& o1 = rig.atom("O1");
-    run(rig, kAddHydrogens + group(6) + clickAtom(o1) + "state picking\n" + kEsc + kExit);
+    run(rig, kAddHydrogens + group(6) + clickAtom(rig.ps, o1) + "state picking\n" + kEsc + kExit);
     EXPECT_EQ(o1.hfixCode, 147);
     const Snapshot& picking = rig.snap("picking");
     int bright = 0, plain = 0;
     for (int dy = -4; dy <= 4; ++dy)
         for (int dx = -4; dx <= 4; ++dx) {
-            bright += rig.pixelAtView(picking, o1.viewX + dx, o1.viewY + dy) == 12;
-            plain += rig.pixelAtView(picking, c2.viewX + dx, c2.viewY + dy) == 2;
+            bright += rig.pixelAtView(picking, projectedOf(rig.ps, o1).viewX + dx,
+                                      projectedOf(rig.ps, o1).viewY + dy) == 12;
+            plain += rig.pixelAtView(picking, projectedOf(rig.ps, c2).viewX + dx,
+                                     projectedOf(rig.ps, c2).viewY + dy) == 2;
         }
     EXPECT_GT(bright, 0);  // oxygen 4 + 8
     EXPECT_GT(plain, 0);   // C2 has no request

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "edit/program_state.h"
 #include "files/structure_load.h"
 
 namespace fs = std::filesystem;

@@ -237,7 +237,8 @@ TEST(InteractionsMenu, WriteHtabGoesIntoTheNextInsAndTheListIsWritten) {
     MenuRun r("write", "nh_cl_p21.res");
     // INPUT/OUTPUT opens with its EXIT where the main menu has the button
     const std::string io = click(879, 765), writeIns = click(879, 735, 60);
-    r.play(kOpen + kWriteHtab + "state queued.json\n" + kWriteList + "state listed.json\n" +
+    r.play(kOpen + kWriteHtab + "state queued.json\n" + kWriteHtab + "state again.json\n" +
+           kWriteList + "state listed.json\n" +
            kHydrogenBonds + key("Esc") + "state shown.json\n" + kExit + click(879, 855) +
            click(879, 705) + "state deleted.json\n" + kExit + io + writeIns + click(125, 435, 60) +
            click(45, 975, 60) + io + kOpen);
@@ -245,6 +246,12 @@ TEST(InteractionsMenu, WriteHtabGoesIntoTheNextInsAndTheListIsWritten) {
     EXPECT_EQ(queued["state"]["addedInstructions"],
               (json{"EQIV $1 -x+1, y+1/2, -z+1", "HTAB N1 CL1_$1"}));
     EXPECT_EQ(line(queued, 1), "EQIV/HTAB lines: 2");
+    EXPECT_EQ(line(queued, 3), " ");
+    // again: the bond's line is queued already, and said to be
+    const json again = r.state("again.json");
+    EXPECT_EQ(line(again, 1), "No HTAB to add:");
+    EXPECT_EQ(line(again, 2), "1 already there");
+    EXPECT_EQ(again["state"]["addedInstructions"].size(), 2u);
 
     EXPECT_EQ(line(r.state("listed.json"), 1).rfind("Written", 0), 0u)
         << line(r.state("listed.json"), 1);

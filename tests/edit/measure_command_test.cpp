@@ -71,7 +71,9 @@ struct MeasureRig {
         for (const Atom& p : ps.atoms) {
             for (const Atom& q : ps.atoms) {
                 if (&p == &q) continue;
-                EXPECT_GT(std::hypot(p.viewX - q.viewX, p.viewY - q.viewY), 13)
+                EXPECT_GT(std::hypot(projectedOf(ps, p).viewX - projectedOf(ps, q).viewX,
+                                     projectedOf(ps, p).viewY - projectedOf(ps, q).viewY),
+                          13)
                     << p.label << " " << q.label;
             }
         }
@@ -84,8 +86,8 @@ struct MeasureRig {
     std::string click(const std::string& label) const {
         for (const Atom& atom : ps.atoms)
             if (atom.label == label)
-                return "movepx " + std::to_string(atom.viewX) + " " + std::to_string(atom.viewY) +
-                       "\nclick\nwait 20\n";
+                return "movepx " + std::to_string(projectedOf(ps, atom).viewX) + " " +
+                       std::to_string(projectedOf(ps, atom).viewY) + "\nclick\nwait 20\n";
         ADD_FAILURE() << "no atom " << label;
         return "";
     }

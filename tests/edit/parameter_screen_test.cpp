@@ -3,8 +3,11 @@
 #include "edit/parameter_screen.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "edit_test_support.h"
@@ -265,4 +268,32 @@ TEST(ParameterScreenEditing, UnreadableTextsAreRefusedWithTheReasonAndTheTone) {
         EXPECT_NE(std::find(tones.begin(), tones.end(), ToneRecord{500, 100}), tones.end())
             << c.reason;
     }
+}
+
+TEST(ParameterScreenWriting, TheWrittenFileInTheSuccessColourOverTwoLinesAFailureInRed) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("resview_write_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // an .ins of the user's is there: the message names its backup, too long for one line
+    std::ofstream(dir / "a_rather_long_structure_name.ins") << "TITL mine\n";
+    EditRig rig("chain.res");
+    rig.ps.structureFileName = (dir / "a_rather_long_structure_name.res").string();
+    run(rig, kWriteIns + "state written\n" + kExit);
+    const Snapshot& written = rig.snap("written");
+    EXPECT_EQ(textDifferences(rig.t, written.pixels, 250, 435, 10,
+                              "Written: a_rather_long_structure_name.ins,", 46),
+              0);
+    EXPECT_EQ(textDifferences(rig.t, written.pixels, 250, 410, 10,
+                              "backup a_rather_long_structure_name.ins.bak", 46),
+              0);
+    EXPECT_EQ(colourIn(rig, written.pixels, 250, 300, 748, 450, 4), 0);
+
+    EditRig failing("chain.res");
+    failing.ps.structureFileName = (dir / "no such folder" / "x.res").string();
+    run(failing, kWriteIns + "state failed\n" + kExit);
+    const Snapshot& failed = failing.snap("failed");
+    EXPECT_GT(colourIn(failing, failed.pixels, 250, 420, 748, 450, 4), 0);
+    EXPECT_EQ(colourIn(failing, failed.pixels, 250, 300, 748, 450, 10), 0);
+    fs::remove_all(dir);
 }

@@ -28,7 +28,8 @@ TEST(ShowHideMenu, EllipsoidRowTogglesAndNamesTheNpdAtoms) {
     int red = 0;
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -3; dx <= 3; ++dx)
-            red += rig.pixelAtView(on, o1.viewX + dx, o1.viewY + dy) == 12;
+            red += rig.pixelAtView(on, projectedOf(rig.ps, o1).viewX + dx,
+                                   projectedOf(rig.ps, o1).viewY + dy) == 12;
     EXPECT_GT(red, 6);
     const Snapshot& off = rig.snap("off");
     EXPECT_FALSE(off.ps.showEllipsoids);

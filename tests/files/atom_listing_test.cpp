@@ -12,6 +12,7 @@
 #include "files/ins_writer.h"
 #include "model/element_table.h"
 
+#include "edit/program_state.h"
 #include "text_lines.h"
 
 namespace {

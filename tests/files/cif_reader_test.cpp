@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <gemmi/cif.hpp>
-#include <gemmi/symmetry.hpp>
 
 #include <cmath>
 #include <filesystem>
@@ -14,11 +12,13 @@
 #include <sstream>
 
 #include "../model/atom_named.h"
+#include "edit/program_state.h"
 #include "files/file_bytes.h"
 #include "files/ins_reader.h"
 #include "files/structure_file.h"
 #include "files/ins_writer.h"
 #include "files/safe_output.h"
+#include "gemmi_reference.h"
 #include "model/connectivity.h"
 #include "model/element_table.h"
 #include "model/symmetry.h"
@@ -57,13 +57,13 @@ std::set<std::string> operatorSet(const SymOpList& ops) {
     return out;
 }
 
-std::set<std::string> gemmiOperatorSet(const gemmi::SpaceGroup& group) {
+std::set<std::string> gemmiOperatorSet(const std::vector<GemmiOperator>& operators) {
     SymOpList ops;
-    for (const gemmi::Op& op : group.operations()) {
+    for (const GemmiOperator& op : operators) {
         SymOp mine;
         for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) mine.r[i][j] = static_cast<int16_t>(op.rot[i][j] / 24);
-            mine.t[i] = static_cast<float>(op.tran[i] / 24.0);
+            for (int j = 0; j < 3; ++j) mine.r[i][j] = static_cast<int16_t>(op.rot[i][j]);
+            mine.t[i] = static_cast<float>(op.tran[i]);
         }
         ops.push_back(mine);
     }
@@ -201,10 +201,10 @@ TEST(CifReader, LattAndSymmGiveBackTheOperatorsOfTheGroup) {
                           {"P 21 21 21", -1}, {"R 3 c:H", -3},     {"P 63", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.group);
-        const gemmi::SpaceGroup* group = gemmi::find_spacegroup_by_name(c.group);
-        ASSERT_NE(group, nullptr);
+        std::vector<GemmiOperator> group;
+        ASSERT_TRUE(gemmiGroupOperators(c.group, group));
         std::vector<std::string> triplets;
-        for (const gemmi::Op& op : group->operations()) triplets.push_back(op.triplet());
+        for (const GemmiOperator& op : group) triplets.push_back(op.triplet);
         LatticeCards cards;
         std::string error;
         ASSERT_TRUE(latticeCardsFor(triplets, cards, error)) << error;
@@ -216,7 +216,7 @@ TEST(CifReader, LattAndSymmGiveBackTheOperatorsOfTheGroup) {
         for (const std::string& card : cards.symm) ASSERT_TRUE(parseSymmCard(ps, card)) << card;
         expandLattice(ps);
         EXPECT_EQ(ps.symOps.size(), triplets.size());
-        EXPECT_EQ(operatorSet(ps.symOps), gemmiOperatorSet(*group));
+        EXPECT_EQ(operatorSet(ps.symOps), gemmiOperatorSet(group));
     }
     // generators alone are completed; a bad triplet is refused
     LatticeCards cards;
@@ -260,15 +260,6 @@ std::vector<fs::path> realCifFiles() {
         if (isCifPath(entry.path().string())) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
-}
-
-// Rows of the _atom_site loop of the first block that holds one, as gemmi counts them.
-size_t siteRows(const fs::path& path) {
-    gemmi::cif::Document doc = gemmi::cif::read_file(path.string());
-    for (gemmi::cif::Block& block : doc.blocks)
-        if (gemmi::cif::Column column = block.find_values("_atom_site_fract_x"))
-            return static_cast<size_t>(column.length());
-    return 0;
 }
 
 std::string upper(std::string text) {
@@ -318,7 +309,7 @@ TEST(CifRealFiles, EveryFileLoadsWithTheAtomsOfItsSiteLoop) {
         }
         ASSERT_TRUE(outcome.loaded) << outcome.message;
         EXPECT_TRUE(ps.readerErrors.empty()) << ps.readerErrors.front().message;
-        EXPECT_EQ(nonPeakAtoms(ps), siteRows(path));
+        EXPECT_EQ(nonPeakAtoms(ps), gemmiSiteRows(path.string()));
         EXPECT_GT(ps.symOps.size(), 0u);
     }
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "edit/program_state.h"
 #include "files/element_file.h"
 #include "model/element_table.h"
 

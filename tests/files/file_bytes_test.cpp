@@ -8,6 +8,7 @@
 #include <fstream>
 #include <new>
 
+#include "edit/program_state.h"
 #include "files/file_bytes.h"
 #include "files/structure_load.h"
 

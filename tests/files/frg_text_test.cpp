@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 
+#include "edit/program_state.h"
 #include "files/atom_listing.h"
 #include "model/element_table.h"
 

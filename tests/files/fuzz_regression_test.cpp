@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../../fuzz/round_trip_check.h"
+#include "edit/program_state.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "edit/program_state.h"
 #include "files/ins_reader.h"
 #include "files/ins_writer.h"
 #include "files/structure_load.h"
@@ -103,7 +104,7 @@ TEST(HtabWriting, FileOwnLinesKeptFirstAndNeverRepeated) {
     }
     // lines queued twice, or already in the file, are written once
     ProgramState ps = withHtab(insertBefore(file, "FVAR", "HTAB O2 O1\n"));
-    ps.source.addedInstructions = {"HTAB O2  O1", "EQIV $7 x, y, z", "eqiv $7 x, y, z"};
+    ps.addedInstructions = {"HTAB O2  O1", "EQIV $7 x, y, z", "eqiv $7 x, y, z"};
     std::vector<std::string> warnings;
     EXPECT_EQ(headTail(insText(ps, warnings), "HTAB"),
               (std::vector<std::string>{"HTAB O2 O1", "FVAR 1.00000", "EQIV $7 x, y, z"}));
@@ -171,7 +172,7 @@ TEST(HtabWriting, WriteHtabTwiceQueuesOnceAndANewReadForgetsThem) {
     ps.interactionLimits.chDonors = true;
     EXPECT_EQ(queueHtabLines(ps), 1u);
     EXPECT_EQ(queueHtabLines(ps), 1u);
-    EXPECT_EQ(ps.source.addedInstructions, std::vector<std::string>{"HTAB C1 O1"});
+    EXPECT_EQ(ps.addedInstructions, std::vector<std::string>{"HTAB C1 O1"});
     readStructureText(ps, slurp(kDimer + "acid_dimer_p-1.res"), nullptr);
-    EXPECT_TRUE(ps.source.addedInstructions.empty());
+    EXPECT_TRUE(ps.addedInstructions.empty());
 }

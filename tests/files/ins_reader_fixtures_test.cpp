@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "../model/atom_named.h"
+#include "edit/program_state.h"
 #include "files/structure_file.h"
 #include "model/element_table.h"
 

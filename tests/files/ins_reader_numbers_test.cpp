@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "edit/program_state.h"
 #include "files/ins_reader.h"
 #include "model/element_table.h"
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "edit/program_state.h"
 #include "model/element_table.h"
 
 namespace {

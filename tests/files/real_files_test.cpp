@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "edit/program_state.h"
 #include "files/structure_file.h"
 #include "model/element_table.h"
 

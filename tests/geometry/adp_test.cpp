@@ -1,6 +1,7 @@
 // Displacement parameters: probability scale, Cartesian U, principal radii and axes, NPD and
 // Ueq, on tensors worked by hand, and against cctbx's adptbx where it is installed.
 #include "geometry/adp.h"
+#include "edit/program_state.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

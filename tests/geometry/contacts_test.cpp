@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "edit/program_state.h"
 #include "model/connectivity.h"
 #include "model/symmetry.h"
 

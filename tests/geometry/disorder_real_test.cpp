@@ -22,7 +22,7 @@ const std::filesystem::path kFile =
 
 TEST(DisorderReal, BondsHydrogenBondsAndHtabFollowThePartsAndResidues) {
     if (!std::filesystem::exists(kFile)) GTEST_SKIP() << "no " << kFile;
-    ProgramState ps;
+    Structure ps;
     buildElementTable(ps.elements);
     ASSERT_TRUE(readStructureFile(ps, kFile.string(), "").loaded);
     ps.structureLoaded = true;

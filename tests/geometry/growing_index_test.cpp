@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/program_state.h"
 #include "geometry/growing.h"
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"

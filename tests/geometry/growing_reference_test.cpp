@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/program_state.h"
 #include "files/structure_file.h"
 #include "geometry/growing.h"
 #include "model/connectivity.h"

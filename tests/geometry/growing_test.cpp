@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/program_state.h"
 #include "files/structure_file.h"
 #include "geometry/symmetry_equivalents.h"
 #include "growth_fixture.h"

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "edit/program_state.h"
 #include "files/structure_file.h"
 #include "model/connectivity.h"
 #include "model/element_table.h"

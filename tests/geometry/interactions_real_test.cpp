@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "edit/program_state.h"
 #include "files/structure_load.h"
 #include "geometry/interactions.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/program_state.h"
 #include "files/structure_file.h"
 #include "model/connectivity.h"
 #include "model/symmetry.h"

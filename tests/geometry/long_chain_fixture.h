@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "edit/program_state.h"
 #include "model/connectivity.h"
-#include "model/structure.h"
 #include "model/symmetry.h"
 
 inline void addLongChain(ProgramState& ps, int n) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "edit/program_state.h"
 #include "files/ins_reader.h"
 #include "geometry/growing.h"
 #include "growth_fixture.h"

@@ -26,7 +26,7 @@ std::string fixtureText(const std::string& name) {
 
 TEST(ResidueHtab, TheWrittenLinesNameTheBondedDonorAndTheListedAcceptor) {
     // O1 of residue 1 gives H1 to O1 of residue 2; the file's own HTAB sits in residue 2
-    ProgramState ps;
+    Structure ps;
     buildElementTable(ps.elements);
     readStructureText(ps, fixtureText("residues_htab.ins"), nullptr);
     rebuildConnectivity(ps);
@@ -34,7 +34,7 @@ TEST(ResidueHtab, TheWrittenLinesNameTheBondedDonorAndTheListedAcceptor) {
     const std::vector<HydrogenBond> bonds = findHydrogenBonds(ps, ps.interactionLimits);
     ASSERT_EQ(bonds.size(), 1u);
     queueHtabLines(ps);
-    EXPECT_EQ(ps.source.addedInstructions, std::vector<std::string>{"HTAB O1_1 O1_2"});
+    EXPECT_EQ(ps.addedInstructions, std::vector<std::string>{"HTAB O1_1 O1_2"});
     std::vector<std::string> warnings;
     const std::string written = insText(ps, warnings);
     const std::vector<ResolvedHtab> htabs = resolvedHtabLines(written);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "edit/program_state.h"
 #include "model/symmetry.h"
 
 namespace {

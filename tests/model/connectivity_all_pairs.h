@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "edit/program_state.h"
 #include "model/connectivity.h"
 
 inline void numberFragmentsAllPairs(ProgramState& ps) {
@@ -47,7 +48,6 @@ inline void numberFragmentsAllPairs(ProgramState& ps) {
 inline void rebuildConnectivityAllPairs(ProgramState& ps) {
     releaseBonds(ps);
     for (Atom& atom : ps.atoms) {
-        atom.colour = elementColour(ps.elements, atom.element);
         atom.covalentRadius = elementRadius(ps.elements, atom.element);
         atom.bonded = 0;
         atom.nonPeakBonds = 0;

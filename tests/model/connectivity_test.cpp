@@ -17,6 +17,7 @@
 
 #include "base/text_format.h"
 #include "connectivity_all_pairs.h"
+#include "edit/program_state.h"
 #include "files/ins_reader.h"
 #include "files/safe_output.h"
 #include "model_fixtures.h"
@@ -95,7 +96,7 @@ TEST(Connectivity, BondListOrderAndCounts) {
     EXPECT_EQ(ps.atoms.back().nonPeakBonds, 0);
     EXPECT_EQ(ps.atoms.back().bonded, 1);
     EXPECT_EQ(fragments(ps), "11111");
-    EXPECT_EQ(ps.atoms.front().colour, 2);
+    EXPECT_EQ(elementColour(ps.elements, ps.atoms.front().element), 2);
     EXPECT_FLOAT_EQ(ps.atoms.front().covalentRadius, 0.77f);
 }
 
@@ -111,7 +112,7 @@ TEST(Connectivity, DeletedAtomsAndCentroidsTakeNoBondButFragmentsUseDistanceAlon
     EXPECT_EQ(bondTexts(ps), "");
     // C2 still joins C1 and C3; the centroid lies within C1's radius × tolerance
     EXPECT_EQ(fragments(ps), "11112");
-    EXPECT_EQ(ps.atoms.back().colour, 14);
+    EXPECT_EQ(elementColour(ps.elements, ps.atoms.back().element), 14);
 }
 
 TEST(Connectivity, FragmentsFollowListOrderAndToleranceMerges) {
@@ -133,7 +134,7 @@ TEST(Connectivity, UnknownElementGetsFallbackRadiusAndColour) {
     addAtom(ps, "X1", "C ", 0, 0, 0);
     rebuildConnectivity(ps);
     EXPECT_FLOAT_EQ(ps.atoms.front().covalentRadius, 1.0f);
-    EXPECT_EQ(ps.atoms.front().colour, 8);
+    EXPECT_EQ(elementColour(ps.elements, ps.atoms.front().element), 8);
 }
 
 TEST(Connectivity, LongChainNumbersWithoutDeepRecursion) {
@@ -164,8 +165,8 @@ std::string derived(const ProgramState& ps) {
     for (const Atom& atom : ps.atoms) index.emplace(&atom, static_cast<int>(index.size()));
     std::ostringstream out;
     for (const Atom& atom : ps.atoms) {
-        out << int(atom.colour) << ' ' << atom.covalentRadius << ' ' << int(atom.bonded) << ' '
-            << atom.nonPeakBonds << ' ' << atom.fragment << " [";
+        out << atom.covalentRadius << ' ' << int(atom.bonded) << ' ' << atom.nonPeakBonds << ' '
+            << atom.fragment << " [";
         for (const Atom* partner : atom.bondList) out << ' ' << index.at(partner);
         out << " ]\n";
     }

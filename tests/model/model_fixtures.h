@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 
 // A fresh state with the built-in element table and a cubic cell of edge `edge` Å.
 inline ProgramState cubicState(double edge = 10.0) {

@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "edit/program_state.h"
 #include "model/connectivity.h"
 
 namespace {

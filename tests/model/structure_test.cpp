@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "model/structure.h"
+#include "edit/program_state.h"
 #include "model_fixtures.h"
 
 TEST(StructureModel, MonoclinicCellOrthogonalisesWithAAlongXAndBInPlane) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "edit/program_state.h"
 #include "model/symmetry.h"
 
 namespace {

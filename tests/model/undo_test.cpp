@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <type_traits>
+#include <utility>
 
 #include "atom_named.h"
 #include "edit/atom_editor.h"
@@ -15,13 +17,13 @@
 #include "edit/delete_menu.h"
 #include "edit/edit_menu.h"
 #include "edit/hydrogen_fixing.h"
+#include "edit/program_state.h"
 #include "files/atom_names.h"
 #include "files/ins_reader.h"
 #include "files/ins_writer.h"
 #include "geometry/growing.h"
 #include "model/connectivity.h"
 #include "model/sort_atoms.h"
-#include "model/structure.h"
 #include "shell/report.h"
 
 namespace {
@@ -150,6 +152,54 @@ TEST(Undo, EveryKindOfChangeIsUndoneAndRedoneExactly) {
         EXPECT_EQ(model(ps), after);
         EXPECT_TRUE(hasUnsavedChanges(ps));
     }
+}
+
+// A level keeps UndoableFields whole and gives it back whole: a field added there is undone,
+// and told apart by the comparison that decides whether there was a change, with nothing
+// added to undo.cpp.
+static_assert(std::is_base_of_v<UndoableFields, Structure>);
+static_assert(std::is_same_v<decltype(StructureSnapshot::fields), UndoableFields>);
+
+TEST(Undo, EachUndoableFieldChangedAloneIsOneLevelAndAllComeBackWhole) {
+    using FieldChange = std::function<void(UndoableFields&)>;
+    const std::vector<std::pair<const char*, FieldChange>> fields{
+        {"sfacTable", [](UndoableFields& f) { f.sfacTable[1].radius = 99; }},
+        {"sfacCount", [](UndoableFields& f) { f.sfacCount = 2; }},
+        {"elements", [](UndoableFields& f) { f.elements[6].colour = 9; }},
+        {"texts", [](UndoableFields& f) { f.texts.titlText = "edited"; }},
+        {"actaFlag", [](UndoableFields& f) { f.actaFlag = !f.actaFlag; }},
+        {"addedInstructions", [](UndoableFields& f) { f.addedInstructions = {"HTAB N1 O1"}; }},
+        {"structureCentre",
+         [](UndoableFields& f) {
+             f.structureCentre = {1, 2, 3};
+         }},
+        {"bondTolerance", [](UndoableFields& f) { f.bondTolerance = 1.5f; }},
+        {"centroidCounter", [](UndoableFields& f) { f.centroidCounter = 7; }},
+        {"interactionLines", [](UndoableFields& f) { f.interactionLines.emplace_back(); }},
+    };
+    ProgramState ps;
+    loadFixture(ps, "writer/editing.res");
+    const UndoableFields loaded = ps;
+    UndoableFields all = loaded;
+    std::string message;
+    for (const auto& [name, change] : fields) {
+        SCOPED_TRACE(name);
+        StructureSnapshot before = takeSnapshot(ps);
+        change(ps);
+        change(all);
+        ASSERT_TRUE(recordChange(ps, std::move(before), name));
+        ASSERT_TRUE(undoChange(ps, message));
+        EXPECT_TRUE(static_cast<const UndoableFields&>(ps) == loaded);
+        resetHistory(ps);
+    }
+    ASSERT_FALSE(all == loaded);
+    StructureSnapshot before = takeSnapshot(ps);
+    static_cast<UndoableFields&>(ps) = all;
+    ASSERT_TRUE(recordChange(ps, std::move(before), "everything"));
+    ASSERT_TRUE(undoChange(ps, message));
+    EXPECT_TRUE(static_cast<const UndoableFields&>(ps) == loaded);
+    ASSERT_TRUE(redoChange(ps, message));
+    EXPECT_TRUE(static_cast<const UndoableFields&>(ps) == all);
 }
 
 TEST(Undo, LevelsStackAndANewChangeDropsTheRedoLevels) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../ui/ui_test_support.h"
+#include "edit/program_state.h"
 #include "model/connectivity.h"
 #include "render/structure_drawing.h"
 
@@ -19,8 +20,9 @@ Atom& atAt(ProgramState& ps, const std::string& label, int vx, int vy, char grow
     Atom& atom = appendAtom(ps);
     atom.label = atom.labelAsRead = label;
     atom.element = "C ";
-    atom.viewX = vx;
-    atom.viewY = vy;
+    ps.picture.atoms.resize(ps.atoms.size());
+    ps.picture.atoms.back().viewX = vx;
+    ps.picture.atoms.back().viewY = vy;
     atom.grownMark = grown;
     return atom;
 }
@@ -236,10 +238,10 @@ TEST(AtomPickingViewKeys, ViewKeyIsHandledAndPicksNothing) {
         ProgramState ps = drawnPair(t);
         // the pointer right on an atom: a view key still picks nothing
         const Atom& carbon = ps.atoms.front();
-        const PickResult r =
-            pick(t, ps,
-                 "movepx " + std::to_string(carbon.viewX) + " " + std::to_string(carbon.viewY) +
-                     "\nwait 5\nkey " + c.key + "\nwait 50\n");
+        const PickResult r = pick(t, ps,
+                                  "movepx " + std::to_string(projectedOf(ps, carbon).viewX) + " " +
+                                      std::to_string(projectedOf(ps, carbon).viewY) +
+                                      "\nwait 5\nkey " + c.key + "\nwait 50\n");
         EXPECT_TRUE(r.result) << c.key;
         EXPECT_EQ(r.atom, nullptr) << c.key;
         EXPECT_EQ(ps.scale, c.scale) << c.key;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../ui/ui_test_support.h"
+#include "edit/program_state.h"
 #include "geometry/adp.h"
 #include "model/connectivity.h"
 #include "render/figure_export.h"
@@ -106,30 +107,37 @@ TEST(EllipsoidDrawing, MonoOutlinesFollowTheTensorAndTheView) {
     const Atom& q1 = atomNamed(rig.ps, "Q1");
     const double px = rig.ps.scale;  // pixels per Å
     // looking down c: the cylinder shows its narrow circle
-    Rig::Spot s1 = rig.spot(off, on, c1.viewX, c1.viewY, 30);
+    Rig::Spot s1 =
+        rig.spot(off, on, projectedOf(rig.ps, c1).viewX, projectedOf(rig.ps, c1).viewY, 30);
     EXPECT_GT(s1.changed, 10);
     EXPECT_NEAR(s1.reach, 1.5382 * 0.1 * px, 1.5);
-    EXPECT_EQ(s1.colour, c1.colour);
-    Rig::Spot s2 = rig.spot(off, on, c2.viewX, c2.viewY, 30);
+    EXPECT_EQ(s1.colour, projectedOf(rig.ps, c1).colour);
+    Rig::Spot s2 =
+        rig.spot(off, on, projectedOf(rig.ps, c2).viewX, projectedOf(rig.ps, c2).viewY, 30);
     EXPECT_NEAR(s2.reach, 1.5382 * 0.2 * px, 1.5);
-    Rig::Spot s3 = rig.spot(off, on, c3.viewX, c3.viewY, 30);
+    Rig::Spot s3 =
+        rig.spot(off, on, projectedOf(rig.ps, c3).viewX, projectedOf(rig.ps, c3).viewY, 30);
     EXPECT_EQ(s3.colour, 12);
     EXPECT_LE(s3.reach, 3 * std::sqrt(2.0) + 0.01);
-    EXPECT_EQ(rig.spot(off, on, q1.viewX, q1.viewY, 30).changed, 0);  // peaks get none
+    EXPECT_EQ(
+        rig.spot(off, on, projectedOf(rig.ps, q1).viewX, projectedOf(rig.ps, q1).viewY, 30).changed,
+        0);  // peaks get none
     EXPECT_EQ(npdText(rig.ps), "NPD: C3");
 
     // turned 90 degrees about the screen's x axis, c lies in the picture: the long axis
-    rig.ps.pendingAxis = 1;
-    rig.ps.stepAngleX = 90;
-    applyPendingRotation(rig.ps);
+    turnView(rig.ps, 1, 90);
     const Framebuffer offTurned = rig.picture(false);
     const Framebuffer onTurned = rig.picture(true);
-    s1 = rig.spot(offTurned, onTurned, c1.viewX, c1.viewY, 30);
+    s1 = rig.spot(offTurned, onTurned, projectedOf(rig.ps, c1).viewX, projectedOf(rig.ps, c1).viewY,
+                  30);
     EXPECT_NEAR(s1.reach, 1.5382 * 0.3 * px, 1.5);
     // a higher probability draws larger
     rig.ps.ellipsoidProbability = 90;
     const Framebuffer ninety = rig.picture(true);
-    EXPECT_NEAR(rig.spot(offTurned, ninety, c1.viewX, c1.viewY, 40).reach, 2.5003 * 0.3 * px, 1.5);
+    EXPECT_NEAR(rig.spot(offTurned, ninety, projectedOf(rig.ps, c1).viewX,
+                         projectedOf(rig.ps, c1).viewY, 40)
+                    .reach,
+                2.5003 * 0.3 * px, 1.5);
 }
 
 TEST(EllipsoidDrawing, StereoPairAndEraseByRedraw) {
@@ -144,8 +152,10 @@ TEST(EllipsoidDrawing, StereoPairAndEraseByRedraw) {
         if (stereo) {
             // cyan, red, and light grey where the two images meet, with no gaps at joints
             int changed = 0, stray = 0, grey = 0;
-            for (int y = c2.viewY - 12; y <= c2.viewY + 12; ++y)
-                for (int x = c2.viewX - 12; x <= c2.viewX + 12; ++x) {
+            for (int y = projectedOf(rig.ps, c2).viewY - 12;
+                 y <= projectedOf(rig.ps, c2).viewY + 12; ++y)
+                for (int x = projectedOf(rig.ps, c2).viewX - 12;
+                     x <= projectedOf(rig.ps, c2).viewX + 12; ++x) {
                     const size_t at = static_cast<size_t>(rig.top + y) * on.width + rig.left + x;
                     if (on.pixels[at] == off.pixels[at]) continue;
                     ++changed;
@@ -166,10 +176,10 @@ TEST(EllipsoidDrawing, EKeyTogglesAndNamesTheNpdAtoms) {
     Rig rig;
     drawStructure(rig.ps, rig.t.ui, 7);
     ASSERT_TRUE(isViewKey('E'));
-    handleViewKey(rig.ps, rig.t.ui, 'E');
+    handleViewKey(shownStructure(rig.ps), rig.t.ui, 'E');
     EXPECT_TRUE(rig.ps.showEllipsoids);
     EXPECT_EQ(rig.t.ui.status[1].text, "NPD: C3");
-    handleViewKey(rig.ps, rig.t.ui, 'E');
+    handleViewKey(shownStructure(rig.ps), rig.t.ui, 'E');
     EXPECT_FALSE(rig.ps.showEllipsoids);
     EXPECT_EQ(rig.t.ui.status[1].text, "");
 }
@@ -179,9 +189,9 @@ TEST(EllipsoidDrawing, FigureCurvesAreTheOutlinesTheScreenShows) {
     const Framebuffer off = rig.picture(false);
     const Framebuffer on = rig.picture(true);
     rig.ps.showEllipsoids = false;
-    EXPECT_TRUE(buildFigureScene(rig.ps, 479, 479).curves.empty());
+    EXPECT_TRUE(buildFigureScene(rig.ps, rig.ps, rig.ps.picture, 479, 479).curves.empty());
     rig.ps.showEllipsoids = true;
-    const FigureScene scene = buildFigureScene(rig.ps, 479, 479);
+    const FigureScene scene = buildFigureScene(rig.ps, rig.ps, rig.ps.picture, 479, 479);
     // C1 three ellipses, C2 one circle, C3 the two strokes of its cross, Q1 nothing
     ASSERT_EQ(scene.curves.size(), 6u);
     const Atom& c1 = atomNamed(rig.ps, "C1");
@@ -190,7 +200,7 @@ TEST(EllipsoidDrawing, FigureCurvesAreTheOutlinesTheScreenShows) {
         const FigureCurve& curve = scene.curves[n];
         EXPECT_TRUE(curve.closed);
         EXPECT_EQ(curve.points.size(), static_cast<size_t>(kEllipseSegments));
-        EXPECT_EQ(curve.colour, (n < 3 ? c1 : c2).colour);
+        EXPECT_EQ(curve.colour, projectedOf(rig.ps, n < 3 ? c1 : c2).colour);
     }
     for (size_t n = 4; n < 6; ++n) {
         EXPECT_FALSE(scene.curves[n].closed);
@@ -199,7 +209,9 @@ TEST(EllipsoidDrawing, FigureCurvesAreTheOutlinesTheScreenShows) {
     // the circle of C2 at its radius; every point of an outline on a pixel the screen lit
     const double radius = ellipsoidScale(50) * 0.2 * rig.ps.scale;
     for (const FigurePoint& p : scene.curves[3].points)
-        EXPECT_NEAR(std::hypot(p.x - c2.viewX, p.y - c2.viewY), radius, 1e-6);
+        EXPECT_NEAR(
+            std::hypot(p.x - projectedOf(rig.ps, c2).viewX, p.y - projectedOf(rig.ps, c2).viewY),
+            radius, 1e-6);
     for (size_t n = 0; n < 4; ++n)
         for (const FigurePoint& p : scene.curves[n].points) {
             const int x = static_cast<int>(std::lround(p.x)),

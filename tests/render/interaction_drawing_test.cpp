@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../ui/ui_test_support.h"
+#include "edit/program_state.h"
 #include "files/structure_file.h"
 #include "geometry/interactions.h"
 #include "model/connectivity.h"
@@ -62,8 +63,7 @@ TEST(InteractionDrawing, DashedInColour14OrTheEyeColoursAndErasedAgain) {
         ps.stereo = stereo;
         const std::vector<uint8_t> lit = changed(picture(ps, false), picture(ps, true));
         ASSERT_FALSE(lit.empty());
-        projectStructure(ps);
-        const InteractionSegment s = interactionSegments(ps).at(0);
+        const InteractionSegment s = interactionSegments(ps, ps).at(0);
         const int length = std::max(std::abs(s.x2 - s.x1), std::abs(s.y2 - s.y1)) + 1;
         // dashes: about half of each image's pixels are lit
         EXPECT_LT(static_cast<int>(lit.size()), (stereo ? 2 : 1) * length * 3 / 4);
@@ -83,17 +83,16 @@ TEST(InteractionDrawing, DashedInColour14OrTheEyeColoursAndErasedAgain) {
 
 TEST(InteractionDrawing, HiddenWithTheHydrogensAndDashedInFigures) {
     ProgramState ps = dimerWithLine();
-    projectStructure(ps);
-    EXPECT_EQ(interactionSegments(ps).size(), 1u);
-    const FigureScene scene = buildFigureScene(ps, 480, 480);
+    EXPECT_EQ(interactionSegments(ps, ps).size(), 1u);
+    const FigureScene scene = buildFigureScene(ps, ps, ps.picture, 480, 480);
     ASSERT_EQ(scene.curves.size(), 1u);
     EXPECT_TRUE(scene.curves[0].dashed);
     EXPECT_EQ(scene.curves[0].colour, kInteractionColour);
     EXPECT_NE(figureSvg(scene, 160).find("stroke-dasharray"), std::string::npos);
 
     ps.showH = false;
-    EXPECT_TRUE(interactionSegments(ps).empty());
-    EXPECT_TRUE(buildFigureScene(ps, 480, 480).curves.empty());
+    EXPECT_TRUE(interactionSegments(ps, ps).empty());
+    EXPECT_TRUE(buildFigureScene(ps, ps, ps.picture, 480, 480).curves.empty());
     EXPECT_EQ(changed(picture(ps, false), picture(ps, true)), std::vector<uint8_t>{});
 }
 

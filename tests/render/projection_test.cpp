@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "edit/program_state.h"
+
 namespace {
 
 Atom& addAtom(ProgramState& ps, float x, float y, float z) {
@@ -16,8 +18,19 @@ Atom& addAtom(ProgramState& ps, float x, float y, float z) {
     return atom;
 }
 
-std::pair<int, int> view(const Atom& atom) {
-    return {atom.viewX, atom.viewY};
+void project(ProgramState& ps) {
+    projectStructure(ps, ps, ps.picture);
+}
+
+ProjectedAtom& entry(ProgramState& ps, const Atom& atom) {
+    return ps.picture.atoms.at(atomPlace(ps.atoms, atom));
+}
+
+std::pair<int, int> view(const ProjectedAtom& at) {
+    return {at.viewX, at.viewY};
+}
+std::pair<int, int> view(ProgramState& ps, const Atom& atom) {
+    return view(entry(ps, atom));
 }
 
 TEST(ProjectionProject, IdentityViewScalesAndCentresThePicture) {
@@ -25,16 +38,16 @@ TEST(ProjectionProject, IdentityViewScalesAndCentresThePicture) {
     Atom& a = addAtom(ps, 1, 1, 0);
     Atom& origin = addAtom(ps, 0, 0, 0);
     Atom& deep = addAtom(ps, 0, 0, 5);  // depth is not drawn
-    projectStructure(ps);
-    EXPECT_EQ(view(a), std::make_pair(268, 212));
-    EXPECT_EQ(view(origin), std::make_pair(240, 240));
-    EXPECT_EQ(view(deep), std::make_pair(240, 240));
+    project(ps);
+    EXPECT_EQ(view(ps, a), std::make_pair(268, 212));
+    EXPECT_EQ(view(ps, origin), std::make_pair(240, 240));
+    EXPECT_EQ(view(ps, deep), std::make_pair(240, 240));
 
     ps.offsetX = -800;
     ps.offsetY = 15;
     ps.scale = 2;
-    projectStructure(ps);
-    EXPECT_EQ(view(a), std::make_pair(-558, 253));
+    project(ps);
+    EXPECT_EQ(view(ps, a), std::make_pair(-558, 253));
 }
 
 TEST(ProjectionProject, RoundsHalfPixelsToEven) {
@@ -43,31 +56,34 @@ TEST(ProjectionProject, RoundsHalfPixelsToEven) {
     Atom& a = addAtom(ps, 0.25f, 0.25f, 0);   // 0.5 px each way
     Atom& b = addAtom(ps, 0.75f, -0.75f, 0);  // 1.5 px
     Atom& c = addAtom(ps, -1.25f, 1.25f, 0);  // 2.5 px
-    projectStructure(ps);
-    EXPECT_EQ(view(a), std::make_pair(240, 240));
-    EXPECT_EQ(view(b), std::make_pair(242, 242));
-    EXPECT_EQ(view(c), std::make_pair(238, 238));
+    project(ps);
+    EXPECT_EQ(view(ps, a), std::make_pair(240, 240));
+    EXPECT_EQ(view(ps, b), std::make_pair(242, 242));
+    EXPECT_EQ(view(ps, c), std::make_pair(238, 238));
 }
 
 TEST(ProjectionProject, FillsTheCellCornersToo) {
     ProgramState ps;
     ps.cellCorners[6].orthX = -2;
     ps.cellCorners[6].orthY = 3;
-    projectStructure(ps);
-    EXPECT_EQ(view(ps.cellCorners[6]), std::make_pair(184, 156));
-    EXPECT_EQ(view(ps.cellCorners[0]), std::make_pair(240, 240));
+    project(ps);
+    EXPECT_EQ(view(ps.picture.corners[6]), std::make_pair(184, 156));
+    EXPECT_EQ(view(ps.picture.corners[0]), std::make_pair(240, 240));
 }
 
 TEST(ProjectionProject, StereoImageIsTurnedSixDegreesAboutTheVerticalAxis) {
     ProgramState ps;
-    Atom& front = addAtom(ps, 0, 0, 1);
-    Atom& vertical = addAtom(ps, 0, 2, 0);
-    front.stereoX = vertical.stereoX = -99;
-    projectStructure(ps);
-    EXPECT_EQ(front.stereoX, -99);  // stereo off: left alone
+    const Atom& frontAtom = addAtom(ps, 0, 0, 1);
+    const Atom& verticalAtom = addAtom(ps, 0, 2, 0);
+    project(ps);
+    entry(ps, frontAtom).stereoX = entry(ps, verticalAtom).stereoX = -99;
+    project(ps);
+    EXPECT_EQ(entry(ps, frontAtom).stereoX, -99);  // stereo off: left alone
 
     ps.stereo = true;
-    projectStructure(ps);
+    project(ps);
+    const ProjectedAtom& front = entry(ps, frontAtom);
+    const ProjectedAtom& vertical = entry(ps, verticalAtom);
     EXPECT_EQ(front.viewX, 240);
     EXPECT_EQ(front.stereoX, 237);  // 28 × sin(-6°) = -2.93
     EXPECT_EQ(vertical.stereoX, vertical.viewX);
@@ -78,12 +94,11 @@ TEST(ProjectionProject, StereoImageIsTurnedSixDegreesAboutTheVerticalAxis) {
 TEST(ProjectionProject, StereoFollowsTheTurnJustApplied) {
     ProgramState ps;
     ps.stereo = true;
-    ps.pendingAxis = 2;
-    ps.stepAngleY = 90;
+    turnView(ps, 2, 90);
     Atom& a = addAtom(ps, 1, 0, 0);  // turned to depth -1
-    projectStructure(ps);
-    EXPECT_EQ(a.viewX, 240);
-    EXPECT_EQ(a.stereoX, 243);
+    project(ps);
+    EXPECT_EQ(entry(ps, a).viewX, 240);
+    EXPECT_EQ(entry(ps, a).stereoX, 243);
 }
 
 TEST(ProjectionProject, WildCoordinatesGiveFiniteClampedPixels) {
@@ -92,10 +107,10 @@ TEST(ProjectionProject, WildCoordinatesGiveFiniteClampedPixels) {
     Atom& nan = addAtom(ps, std::numeric_limits<float>::quiet_NaN(), 0, 0);
     ps.stereo = true;
     ps.scale = 60;
-    projectStructure(ps);
-    EXPECT_GT(huge.viewX, 100000000);
-    EXPECT_GT(huge.viewY, 100000000);
-    EXPECT_EQ(nan.viewX, 240);
+    project(ps);
+    EXPECT_GT(entry(ps, huge).viewX, 100000000);
+    EXPECT_GT(entry(ps, huge).viewY, 100000000);
+    EXPECT_EQ(entry(ps, nan).viewX, 240);
 }
 
 struct TurnCase {
@@ -116,12 +131,12 @@ TEST(ProjectionTurn, TurnsAboutEachScreenAxisInItsDirection) {
     };
     for (const TurnCase& c : cases) {
         ProgramState ps;
-        ps.pendingAxis = c.axis;
-        (c.axis == 1 ? ps.stepAngleX : c.axis == 2 ? ps.stepAngleY : ps.stepAngleZ) = c.angle;
+        turnView(ps, c.axis, c.angle);
         Atom& a = addAtom(ps, c.x, c.y, c.z);
-        projectStructure(ps);
-        EXPECT_EQ(view(a), c.expected) << int(c.axis) << " " << c.angle;
-        EXPECT_EQ(ps.pendingAxis, 0);
+        project(ps);
+        EXPECT_EQ(view(ps, a), c.expected) << int(c.axis) << " " << c.angle;
+        project(ps);  // a second picture does not turn again
+        EXPECT_EQ(view(ps, a), c.expected) << int(c.axis) << " " << c.angle;
     }
 }
 
@@ -129,53 +144,47 @@ TEST(ProjectionTurn, EveryTurnIsAboutTheFixedScreenAxes) {
     ProgramState ps;
     Atom& a = addAtom(ps, 1, 0, 0);
     Atom& b = addAtom(ps, 0, 1, 0);
-    ps.pendingAxis = 1;
-    ps.stepAngleX = 90;
-    projectStructure(ps);
-    ps.pendingAxis = 3;
-    ps.stepAngleZ = 90;
-    projectStructure(ps);
+    turnView(ps, 1, 90);
+    project(ps);
+    turnView(ps, 3, 90);
+    project(ps);
     // x turn first, then z about the screen's z: (1,0,0) ends up, (0,1,0) in depth
-    EXPECT_EQ(view(a), std::make_pair(240, 212));
-    EXPECT_EQ(view(b), std::make_pair(240, 240));
+    EXPECT_EQ(view(ps, a), std::make_pair(240, 212));
+    EXPECT_EQ(view(ps, b), std::make_pair(240, 240));
 }
 
-TEST(ProjectionTurn, IsAppliedOnceAndOnlyForThePendingAxis) {
+TEST(ProjectionTurn, IsAppliedOnceAndOnlyAboutAnAxis) {
     ProgramState ps;
     ps.viewMatrix = {{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}};
     const Matrix3 before = ps.viewMatrix;
-    ps.stepAngleX = ps.stepAngleY = ps.stepAngleZ = 30;
-    ps.pendingAxis = 0;
-    projectStructure(ps);
+    turnView(ps, 0, 30);  // no axis
+    project(ps);
     EXPECT_EQ(ps.viewMatrix, before);
 
-    ps.pendingAxis = 1;
-    ps.stepAngleX = 0;  // the other two axes' angles are not used
-    projectStructure(ps);
+    turnView(ps, 1, 0);
+    project(ps);
     EXPECT_EQ(ps.viewMatrix, before);
 
-    ps.pendingAxis = 3;
-    applyPendingRotation(ps);
+    turnView(ps, 3, 30);
     const Matrix3 turned = ps.viewMatrix;
     EXPECT_NE(turned, before);
-    projectStructure(ps);  // the redraw after the turn does not turn again
+    project(ps);  // the redraw after the turn does not turn again
     EXPECT_EQ(ps.viewMatrix, turned);
 }
 
 TEST(ProjectionTurn, AnglesAreRoundedToSinglePrecisionBeforeTheirSines) {
     ProgramState ps;
-    ps.pendingAxis = 3;
-    ps.stepAngleZ = 5;
     ps.stereo = true;
-    applyPendingRotation(ps);
+    turnView(ps, 3, 5);
+    const std::array<std::array<double, 3>, 2> stereoMatrix = stereoRows(ps);
     const double theta = static_cast<float>(5 * 0.017453292519943295);
     const double phi = static_cast<float>(-0.10471975511965978);
     EXPECT_EQ(ps.viewMatrix[0][0], std::cos(theta));
     EXPECT_EQ(ps.viewMatrix[1][0], std::sin(theta));
     EXPECT_EQ(ps.viewMatrix[0][1], -std::sin(theta));
-    EXPECT_EQ(ps.stereoMatrix[0][0], std::cos(phi) * std::cos(theta));
-    EXPECT_EQ(ps.stereoMatrix[0][2], std::sin(phi));
-    EXPECT_EQ(ps.stereoMatrix[1], ps.viewMatrix[1]);
+    EXPECT_EQ(stereoMatrix[0][0], std::cos(phi) * std::cos(theta));
+    EXPECT_EQ(stereoMatrix[0][2], std::sin(phi));
+    EXPECT_EQ(stereoMatrix[1], ps.viewMatrix[1]);
 }
 
 }  // namespace

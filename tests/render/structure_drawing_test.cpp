@@ -13,8 +13,9 @@
 
 #include "../model/atom_named.h"
 #include "../ui/ui_test_support.h"
-#include "model/connectivity.h"
 #include "base/parallel_parts.h"
+#include "edit/program_state.h"
+#include "model/connectivity.h"
 #include "render/projection.h"
 #include "render/view_fit.h"
 
@@ -74,7 +75,7 @@ std::vector<Pixel> textPixels(const Ui& ui, int vx, int vy, std::string_view tex
 
 // Colours of the "+" glyph's pixels at an atom, leaving out the atom's own row, where a
 // horizontal bond may run.
-std::multiset<int> markerColours(const TestUi& t, const Atom& atom) {
+std::multiset<int> markerColours(const TestUi& t, const ProjectedAtom& atom) {
     std::multiset<int> colours;
     const int bondRow = screenOf(t.ui, atom.viewX, atom.viewY).second;
     for (const auto& [x, y] : textPixels(t.ui, atom.viewX, atom.viewY, "+"))
@@ -82,11 +83,11 @@ std::multiset<int> markerColours(const TestUi& t, const Atom& atom) {
     return colours;
 }
 
-bool markerIn(const TestUi& t, const Atom& atom, int colour) {
+bool markerIn(const TestUi& t, const ProjectedAtom& atom, int colour) {
     const std::multiset<int> colours = markerColours(t, atom);
     return !colours.empty() && colours.count(colour) == colours.size();
 }
-bool noMarker(const TestUi& t, const Atom& atom) {
+bool noMarker(const TestUi& t, const ProjectedAtom& atom) {
     const std::multiset<int> colours = markerColours(t, atom);
     return colours.count(0) == colours.size();
 }
@@ -163,8 +164,7 @@ TEST(StructureDrawingErase, DrawingInColourZeroLeavesTheScreenBlack) {
         ps.offsetX = c.offsetX;
         ps.scale = static_cast<uint8_t>(c.scale);
         // a turned view, so that depth shows in the stereo pair
-        ps.pendingAxis = 1;
-        ps.stepAngleX = 30;
+        turnView(ps, 1, 30);
         drawStructure(ps, t.ui, c.stereo ? 3 : 7);
         const int w = t.ui.gfx.fb.width - 1, h = t.ui.gfx.fb.height - 1;
         EXPECT_GT(t.lit(0, 0, w, h), 250) << c.name;
@@ -179,13 +179,13 @@ TEST(StructureDrawingErase, NothingIsDrawnWithoutAStructure) {
     ps.structureLoaded = false;
     ps.showCell = true;
     ps.showLabels = true;
-    ps.pendingAxis = 2;
-    ps.stepAngleY = 10;
+    const Matrix3 before = ps.viewMatrix;
     drawStructure(ps, t.ui, 7);
     ps.stereo = true;
     drawStructure(ps, t.ui, 3);
     EXPECT_TRUE(screenBlack(t));
-    EXPECT_EQ(ps.pendingAxis, 2);  // not even projected
+    EXPECT_TRUE(ps.picture.atoms.empty());  // not even projected
+    EXPECT_EQ(ps.viewMatrix, before);
 }
 
 TEST(StructureDrawingErase, ClearStructureAreaClearsOnlyTheStructureViewport) {
@@ -227,11 +227,12 @@ TEST(StructureDrawingMono, BondIsSplitInProportionToTheCovalentRadii) {
         drawStructure(s.ps, t.ui, 7);
         const Atom& c = atomNamed(s.ps, "C1");
         const Atom& o = atomNamed(s.ps, "O1");
-        ASSERT_EQ(c.viewY, o.viewY);
-        ASSERT_EQ(o.viewX - c.viewX, 84);
+        ASSERT_EQ(projectedOf(s.ps, c).viewY, projectedOf(s.ps, o).viewY);
+        ASSERT_EQ(projectedOf(s.ps, o).viewX - projectedOf(s.ps, c).viewX, 84);
         // 0.77 / 1.43 of 84 pixels is 45.2: the split pixel is 45 past the carbon and takes
         // the colour of the half drawn second, the one towards the later atom.
-        const auto [cx, row] = screenOf(t.ui, c.viewX, c.viewY);
+        const auto [cx, row] =
+            screenOf(t.ui, projectedOf(s.ps, c).viewX, projectedOf(s.ps, c).viewY);
         for (int i = 0; i <= 84; ++i) {
             const int expected = i < 45 ? 2 : i > 45 ? 4 : oxygenFirst ? 2 : 4;
             EXPECT_EQ(t.pixel(cx + i, row), expected)
@@ -240,8 +241,8 @@ TEST(StructureDrawingMono, BondIsSplitInProportionToTheCovalentRadii) {
         EXPECT_EQ(t.pixel(cx - 1, row), 0);
         EXPECT_EQ(t.pixel(cx + 85, row), 0);
         // both ends are bonded to a non-peak: no markers
-        EXPECT_TRUE(noMarker(t, c));
-        EXPECT_TRUE(noMarker(t, o));
+        EXPECT_TRUE(noMarker(t, projectedOf(s.ps, c)));
+        EXPECT_TRUE(noMarker(t, projectedOf(s.ps, o)));
     }
 }
 
@@ -252,7 +253,7 @@ TEST(StructureDrawingMono, BondHalvesFollowTheHighlightOfTheirAtom) {
     atomNamed(s.ps, "C1").hfixCode = 43;
     drawStructure(s.ps, t.ui, 7);
     const Atom& c = atomNamed(s.ps, "C1");
-    const auto [cx, row] = screenOf(t.ui, c.viewX, c.viewY);
+    const auto [cx, row] = screenOf(t.ui, projectedOf(s.ps, c).viewX, projectedOf(s.ps, c).viewY);
     EXPECT_EQ(t.pixel(cx + 10, row), 10);
     EXPECT_EQ(t.pixel(cx + 70, row), 4);
 }
@@ -272,23 +273,23 @@ TEST(StructureDrawingMono, PlusMarkerRules) {
     finish(ps);
     ps.scale = 20;
     drawStructure(ps, t.ui, 7);
-    EXPECT_TRUE(markerIn(t, atomNamed(ps, "C1"), 2));
-    EXPECT_TRUE(markerIn(t, atomNamed(ps, "N1"), 1));
-    EXPECT_TRUE(noMarker(t, atomNamed(ps, "Q1")));
-    EXPECT_TRUE(noMarker(t, atomNamed(ps, "Q2")));
-    EXPECT_TRUE(noMarker(t, atomNamed(ps, "Q3")));
-    EXPECT_TRUE(noMarker(t, atomNamed(ps, "H1")));
-    EXPECT_TRUE(markerIn(t, atomNamed(ps, "Q5"), 7));
+    EXPECT_TRUE(markerIn(t, projectedOf(ps, atomNamed(ps, "C1")), 2));
+    EXPECT_TRUE(markerIn(t, projectedOf(ps, atomNamed(ps, "N1")), 1));
+    EXPECT_TRUE(noMarker(t, projectedOf(ps, atomNamed(ps, "Q1"))));
+    EXPECT_TRUE(noMarker(t, projectedOf(ps, atomNamed(ps, "Q2"))));
+    EXPECT_TRUE(noMarker(t, projectedOf(ps, atomNamed(ps, "Q3"))));
+    EXPECT_TRUE(noMarker(t, projectedOf(ps, atomNamed(ps, "H1"))));
+    EXPECT_TRUE(markerIn(t, projectedOf(ps, atomNamed(ps, "Q5")), 7));
 
     // With the peaks hidden their bonds go; N1 keeps its marker, H1 is left with none.
     clearStructureArea(t.ui);
     ps.showQ = false;
     drawStructure(ps, t.ui, 7);
-    EXPECT_TRUE(markerIn(t, atomNamed(ps, "N1"), 1));
-    EXPECT_TRUE(noMarker(t, atomNamed(ps, "H1")));
-    EXPECT_TRUE(noMarker(t, atomNamed(ps, "Q5")));
+    EXPECT_TRUE(markerIn(t, projectedOf(ps, atomNamed(ps, "N1")), 1));
+    EXPECT_TRUE(noMarker(t, projectedOf(ps, atomNamed(ps, "H1"))));
+    EXPECT_TRUE(noMarker(t, projectedOf(ps, atomNamed(ps, "Q5"))));
     const Atom& n1 = atomNamed(ps, "N1");
-    const auto [nx, row] = screenOf(t.ui, n1.viewX, n1.viewY);
+    const auto [nx, row] = screenOf(t.ui, projectedOf(ps, n1).viewX, projectedOf(ps, n1).viewY);
     EXPECT_EQ(t.lit(nx + 6, row, nx + 30, row), 0);  // the N1-Q1 bond is gone
 
     // Hydrogens hidden: H1 and its bond are not drawn.
@@ -297,7 +298,9 @@ TEST(StructureDrawingMono, PlusMarkerRules) {
     ps.showH = false;
     drawStructure(ps, t.ui, 7);
     const Atom& h1 = atomNamed(ps, "H1");
-    EXPECT_EQ(coloursAround(t, h1.viewX + 4, h1.viewY, 4).count(0), 81u);
+    EXPECT_EQ(
+        coloursAround(t, projectedOf(ps, h1).viewX + 4, projectedOf(ps, h1).viewY, 4).count(0),
+        81u);
 }
 
 TEST(StructureDrawingMono, AtomColourRulesLastOneWins) {
@@ -339,7 +342,9 @@ TEST(StructureDrawingMono, AtomColourRulesLastOneWins) {
         place(ps, "A1", c.element, 0, 0, 0);
         finish(ps);
         Atom& a = ps.atoms.front();
-        if (c.colour >= 0) a.colour = static_cast<uint8_t>(c.colour);
+        if (c.colour >= 0)
+            ps.elements[findElement(ps.elements, c.element)].colour =
+                static_cast<uint8_t>(c.colour);
         a.grownMark = c.grown;
         a.centroidMark = c.centroid;
         if (c.renamed) a.label = "X1";
@@ -350,7 +355,7 @@ TEST(StructureDrawingMono, AtomColourRulesLastOneWins) {
         ps.anisoHighlight = c.aniso;
         ps.centroidSelectMode = c.centroidMode;
         drawStructure(ps, t.ui, 7);
-        EXPECT_TRUE(markerIn(t, a, c.expected)) << c.name;
+        EXPECT_TRUE(markerIn(t, projectedOf(ps, a), c.expected)) << c.name;
     }
 }
 
@@ -366,17 +371,24 @@ TEST(StructureDrawingMono, DeletedAtomShowsRingAndNoBonds) {
         clearStructureArea(t.ui);
         s.ps.showLabels = labels;
         drawStructure(s.ps, t.ui, 7);
-        const auto [cx, row] = screenOf(t.ui, c.viewX, c.viewY);
+        const auto [cx, row] =
+            screenOf(t.ui, projectedOf(s.ps, c).viewX, projectedOf(s.ps, c).viewY);
         EXPECT_EQ(t.lit(cx + 12, row, cx + 72, row), 0) << "labels " << labels;
         // the ring in the carbon's colour, and the oxygen, left without a bond of its own,
         // shows "+" in its plain colour even with labels on
-        EXPECT_GT(coloursAround(t, c.viewX, c.viewY, 4).count(2), labels ? 0u : 11u)
+        EXPECT_GT(
+            coloursAround(t, projectedOf(s.ps, c).viewX, projectedOf(s.ps, c).viewY, 4).count(2),
+            labels ? 0u : 11u)
             << "labels " << labels;
         if (!labels) {
-            EXPECT_TRUE(markerIn(t, o, 4));
+            EXPECT_TRUE(markerIn(t, projectedOf(s.ps, o), 4));
         } else {
-            EXPECT_GT(coloursAround(t, o.viewX, o.viewY, 6).count(4), 0u);
-            EXPECT_GT(coloursAround(t, c.viewX, c.viewY, 8).count(10), 0u);  // C1's label
+            EXPECT_GT(coloursAround(t, projectedOf(s.ps, o).viewX, projectedOf(s.ps, o).viewY, 6)
+                          .count(4),
+                      0u);
+            EXPECT_GT(coloursAround(t, projectedOf(s.ps, c).viewX, projectedOf(s.ps, c).viewY, 8)
+                          .count(10),
+                      0u);  // C1's label
         }
     }
 }
@@ -396,11 +408,14 @@ TEST(StructureDrawingMono, LabelsReplaceMarkersAndAreBright) {
     // hidden atoms get no label either
     for (const char* hidden : {"Q1", "H1"}) {
         const Atom& a = atomNamed(ps, hidden);
-        EXPECT_EQ(coloursAround(t, a.viewX, a.viewY, 12).count(0), 25u * 25u) << hidden;
+        EXPECT_EQ(coloursAround(t, projectedOf(ps, a).viewX, projectedOf(ps, a).viewY, 12).count(0),
+                  25u * 25u)
+            << hidden;
     }
     for (const auto& [label, plain, bright] : {std::tuple{"C1", 2, 10}, {"O9", 4, 12}}) {
         const Atom& a = atomNamed(ps, label);
-        const std::multiset<int> colours = coloursAround(t, a.viewX, a.viewY, 12);
+        const std::multiset<int> colours =
+            coloursAround(t, projectedOf(ps, a).viewX, projectedOf(ps, a).viewY, 12);
         EXPECT_EQ(colours.count(plain), 0u) << label;
         EXPECT_GT(colours.count(bright), 5u) << label;
         EXPECT_EQ(colours.count(0) + colours.count(bright), colours.size()) << label;
@@ -418,7 +433,8 @@ TEST(StructureDrawingMono, LabelsLieOnTopOfBondsAndGrownOnesAreDimmed) {
     s.ps.showLabels = true;
     drawStructure(s.ps, t.ui, 7);
     const Atom& c = atomNamed(s.ps, "C1");
-    EXPECT_GT(coloursAround(t, c.viewX, c.viewY, 6).count(10), 5u);
+    EXPECT_GT(coloursAround(t, projectedOf(s.ps, c).viewX, projectedOf(s.ps, c).viewY, 6).count(10),
+              5u);
     // no label pixel was drawn over by the bond: the label of a fresh screen is all there
     TestUi alone;
     ProgramState labelOnly = loadedState();
@@ -426,16 +442,19 @@ TEST(StructureDrawingMono, LabelsLieOnTopOfBondsAndGrownOnesAreDimmed) {
     finish(labelOnly);
     labelOnly.showLabels = true;
     labelOnly.scale = 60;
-    labelOnly.offsetX = c.viewX - 240;
+    labelOnly.offsetX = projectedOf(s.ps, c).viewX - 240;
     drawStructure(labelOnly, alone.ui, 7);
-    const std::multiset<int> own = coloursAround(alone, c.viewX, c.viewY, 6);
-    EXPECT_EQ(coloursAround(t, c.viewX, c.viewY, 6).count(10), own.count(10));
+    const std::multiset<int> own =
+        coloursAround(alone, projectedOf(s.ps, c).viewX, projectedOf(s.ps, c).viewY, 6);
+    EXPECT_EQ(coloursAround(t, projectedOf(s.ps, c).viewX, projectedOf(s.ps, c).viewY, 6).count(10),
+              own.count(10));
 
     clearStructureArea(t.ui);
     atomNamed(s.ps, "C1").grownMark = 'S';
     s.ps.labelEditHighlight = true;
     drawStructure(s.ps, t.ui, 7);
-    const std::multiset<int> colours = coloursAround(t, c.viewX, c.viewY, 6);
+    const std::multiset<int> colours =
+        coloursAround(t, projectedOf(s.ps, c).viewX, projectedOf(s.ps, c).viewY, 6);
     EXPECT_EQ(colours.count(10), 0u);
     EXPECT_GT(colours.count(8), 5u);
 }
@@ -449,7 +468,7 @@ TEST(StructureDrawingMono, ClippedAtTheStructureViewport) {
     const int right = worldToColumn(t.ui, 748);
     EXPECT_EQ(t.lit(right + 1, 0, 639, 479), 0);
     // the oxygen's half runs up to the edge
-    const int row = screenOf(t.ui, 0, atomNamed(s.ps, "C1").viewY).second;
+    const int row = screenOf(t.ui, 0, projectedOf(s.ps, atomNamed(s.ps, "C1")).viewY).second;
     EXPECT_EQ(t.pixel(right, row), 4);
 }
 
@@ -469,12 +488,12 @@ TEST(StructureDrawingStereo, CyanAndRedCrossToLightGrey) {
     drawStructure(ps, t.ui, 3);
     const Atom& a = atomNamed(ps, "C1");
     const Atom& b = atomNamed(ps, "C2");
-    ASSERT_EQ(a.viewX, b.viewX);
-    ASSERT_EQ(a.stereoX, 237);
-    ASSERT_EQ(b.stereoX, 243);
+    ASSERT_EQ(projectedOf(ps, a).viewX, projectedOf(ps, b).viewX);
+    ASSERT_EQ(projectedOf(ps, a).stereoX, 237);
+    ASSERT_EQ(projectedOf(ps, b).stereoX, 243);
     // Light grey only where the leaning red line runs down the cyan column, around the
     // middle of the bond; cyan above and below, red where the red line is on its own.
-    const auto [x, top] = screenOf(t.ui, a.viewX, b.viewY);
+    const auto [x, top] = screenOf(t.ui, projectedOf(ps, a).viewX, projectedOf(ps, b).viewY);
     int grey = 0;
     for (int py = 0; py < 480; ++py)
         for (int px = 0; px < 640; ++px) {
@@ -507,17 +526,19 @@ TEST(StructureDrawingStereo, MarkersAndLabelsInBothImages) {
     ps.stereo = true;
     drawStructure(ps, t.ui, 3);
     Atom& a = atomNamed(ps, "C1");
-    ASSERT_LT(a.stereoX, a.viewX - 20);
-    EXPECT_TRUE(markerIn(t, a, 3));
-    Atom right = a;
-    right.viewX = a.stereoX;
+    ASSERT_LT(projectedOf(ps, a).stereoX, projectedOf(ps, a).viewX - 20);
+    EXPECT_TRUE(markerIn(t, projectedOf(ps, a), 3));
+    ProjectedAtom right = projectedOf(ps, a);
+    right.viewX = right.stereoX;
     EXPECT_TRUE(markerIn(t, right, 4));
 
     clearStructureArea(t.ui);
     ps.showLabels = true;
     drawStructure(ps, t.ui, 3);
-    const std::multiset<int> left = coloursAround(t, a.viewX, a.viewY, 8);
-    const std::multiset<int> rightSide = coloursAround(t, a.stereoX, a.viewY, 8);
+    const std::multiset<int> left =
+        coloursAround(t, projectedOf(ps, a).viewX, projectedOf(ps, a).viewY, 8);
+    const std::multiset<int> rightSide =
+        coloursAround(t, projectedOf(ps, a).stereoX, projectedOf(ps, a).viewY, 8);
     EXPECT_GT(left.count(3), 5u);
     EXPECT_GT(rightSide.count(4), 5u);
     EXPECT_EQ(left.count(0) + left.count(3) + left.count(4), left.size());
@@ -538,8 +559,8 @@ TEST(StructureDrawingStereo, GrownAtomsDimmedWhileNamesAreEdited) {
     // both images on the same row at zero depth: cyan and red coincide, except that the
     // bond to the grown atom is dark grey in both, which cancels in exclusive-or
     const Atom& c1 = atomNamed(ps, "C1");
-    const auto [x, row] = screenOf(t.ui, c1.viewX, c1.viewY);
-    ASSERT_EQ(c1.viewX, c1.stereoX);
+    const auto [x, row] = screenOf(t.ui, projectedOf(ps, c1).viewX, projectedOf(ps, c1).viewY);
+    ASSERT_EQ(projectedOf(ps, c1).viewX, projectedOf(ps, c1).stereoX);
     EXPECT_EQ(t.lit(x, row, x + 84, row), 0);
     ps.labelEditHighlight = false;
     clearStructureArea(t.ui);
@@ -557,7 +578,7 @@ TEST(StructureDrawingCell, EdgesAndCornerLabels) {
     const double c = std::cos(0.5), s = std::sin(0.5), c2 = std::cos(0.35), s2 = std::sin(0.35);
     ps.viewMatrix = {{{c, s * s2, s * c2}, {0, c2, -s2}, {-s, c * s2, c * c2}}};
     drawStructure(ps, t.ui, 7);
-    const auto& k = ps.cellCorners;
+    const auto& k = ps.picture.corners;
     // corner 3 carries no label: its pixel is the end of three light grey edges
     const Pixel corner3 = screenOf(t.ui, k[2].viewX, k[2].viewY);
     EXPECT_EQ(t.pixel(corner3.first, corner3.second), 7);
@@ -644,9 +665,8 @@ TEST(StructureDrawingThreads, LargeStructureDrawnAsOneThreadDrawsIt) {
         ps.showQ = c.showQ;
         ps.scale = 28;
         ps.offsetX = ps.offsetY = 0;
-        if (c.whole) fitViewToAtoms(ps);
-        ps.stepAngleX = 7;
-        ps.pendingAxis = 1;  // the turn is taken once, by the first picture
+        if (c.whole) fitViewToAtoms(ps, ps);
+        turnView(ps, 1, 7);  // the turn is the view's, the same for every picture
         clearStructureArea(t.ui);
         drawStructure(ps, t.ui, ps.drawColour);
         const std::vector<uint8_t> threaded = t.ui.gfx.fb.pixels;

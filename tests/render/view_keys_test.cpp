@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../ui/ui_test_support.h"
+#include "edit/program_state.h"
 #include "model/connectivity.h"
 #include "render/structure_drawing.h"
 #include "render/view_fit.h"
@@ -52,7 +53,7 @@ void expectFreshPicture(TestUi& t, ProgramState& ps, const std::string& what) {
 }
 
 void press(ProgramState& ps, TestUi& t, uint8_t key, int times = 1) {
-    for (int i = 0; i < times; ++i) handleViewKey(ps, t.ui, key);
+    for (int i = 0; i < times; ++i) handleViewKey(shownStructure(ps), t.ui, key);
 }
 
 Matrix3 turn(int axis, double degrees) {
@@ -103,13 +104,10 @@ TEST(ViewKeysRotate, EachKeyTurnsOnceAboutItsScreenAxis) {
         ProgramState ps = drawnMolecule(t);
         press(ps, t, c.key);
         const std::string what = "key " + std::to_string(c.key);
-        EXPECT_EQ(ps.pendingAxis, 0) << what;  // applied by the redraw
         expectMatrixNear(ps.viewMatrix, turn(c.axis, c.degrees), what);
-        const double step = c.axis == 1   ? ps.stepAngleX
-                            : c.axis == 2 ? ps.stepAngleY
-                                          : ps.stepAngleZ;
-        EXPECT_EQ(step, c.degrees) << what;
+        const Matrix3 turned = ps.viewMatrix;
         expectFreshPicture(t, ps, what);
+        EXPECT_EQ(ps.viewMatrix, turned) << what;  // a picture does not turn again
     }
 }
 
@@ -140,14 +138,21 @@ TEST(ViewKeysRotate, FourRightPressesTurnMinusTwentyDegreesWithoutDrift) {
         "then a quarter turn about the horizontal axis");
 }
 
-TEST(ViewKeysRotate, StaleTurnIsDroppedBeforeTheErase) {
+TEST(ViewKeysRotate, TheKeysChangeTurnsTheViewAtOnceWithoutDrawing) {
     TestUi t;
     ProgramState ps = drawnMolecule(t);
-    ps.stepAngleX = 30;  // left over, never drawn
-    ps.pendingAxis = 1;
-    press(ps, t, '+');
-    EXPECT_EQ(ps.viewMatrix, kIdentityMatrix);
-    expectFreshPicture(t, ps, "after the stale turn");
+    const std::vector<uint8_t> before = t.ui.gfx.fb.pixels;
+    const ViewKey* row = findViewKey(kKeyUp);
+    ASSERT_NE(row, nullptr);
+    row->change(ps, ps, *t.ui.dev);
+    expectMatrixNear(ps.viewMatrix, turn(1, 5), "the row's change");
+    EXPECT_EQ(t.ui.gfx.fb.pixels, before);  // nothing drawn yet
+    clearStructureArea(t.ui);
+    drawStructure(ps, t.ui, ps.drawColour);
+    press(ps, t, '+');  // the erase takes the turned picture away
+    expectMatrixNear(ps.viewMatrix, turn(1, 5), "after +");
+    expectFreshPicture(t, ps, "after the turn and +");
+    EXPECT_EQ(findViewKey('a'), nullptr);
 }
 
 TEST(ViewKeysScaleAndPan, StopAtTheirLimits) {
@@ -267,7 +272,6 @@ TEST(ViewKeysNoStructure, NothingHappensAndTypedKeysStay) {
     EXPECT_EQ(ps.scale, 28);
     EXPECT_EQ(ps.offsetY, 0);
     EXPECT_FALSE(ps.stereo);
-    EXPECT_EQ(ps.pendingAxis, 0);
     EXPECT_EQ(ps.viewMatrix, kIdentityMatrix);
     EXPECT_EQ(t.lit(0, 0, 639, 479), 0);
     EXPECT_EQ(t.ui.dev->keys.size(), 2u);
@@ -403,15 +407,17 @@ TEST(ViewFit, EveryShownAtomLandsInsideTheSquareWithItsMargin) {
     ps.offsetX = 300;
     press(ps, t, kKeyLeft, 3);
     press(ps, t, kKeyUp, 2);
-    ASSERT_FALSE(shownAtomsInView(ps));
+    ASSERT_FALSE(shownAtomsInView(ps, ps));
     for (bool hydrogens : {true, false}) {
         ps.showH = hydrogens;
         press(ps, t, 'F');
         EXPECT_GE(ps.scale, 2);
-        EXPECT_TRUE(shownAtomsInView(ps));
+        EXPECT_TRUE(shownAtomsInView(ps, ps));
         int lowX = 480, highX = -1, lowY = 480, highY = -1;
-        for (const Atom& a : ps.atoms) {
-            if (!hydrogens && a.element == "H ") continue;
+        size_t place = 0;
+        for (const Atom& atom : ps.atoms) {
+            const ProjectedAtom& a = ps.picture.atoms.at(place++);
+            if (!hydrogens && atom.element == "H ") continue;
             lowX = std::min(lowX, a.viewX), highX = std::max(highX, a.viewX);
             lowY = std::min(lowY, a.viewY), highY = std::max(highY, a.viewY);
         }
@@ -431,14 +437,14 @@ TEST(ViewFit, StaysWithinTheScaleLimits) {
     Atom& atom = appendAtom(lone);
     atom.element = "C ";
     lone.structureLoaded = true;
-    const ViewFit fit = fitView(lone);
+    const ViewFit fit = fitView(lone, lone);
     EXPECT_EQ(fit.scale, 60);
     EXPECT_EQ(fit.offsetX, 0);
     ProgramState huge = lone;
     Atom& far = appendAtom(huge);
     far.element = "C ";
     far.orthX = 5000;
-    EXPECT_EQ(fitView(huge).scale, 2);
+    EXPECT_EQ(fitView(huge, huge).scale, 2);
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ json legacyStructureJson(const ProgramState& ps) {
                          {"bonded", a.bonded},
                          {"nonPeakBonds", a.nonPeakBonds},
                          {"covalentRadius", a.covalentRadius},
-                         {"colour", a.colour},
+                         {"colour", elementColour(ps.elements, a.element)},
                          {"fragment", a.fragment},
                          {"deleteMark", mark(a.deleteMark)},
                          {"grownMark", mark(a.grownMark)},
@@ -310,7 +310,8 @@ TEST(ReportStream, AtomsPrintedInRunsJoinAsOneWriterPrintsThem) {
         JsonWriter w(out);
         w.beginArray();
         AdpWalk adps(ps.cell, ellipsoidScale(ps.ellipsoidProbability));
-        for (const Atom& atom : ps.atoms) writeAtomJson(w, atom, adps.next(atom));
+        ElementColours colours(ps.elements);
+        for (const Atom& atom : ps.atoms) writeAtomJson(w, atom, colours.of(atom), adps.next(atom));
         w.endArray();
     }
     const json oneWriter = json::parse(out.str());

@@ -33,12 +33,15 @@ struct ScriptedRun {
     int status = -1;
     std::string err;
 
-    explicit ScriptedRun(const std::string& name) {
+    std::string file = "benzene.res";
+
+    explicit ScriptedRun(const std::string& name, const std::string& structure = "benzene.res")
+        : file(structure) {
         dir = fs::temp_directory_path() /
               ("resview_unsaved_" + name + "_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
-        fs::copy_file(fs::path(RESVIEW_EXAMPLES) / "benzene_p-1.res", dir / "benzene.res");
+        fs::copy_file(fs::path(RESVIEW_EXAMPLES) / "benzene_p-1.res", dir / file);
     }
     ~ScriptedRun() { fs::remove_all(dir); }
 
@@ -46,7 +49,7 @@ struct ScriptedRun {
         std::ofstream(dir / "script.txt") << "quit-after 600000\nwait 20\n" << script;
         const std::string command = "cd '" + dir.string() +
                                     "' && '" RESVIEW_BINARY
-                                    "' --script script.txt benzene.res 2> stderr.txt < /dev/null";
+                                    "' --script script.txt '" + file + "' 2> stderr.txt < /dev/null";
         const int raw = std::system(command.c_str());
         status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         err = readText(dir / "stderr.txt");
@@ -188,3 +191,15 @@ TEST(UnsavedChanges, TheEndOfAScriptIsNeverHeldUp) {
     EXPECT_EQ(statusLine(r.state("asked.json"), 1), "Changes not written");
     EXPECT_FALSE(fs::exists(r.dir / "benzene.ins"));
 }
+
+TEST(UnsavedChanges, ALongNameKeepsItsStartAndItsExtension) {
+    ScriptedRun r("long", "crystals__wf5140.res");
+    r.run(std::string(kDeletePeaks) + kQuit + "state asked.json\nkey N\nwait 20\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string line = statusLine(r.state("asked.json"), 2);
+    EXPECT_LE(line.size(), 20u) << line;
+    EXPECT_EQ(line.rfind("to crys", 0), 0u) << line;
+    EXPECT_NE(line.find('~'), std::string::npos) << line;
+    EXPECT_EQ(line.substr(line.size() - 8), "5140.ins") << line;
+}
+

@@ -1,0 +1,19 @@
+// The renderer's calls on the program state's parts.
+#include "edit/program_state.h"
+
+#include "render/atom_picking.h"
+#include "render/structure_drawing.h"
+#include "render/view_keys.h"
+#include "ui/menu.h"
+
+void drawStructure(ProgramState& ps, Ui& ui, int colour) {
+    drawStructure(ps, ps, ps.picture, ui, colour);
+}
+
+bool pickAtom(ProgramState& ps, Ui& ui, Atom*& atom) {
+    return pickAtom(shownStructure(ps), ui, atom);
+}
+
+void useViewKeys(Menu& menu, ProgramState& ps, Ui& ui) {
+    useViewKeys(menu, shownStructure(ps), ui);
+}

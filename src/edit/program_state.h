@@ -1,0 +1,54 @@
+// The program state: the structure, how it is looked at and the last picture of it, and the
+// shell around them. The parts go separately to the layers below, each only what it uses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/structure.h"
+#include "render/projected_atoms.h"
+#include "render/shown_structure.h"
+#include "render/view_state.h"
+#include "ui/ui.h"
+
+struct Menu;
+
+// The program around them: directories, dialog positions, menu flags and side files.
+struct ShellState {
+    bool quitRequested = false;
+    std::string startDirectory;
+    std::string programDirectory;  // where the program file lies, with a trailing "/"
+    std::string dialogDirectory;
+    int32_t directoryListTop = 1, fileListTop = 1;  // 32-bit: lists past 32 767 files
+    int64_t initialFreeMemory = 0;
+    bool mainMenuShown = false;
+    // Where the shell writes xxx.dat after each rebuild, and how: the file layer's
+    // replaceFile (a temporary name, then a rename). Either empty writes nothing.
+    std::string fragmentListingPath;
+    bool (*writeSideFile)(const std::string& path, std::string_view text,
+                          std::string& reason) = nullptr;
+    uint64_t listedRebuild = 0;          // the rebuild xxx.dat was last written for
+    bool fragmentListingFailed = false;  // reported once
+    std::string fragmentListingError;    // the message, until someone shows it
+    bool neighbourLimitShown = false;    // said once after a load, not after every edit
+};
+
+struct ProgramState : Structure, ViewState, ShellState {
+    ProjectedAtoms picture;  // where the last drawing put every atom
+};
+
+// The parts the view keys, the undo keys and picking work on.
+inline ShownStructure shownStructure(ProgramState& ps) {
+    return {ps, ps, ps.picture, ps.mainMenuShown};
+}
+
+// Where the last picture put one atom of the structure.
+inline ProjectedAtom projectedOf(const ProgramState& ps, const Atom& atom) {
+    return projectedOf(ps.picture, ps.atoms, atom);
+}
+
+// The renderer's calls on the program state's parts, as the commands make them.
+void drawStructure(ProgramState& ps, Ui& ui, int colour);
+bool pickAtom(ProgramState& ps, Ui& ui, Atom*& atom);
+void useViewKeys(Menu& menu, ProgramState& ps, Ui& ui);

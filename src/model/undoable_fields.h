@@ -1,0 +1,51 @@
+// The part of the structure an edit may change, the atoms apart: the SFAC and element tables,
+// the kept instruction texts and the lines queued after them, the interaction lines and the
+// settings that change the model. An undo level keeps it whole and gives it back whole, so a
+// field added here is undone with the rest.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/element_table.h"
+#include "model/interaction_line.h"
+
+constexpr int kSfacSlots = 11;  // slots 0..10; slot 0 is the Q peak
+
+using SfacEntry = ElementInfo;
+using SfacTable = std::array<SfacEntry, kSfacSlots>;
+
+// The fourteen instruction texts kept from the file; the reader marks an absent one "-".
+struct ParameterTexts {
+    std::string tempText, cellText, zerrText, lsText, cglsText, fmapText, planText, hklfText,
+        gridText, extiText, wghtText, swatText, fvarText, titlText;
+    bool operator==(const ParameterTexts&) const = default;
+};
+struct ParameterTextField {
+    const char* name;     // "titlText"
+    const char* keyword;  // "TITL"
+    std::string ParameterTexts::*text;
+};
+// In the order of the parameter screen.
+extern const std::array<ParameterTextField, 14> kParameterTextFields;
+
+struct UndoableFields {
+    SfacTable sfacTable;
+    int16_t sfacCount = 0;
+    ElementTable elements;
+    ParameterTexts texts;
+    bool actaFlag = false;
+    // Instruction lines the next written .ins adds after the file's own (EQIV, HTAB); a new
+    // read empties them.
+    std::vector<std::string> addedInstructions;
+    // The atoms' Cartesian positions are about this point; a removal moves it.
+    std::array<double, 3> structureCentre{};
+    float bondTolerance = 1.1f;
+    uint8_t centroidCounter = 0;  // centroids made so far, for their labels
+    // Drawn dashed from H to A (or between a contact's pair) until the grown atoms go; emptied
+    // with the atoms.
+    std::vector<InteractionLine> interactionLines;
+    bool operator==(const UndoableFields&) const = default;
+};

@@ -1,0 +1,43 @@
+// The picture the renderer last made: every atom's view pixels and drawing colour, in
+// atom-list order, and the cell corners'. Picking and the state dump read it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/structure.h"
+
+struct ProjectedAtom {
+    int32_t viewX = 0, viewY = 0;
+    int32_t stereoX = 0, stereoY = 0;  // the right image's; kept from the last stereo picture
+    uint8_t colour = 0;                // the element's colour from the element table
+};
+
+struct ProjectedAtoms {
+    std::vector<ProjectedAtom> atoms;  // one an atom, in list order
+    std::array<ProjectedAtom, 8> corners{};
+};
+
+// The drawing colour of an atom: its element's, looked up once per symbol. One cache a
+// thread; it holds a reference to the table.
+class ElementColours {
+public:
+    explicit ElementColours(const ElementTable& table) : table_(&table) {}
+    uint8_t of(const Atom& atom);
+
+private:
+    struct Entry {
+        std::string symbol;
+        uint8_t colour;
+    };
+    const ElementTable* table_;
+    std::vector<Entry> entries_;
+};
+
+// The place of an atom in the list, for its entry in the picture; atoms.size() when the atom
+// is not in the list. Walks the list: for single look-ups.
+size_t atomPlace(const AtomList& atoms, const Atom& atom);
+// The picture's entry for one atom of the list; a zero entry while the picture has none.
+ProjectedAtom projectedOf(const ProjectedAtoms& picture, const AtomList& atoms, const Atom& atom);

@@ -1,0 +1,21 @@
+// How the structure is looked at: orientation, scale, place and what is drawn.
+#pragma once
+
+#include <cstdint>
+
+#include "model/structure.h"
+
+struct ViewState {
+    Matrix3 viewMatrix = kIdentityMatrix;
+    double rotationStep = 5.0;
+    int32_t offsetX = 0, offsetY = 0;
+    uint8_t scale = 28;
+    uint8_t drawColour = 7;
+    bool stereo = false;
+    bool showQ = true, showH = true, showLabels = false, showCell = false;
+    bool showEllipsoids = false;
+    double ellipsoidProbability = 50;  // per cent, for the ellipsoids and the report
+    bool labelEditHighlight = false, hfixHighlight = false, anisoHighlight = false;
+    double figureWidthMm = 160;  // width of the exported vector figures
+    bool centroidSelectMode = false;
+};
