@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/parallel_parts.h"
+#include "base/text_format.h"
 #include "files/atom_names.h"
 #include "files/request_lines.h"
 #include "model/symmetry.h"
-#include "base/text_format.h"
-#include "base/parallel_parts.h"
 
 namespace {
 
@@ -34,7 +34,17 @@ constexpr int kMaxAtomNumbers = 11;  // SFAC number, x y z, sof, six U values
 constexpr std::string_view kAbsent = "-";
 
 enum class Action : uint8_t {
-    Cell, Text, Symm, Copy, Latt, Acta, LeastSquares, Cgls, Afix, Sfac, Free
+    Cell,
+    Text,
+    Symm,
+    Copy,
+    Latt,
+    Acta,
+    LeastSquares,
+    Cgls,
+    Afix,
+    Sfac,
+    Free
 };
 
 struct Instruction {
@@ -605,7 +615,7 @@ struct Reader {
     std::vector<UnitCell> cells;        // the cell before the first CELL line, then each
     size_t lineAtom = 0;                // of the line being read, when lineHasAtom
     bool lineHasAtom = false;
-    int16_t part = 0, residue = 0;      // the PART and RESI in force
+    int16_t part = 0, residue = 0;  // the PART and RESI in force
     std::vector<PairInstruction> pairInstructions;
 
     Reader(Structure& state, std::string* displayText) : ps(state), display(displayText) {}
@@ -714,7 +724,8 @@ struct Reader {
 
     // PART, RESI and BIND: what the atoms after them belong to, and bonds the file allows.
     void readSkipped(size_t index) {
-        std::string_view line = withoutComment(blanksForTabs(ps.source.lines[index].text(), buffer));
+        std::string_view line =
+            withoutComment(blanksForTabs(ps.source.lines[index].text(), buffer));
         size_t pos = 0;
         std::string_view keyword = nextWord(line, pos).substr(0, 4);
         std::string_view argument = line.substr(pos);
@@ -725,9 +736,8 @@ struct Reader {
             Residue read = residueOfLine(argument);
             residue = read.number;
             std::vector<Residue>& residues = ps.bondInstructions.residues;
-            if (residue != 0 &&
-                std::none_of(residues.begin(), residues.end(),
-                             [&](const Residue& r) { return r.number == residue; }))
+            if (residue != 0 && std::none_of(residues.begin(), residues.end(),
+                                             [&](const Residue& r) { return r.number == residue; }))
                 residues.push_back(std::move(read));
         } else if (equalsIgnoringCase(keyword, "BIND")) {
             readPairInstruction(line, true);

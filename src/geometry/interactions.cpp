@@ -13,10 +13,10 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "base/text_format.h"
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
 #include "model/symmetry.h"
-#include "base/text_format.h"
 
 // [SECTION] Tables, element tests and the Cartesian frame
 

@@ -249,8 +249,8 @@ std::vector<std::vector<ContactImage>> contactTable(const Structure& ps,
                         Op op = fromSymOp(ps.symOps[image.op]);
                         for (int n = 0; n < 3; ++n) op.t[n] += image.shift[n] + m[n] + g[n];
                         // the image is of a's own copy only under the identity
-                        if (!mayBond(ps.bondInstructions, *sources[a].atom,
-                                     *sources[image.b].atom, !isIdentity(op)))
+                        if (!mayBond(ps.bondInstructions, *sources[a].atom, *sources[image.b].atom,
+                                     !isIdentity(op)))
                             return;
                         table[a].push_back({image.b, op});
                     });

@@ -1,12 +1,12 @@
 // Bonds and molecular fragments derived from covalent radii and the bond tolerance, and the
 // fragment listing xxx.dat.
 //
-// Every pair of atoms closer than their bond limit that the disorder rules allow is a contact. Instead of testing all pairs,
-// the atoms are put into a uniform grid whose cells are as wide as the bond limits of nearly
-// all atoms, so such a contact can only join atoms of the same or of neighbouring cells; the
-// few atoms with a much larger limit (an ion among light atoms) have their contacts looked
-// up once, further out. The grid only finds candidates: each is still tested with the very
-// same distance and limit arithmetic, and bonds and fragment spreading take them in
+// Every pair of atoms closer than their bond limit that the disorder rules allow is a contact.
+// Instead of testing all pairs, the atoms are put into a uniform grid whose cells are as wide as
+// the bond limits of nearly all atoms, so such a contact can only join atoms of the same or of
+// neighbouring cells; the few atoms with a much larger limit (an ion among light atoms) have their
+// contacts looked up once, further out. The grid only finds candidates: each is still tested with
+// the very same distance and limit arithmetic, and bonds and fragment spreading take them in
 // ascending list order, so the result is the one the plain all-pairs scan gives, down to the
 // order of the bond lists.
 #include "model/connectivity.h"

@@ -35,13 +35,14 @@ TEST(DisorderReal, BondsHydrogenBondsAndHtabFollowThePartsAndResidues) {
         for (const Atom* partner : atom.bondList) {
             if (atom.part == 0 || partner->part == 0 || atom.part == partner->part) continue;
             ++crossing;
-            EXPECT_TRUE(mayBondInList(rules, atom, *partner)) << atom.label << "-" << partner->label;
+            EXPECT_TRUE(mayBondInList(rules, atom, *partner))
+                << atom.label << "-" << partner->label;
             bool named = false;
             for (const AtomPairRule& rule : rules.atomPairs)
-                named = named || (rule.bind && ((rule.first.label == atom.label &&
-                                                 rule.second.label == partner->label) ||
-                                                (rule.second.label == atom.label &&
-                                                 rule.first.label == partner->label)));
+                named = named ||
+                        (rule.bind &&
+                         ((rule.first.label == atom.label && rule.second.label == partner->label) ||
+                          (rule.second.label == atom.label && rule.first.label == partner->label)));
             EXPECT_TRUE(named) << atom.label << "-" << partner->label;
         }
     EXPECT_GT(crossing, 0);  // the file's BIND lines join PARTs on purpose
@@ -59,8 +60,7 @@ TEST(DisorderReal, BondsHydrogenBondsAndHtabFollowThePartsAndResidues) {
     for (const ResolvedHtab& htab : resolvedHtabLines(written)) {
         for (const HydrogenBond& bond : bonds) {
             const std::string acceptor = htabName(*bond.acceptor);
-            if (htab.line.rfind("HTAB " + htabName(*bond.donor) + " " + acceptor, 0) != 0)
-                continue;
+            if (htab.line.rfind("HTAB " + htabName(*bond.donor) + " " + acceptor, 0) != 0) continue;
             SCOPED_TRACE(htab.line);
             EXPECT_TRUE(htab.resolved);
             EXPECT_EQ(htab.donor.residue, bond.donor->residue);

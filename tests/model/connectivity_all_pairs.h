@@ -27,11 +27,10 @@ inline void numberFragmentsAllPairs(ProgramState& ps) {
             auto& [a, scan] = stack.back();
             const Atom& from = *order[a];
             size_t b = scan;
-            while (b < order.size() &&
-                   (b == a || order[b]->fragment != 0 ||
-                    !(atomDistance(from, *order[b]) <
-                      bondLimit(from, *order[b], ps.bondTolerance)) ||
-                    !mayBondInList(ps.bondInstructions, from, *order[b])))
+            while (b < order.size() && (b == a || order[b]->fragment != 0 ||
+                                        !(atomDistance(from, *order[b]) <
+                                          bondLimit(from, *order[b], ps.bondTolerance)) ||
+                                        !mayBondInList(ps.bondInstructions, from, *order[b])))
                 ++b;
             if (b == order.size()) {
                 stack.pop_back();

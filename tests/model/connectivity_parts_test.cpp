@@ -81,10 +81,10 @@ TEST(DisorderParts, BondsFollowThePartsBindAndFree) {
     const Case kCases[] = {
         {"PART 0 bonds to both, the two PARTs not to each other", "",
          "C1-C2B C1-C2A C2A-C3 C2A-C4A C2B-C3", "11111"},
-        {"BIND of the two atoms", "BIND C2A C2B\n",
-         "C1-C2B C1-C2A C2A-C3 C2A-C2B C2A-C4A C2B-C3", "11111"},
-        {"BIND of the two PARTs", "BIND 2 1\n",
-         "C1-C2B C1-C2A C2A-C3 C2A-C2B C2A-C4A C2B-C3", "11111"},
+        {"BIND of the two atoms", "BIND C2A C2B\n", "C1-C2B C1-C2A C2A-C3 C2A-C2B C2A-C4A C2B-C3",
+         "11111"},
+        {"BIND of the two PARTs", "BIND 2 1\n", "C1-C2B C1-C2A C2A-C3 C2A-C2B C2A-C4A C2B-C3",
+         "11111"},
         {"BIND of other PARTs", "BIND 1 3\n", "C1-C2B C1-C2A C2A-C3 C2A-C4A C2B-C3", "11111"},
         {"FREE of a PART 0 bond", "FREE C1 C2A\n", "C1-C2B C2A-C3 C2A-C4A C2B-C3", "11111"},
         {"FREE of all bonds of C2A cuts it off", "FREE c2a C1\nFREE C3 C2A\nFREE C4A C2A\n",
@@ -170,10 +170,10 @@ TEST(DisorderParts, PredicateTable) {
         bool image, bonds;
     };
     const Case kCases[] = {
-        {0, 0, false, true},  {0, 0, true, true},  {0, 1, false, true},  {2, 0, true, true},
-        {0, -1, true, true},  {1, 1, true, true},  {1, 2, false, false}, {1, -1, false, false},
+        {0, 0, false, true},   {0, 0, true, true},    {0, 1, false, true},    {2, 0, true, true},
+        {0, -1, true, true},   {1, 1, true, true},    {1, 2, false, false},   {1, -1, false, false},
         {-1, -1, false, true}, {-1, -1, true, false}, {-1, -2, false, false}, {3, 4, false, true},
-        {4, 3, true, true},   {3, 5, false, false},
+        {4, 3, true, true},    {3, 5, false, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b) + (c.image ? " image" : ""));
