@@ -109,12 +109,11 @@ struct PairTest {
     }
 };
 
-PairTest pairTestOf(const BondInstructions& rules, const std::vector<Atom*>& atoms) {
-    PairTest test{&rules, &atoms, false, {}, {}};
-    const size_t count = atoms.size();
-    for (size_t n = 0; n < count && !test.active; ++n) test.active = atoms[n]->part != 0;
-    if (!rules.atomPairs.empty()) test.active = true;
+// `anyPart`: some atom has a PART other than 0.
+PairTest pairTestOf(const BondInstructions& rules, const std::vector<Atom*>& atoms, bool anyPart) {
+    PairTest test{&rules, &atoms, anyPart || !rules.atomPairs.empty(), {}, {}};
     if (!test.active) return test;
+    const size_t count = atoms.size();
     test.part.resize(count);
     test.named.assign(count, 0);
     for (size_t n = 0; n < count; ++n) {
@@ -563,6 +562,7 @@ void ContactFinder::ascendingContacts(uint32_t a, Accept&& accept, Offer&& offer
 struct IndexedAtoms {
     std::vector<Atom*> atoms;
     std::vector<Point> points;
+    bool anyPart = false;  // an atom of a PART other than 0
 };
 
 IndexedAtoms indexAtoms(AtomList& list) {
@@ -572,6 +572,7 @@ IndexedAtoms indexAtoms(AtomList& list) {
     for (Atom& atom : list) {
         indexed.atoms.push_back(&atom);
         indexed.points.push_back({atom.orthX, atom.orthY, atom.orthZ, atom.covalentRadius});
+        indexed.anyPart = indexed.anyPart || atom.part != 0;
     }
     return indexed;
 }
@@ -804,7 +805,7 @@ void rebuildConnectivity(Structure& ps) {
         atom.fragment = 0;
     }
     IndexedAtoms indexed = indexAtoms(ps.atoms);
-    const PairTest pairs = pairTestOf(ps.bondInstructions, indexed.atoms);
+    const PairTest pairs = pairTestOf(ps.bondInstructions, indexed.atoms, indexed.anyPart);
     const ContactFinder finder(indexed.points, ps.bondTolerance, pairs);
     const ContactLists lists = listContacts(finder);
     makeBonds(indexed.atoms, finder, lists, ps);
@@ -814,7 +815,7 @@ void rebuildConnectivity(Structure& ps) {
 
 void numberFragments(Structure& ps) {
     IndexedAtoms indexed = indexAtoms(ps.atoms);
-    const PairTest pairs = pairTestOf(ps.bondInstructions, indexed.atoms);
+    const PairTest pairs = pairTestOf(ps.bondInstructions, indexed.atoms, indexed.anyPart);
     const ContactFinder finder(indexed.points, ps.bondTolerance, pairs);
     spreadFragments(indexed, finder, listContacts(finder));
 }
