@@ -154,8 +154,7 @@ BENCHMARK(BM_GrowMolecule)->Arg(0)->Arg(1)->ArgNames({"network192"})->Unit(bench
 // re-centring and drawing of the result. The device has no backend: the clock is real.
 void BM_GrowFragmentShown(benchmark::State& state) {
     device() = Device{};
-    auto ui = std::make_unique<Ui>();
-    ui->dev = &device();
+    auto ui = std::make_unique<Ui>(device());
     registerLinkedGraphics(*ui);
     std::string error;
     if (!openGraphics(*ui, Adapter::Vga, error)) std::abort();

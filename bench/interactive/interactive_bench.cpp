@@ -15,7 +15,6 @@
 #include "model/connectivity.h"
 #include "model/symmetry.h"
 #include "platform/device.h"
-#include "platform/heap_pages.h"
 #include "render/projection.h"
 #include "render/structure_drawing.h"
 #include "ui/graphics_layer.h"
@@ -73,10 +72,9 @@ std::unique_ptr<ProgramState> halfMolecule() {
 }
 
 struct Screen {
-    std::unique_ptr<Ui> ui = std::make_unique<Ui>();
+    std::unique_ptr<Ui> ui = std::make_unique<Ui>(device());
     Screen() {
         device() = Device{};
-        ui->dev = &device();
         registerLinkedGraphics(*ui);
         std::string error;
         if (!openGraphics(*ui, Adapter::Vga, error)) std::abort();
@@ -219,12 +217,4 @@ BENCHMARK(BM_DrawStructure)
 
 }  // namespace
 
-// The heap as the program sets it up at start.
-int main(int argc, char** argv) {
-    useLargeHeapPages();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -17,7 +17,6 @@
 #include "files/ins_reader.h"
 #include "model/connectivity.h"
 #include "platform/backend_sdl.h"
-#include "platform/heap_pages.h"
 #include "render/structure_drawing.h"
 #include "render/view_fit.h"
 #include "render/view_keys.h"
@@ -96,7 +95,6 @@ int main(int argc, char** argv) {
     const int atoms = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 30;
     const std::string only = argc > 3 ? argv[3] : "";  // run only the cases whose name has this
-    useLargeHeapPages();                               // as the program does at start
     auto ps = std::make_unique<ProgramState>();
     buildElementTable(ps->elements);
     readStructureText(*ps, largeStructureText(atoms), nullptr);
@@ -104,7 +102,7 @@ int main(int argc, char** argv) {
     centreStructure(*ps);
     ps->structureLoaded = true;
 
-    auto ui = std::make_unique<Ui>();
+    auto ui = std::make_unique<Ui>(device());
     registerLinkedGraphics(*ui);
     std::string error;
     if (!openGraphics(*ui, Adapter::Vga, error)) {

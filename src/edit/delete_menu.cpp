@@ -46,8 +46,10 @@ bool matches(const Atom& atom, DeleteTarget target) {
 }
 
 // The matching atoms go; the undo step's name gets their count.
-EditOutcome removal(Structure& ps, DeleteTarget target, const char* noun, std::string& what) {
-    what += " " + std::to_string(removeAtoms(ps, target)) + " " + noun;
+EditOutcome removal(Structure& ps, DeleteTarget target, const char* noun, std::string& what,
+                    int& removed) {
+    removed = removeAtoms(ps, target);
+    what += " " + std::to_string(removed) + " " + noun;
     return EditOutcome::Changed;
 }
 
@@ -74,7 +76,8 @@ void pickForDeletion(ProgramState& ps, Ui& ui, bool fragments) {
         }
         clearPrompt(ui, 1, promptLines);
         riders = markRiders(ps);
-        return removal(ps, DeleteTarget::Marked, "atoms", what);
+        int removed = 0;
+        return removal(ps, DeleteTarget::Marked, "atoms", what, removed);
     });
     if (riders > 0) {
         showMessage(ui, 2, 7, "also removed " + std::to_string(riders));
@@ -148,9 +151,12 @@ void deleteMenu(ProgramState& ps, Ui& ui) {
             const char* noun = target == DeleteTarget::Peaks       ? "peaks"
                                : target == DeleteTarget::Hydrogens ? "H atoms"
                                                                    : "grown atoms";
-            applyEdit(ps, ui, "delete of", [&ps, target, noun](std::string& what) {
-                return removal(ps, target, noun, what);
+            int removed = 0;
+            applyEdit(ps, ui, "delete of", [&ps, target, noun, &removed](std::string& what) {
+                return removal(ps, target, noun, what, removed);
             });
+            showMessage(ui, 2, 7, "Deleted " + std::to_string(removed));
+            showMessage(ui, 3, 7, noun);
             return MenuStep::Stay;
         };
     };

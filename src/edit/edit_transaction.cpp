@@ -5,6 +5,7 @@
 #include "model/connectivity.h"
 #include "model/undo.h"
 #include "render/structure_drawing.h"
+#include "render/view_fit.h"
 
 bool applyEdit(ProgramState& ps, Ui& ui, std::string what, const EditChange& change,
                EditSteps steps) {
@@ -14,6 +15,7 @@ bool applyEdit(ProgramState& ps, Ui& ui, std::string what, const EditChange& cha
     if (steps.rebuild) rebuildConnectivity(ps);
     if (steps.rebuild && steps.listing) showListingError(ui, ps);
     if (steps.centre) centreStructure(ps);
+    if (steps.fitWhenOutside && !shownAtomsInView(ps, ps)) fitViewToAtoms(ps, ps);
     if (steps.redraw) {
         clearStructureArea(ui);
         drawStructure(ps, ui, ps.drawColour);

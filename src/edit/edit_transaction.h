@@ -28,14 +28,22 @@ struct EditSteps {
     // does it when the command is over
     bool listing = true;
     bool centre = true;  // about the mean of the atoms now there
+    // the view fitted when an atom shown now lies outside it (atoms added all around)
+    bool fitWhenOutside = false;
     bool redraw = true;  // the structure area cleared and the structure drawn
 };
 // A change that moves no atom and shows nothing in the picture.
-constexpr EditSteps kRecordOnly{
-    .rebuild = false, .listing = false, .centre = false, .redraw = false};
+constexpr EditSteps kRecordOnly{.rebuild = false,
+                                 .listing = false,
+                                 .centre = false,
+                                 .fitWhenOutside = false,
+                                 .redraw = false};
 // A change that moves no atom but shows in the picture.
-constexpr EditSteps kRedrawOnly{
-    .rebuild = false, .listing = false, .centre = false, .redraw = true};
+constexpr EditSteps kRedrawOnly{.rebuild = false,
+                                 .listing = false,
+                                 .centre = false,
+                                 .fitWhenOutside = false,
+                                 .redraw = true};
 
 // Runs the change and its steps; true when an undo step named `what` was recorded.
 bool applyEdit(ProgramState& ps, Ui& ui, std::string what, const EditChange& change,

@@ -96,6 +96,11 @@ void showAtomLimit(Ui& ui) {
     showMessage(ui, kStatusLine, 4, " Limit " + std::to_string(kGrowAtomLimit) + " atoms");
 }
 
+// How many atoms a growth or packing added, none included, below the limit's line.
+void showAdded(Ui& ui, size_t added) {
+    showMessage(ui, kStatusLine + 1, 3, " Added " + std::to_string(added) + " atoms");
+}
+
 // Targets are picked one per click until the user ends picking; a fragment growth handles
 // one target and ends the loop.
 void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
@@ -107,6 +112,7 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
         while (picking && !atom) picking = pickAtom(ps, ui, atom);
         ending = !picking || kind == GrowKind::Fragment;
         GrowStop stop = GrowStop::Done;
+        size_t added = 0;
         // ending without a pick settles the structure all the same
         const auto grow = [&](std::string& what) {
             if (!atom) return EditOutcome::Unchanged;
@@ -119,11 +125,13 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
             } else {
                 stop = growFrom(ps, kind, *atom, hooks);
             }
-            what += " " + std::to_string(ps.atoms.size() - count) + " atoms";
+            added = ps.atoms.size() - count;
+            what += " " + std::to_string(added) + " atoms";
             return EditOutcome::Changed;
         };
         applyEdit(ps, ui, "grow of", grow, {.listing = false, .centre = ending});
         if (stop == GrowStop::AtomLimit) showAtomLimit(ui);
+        if (atom && kind == GrowKind::Fragment) showAdded(ui, added);
     }
     clearPrompt(ui, 1, promptLines);
 }
@@ -131,13 +139,16 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
 // Images of the cell's contents as grown atoms, one undo step; the cell is shown with them.
 void packCommand(ProgramState& ps, Ui& ui, PackKind kind) {
     bool atLimit = false;
+    size_t added = 0;
     const auto pack = [&](std::string& what) {
-        what += " " + std::to_string(packCell(ps, kind, &atLimit)) + " atoms";
+        added = packCell(ps, kind, &atLimit);
+        what += " " + std::to_string(added) + " atoms";
         ps.showCell = true;
         return EditOutcome::Changed;
     };
-    applyEdit(ps, ui, "pack of", pack, {.listing = false});
+    applyEdit(ps, ui, "pack of", pack, {.listing = false, .fitWhenOutside = true});
     if (atLimit) showAtomLimit(ui);
+    showAdded(ui, added);
 }
 
 }  // namespace

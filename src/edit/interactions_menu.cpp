@@ -93,7 +93,7 @@ void showInPicture(ProgramState& ps, Ui& ui, const std::function<int()>& addImag
         name += std::to_string(addImages()) + " atoms)";
         addInteractionLines(ps, lines);
         return EditOutcome::Changed;
-    });
+    }, {.fitWhenOutside = true});
 }
 
 // What a search found: shown in the picture, listed, and counted on line 1 afterwards.

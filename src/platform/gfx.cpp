@@ -15,6 +15,8 @@ namespace gfx_detail {
 
 using Wide = __int128;  // products of two far-off coordinates
 
+// [SECTION] The target, the clip and filled rectangles
+
 Rect screenRect(const GraphicsDevice& g) {
     return {0, 0, g.fb.width - 1, g.fb.height - 1};
 }
@@ -56,6 +58,8 @@ void fillRect(const Target& t, Rect r) {
         }
     }
 }
+
+// [SECTION] Lines
 
 // A line in major/minor form: u the coordinate that steps by one per pixel, v the other.
 // Pixel t (0..du) lies at u1 + t and v1 + sv × floor((2 t adv + du) / (2 du)): the endpoints
@@ -177,6 +181,8 @@ void drawLineAbs(const Target& target, int64_t x1, int64_t y1, int64_t x2, int64
     }
 }
 
+// [SECTION] Text placement and the bitmap font
+
 int bitmapScale(int charSize) {
     return std::clamp(charSize, 1, kMaxCharSize);
 }
@@ -257,6 +263,8 @@ void bitmapOrigin(const GraphicsDevice& g, int x, int y, size_t length, int64_t&
     const bool vertical = g.text.direction == TextDirection::Vertical;
     textOrigin(g, x, y, vertical ? across : along, vertical ? along : across, ax, ay);
 }
+
+// [SECTION] Stroked glyphs and the cached pictures of texts
 
 // A stroked glyph rasterised once per font and size; text is then made of these pictures.
 const StrokeGlyphMask& glyphMask(GraphicsDevice& g, int fontIndex, int size, unsigned char code) {
@@ -412,6 +420,8 @@ const StrokeTextPicture& textPicture(GraphicsDevice& g, int fontIndex, int size,
     return g.strokeTextCache.emplace(g.textKey, std::move(pic)).first->second;
 }
 
+// [SECTION] Stroked text on the screen
+
 // Where a text's picture goes: its top-left corner, absolute.
 void pictureCorner(const GraphicsDevice& g, int x, int y, const StrokeTextPicture& pic,
                    int64_t across, int64_t& gx, int64_t& gy) {
@@ -422,9 +432,7 @@ void pictureCorner(const GraphicsDevice& g, int x, int y, const StrokeTextPictur
 }
 
 // Labels all over a large picture: the text's picture clipped once, then copied row by row.
-// With a footprint (a second screen-sized mask), the picture's pixels are marked there too.
-void copyPictureAt(const Target& screen, int64_t gx, int64_t gy, const StrokeTextPicture& pic,
-                   uint8_t* footprint) {
+void copyPictureAt(const Target& screen, int64_t gx, int64_t gy, const StrokeTextPicture& pic) {
     if (pic.bits.empty()) return;
     const Rect r = intersect({gx, gy, gx + pic.width - 1, gy + pic.height - 1}, screen.clip);
     if (empty(r)) return;
@@ -432,13 +440,9 @@ void copyPictureAt(const Target& screen, int64_t gx, int64_t gy, const StrokeTex
     const int64_t n = r.x1 - r.x0 + 1;
     for (int64_t py = r.y0; py <= r.y1; ++py) {
         const uint8_t* bits = pic.bits.data() + (py - gy) * pic.width + (r.x0 - gx);
-        const int64_t at = py * screen.width + r.x0;
-        uint8_t* row = screen.pixels + at;
+        uint8_t* row = screen.pixels + py * screen.width + r.x0;
         for (int64_t k = 0; k < n; ++k)
             row[k] = static_cast<uint8_t>((row[k] & ~bits[k]) | (ink & bits[k]));
-        if (!footprint) continue;
-        uint8_t* marks = footprint + at;
-        for (int64_t k = 0; k < n; ++k) marks[k] |= bits[k];
     }
 }
 
@@ -573,6 +577,8 @@ void strokeText(GraphicsDevice& g, int x, int y, std::string_view text) {
 }  // namespace gfx_detail
 
 using namespace gfx_detail;
+
+// [SECTION] The device calls: open, settings, pixels, lines, boxes, text
 
 std::string_view gfxErrorText(GfxResult result) {
     switch (result) {

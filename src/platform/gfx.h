@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -77,6 +78,19 @@ struct StrokeTextPicture {
     std::vector<uint8_t> bits;
 };
 
+// gfxDrawCalls' buffers (gfx_calls.cpp), kept between pictures: a large picture's ops take tens
+// of megabytes, which the heap would give back to the system and fault in again every time. A
+// copy of the device starts without them, so that two devices never share them.
+struct GfxCallScratch;
+struct GfxCallScratchSlot {
+    std::shared_ptr<GfxCallScratch> held;
+    GfxCallScratchSlot() = default;
+    GfxCallScratchSlot(const GfxCallScratchSlot&) {}
+    GfxCallScratchSlot(GfxCallScratchSlot&&) = default;
+    GfxCallScratchSlot& operator=(const GfxCallScratchSlot&) { return *this; }
+    GfxCallScratchSlot& operator=(GfxCallScratchSlot&&) = default;
+};
+
 // One graphics screen. All drawing coordinates are relative to the viewport's top-left corner;
 // drawing is clipped to the viewport while its clip flag is on and always to the screen.
 struct GraphicsDevice {
@@ -111,15 +125,7 @@ struct GraphicsDevice {
     std::vector<uint8_t> textMask;
     std::vector<StrokeSegment> textSegments;
     std::vector<int> glyphStarts;
-    // Where the last large pictures of gfxDrawCalls wrote, each under a signature of its calls
-    // and the settings: the same calls made again in colour 0 clear these pixels instead.
-    struct Footprint {
-        uint64_t signature = 0;
-        uint64_t used = 0;
-        std::vector<uint8_t> mask;  // 1 where a pixel was written, the size of the screen
-    };
-    std::array<Footprint, 2> footprints;
-    uint64_t footprintClock = 0;
+    GfxCallScratchSlot callScratch;
 };
 
 // Enters graphics mode on the adapter: a black screen, the full-screen viewport with clipping,
@@ -210,8 +216,7 @@ struct GfxCall {
 };
 // The calls of runs[0], then of runs[1], and so on, made in that order with the device's other
 // settings as they stand: the pixels, colour and result those calls would leave, written on
-// several threads when there are many. Calls that erase a picture gfxDrawCalls drew (the same
-// lines and texts in colour 0, copy mode) clear the pixels it wrote without drawing again.
+// several threads when there are many.
 void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& runs);
 
 // Text selection; an unregistered or unknown font falls back to the bitmap font and records

@@ -1,13 +1,12 @@
 // Drawing calls made on several threads (gfxDrawCalls).
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/parallel_parts.h"
 #include "platform/gfx.h"
 #include "platform/gfx_internal.h"
-#include "base/parallel_parts.h"
 #include "platform/stroke_font.h"
 
 namespace {
@@ -24,55 +23,6 @@ namespace calls {
 constexpr size_t kFewCalls = 8192;  // made one by one
 constexpr int64_t kBandRows = 8;
 constexpr unsigned kMostThreads = 8;
-
-uint64_t mixed(uint64_t h, uint64_t v) {
-    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
-    return h ^ (h >> 29);
-}
-
-// The calls' lines and texts, not their colours: what decides which pixels they write.
-uint64_t callHash(uint64_t h, const GfxCall& call) {
-    h = mixed(
-        h, uint64_t{static_cast<uint32_t>(call.a)} | uint64_t{static_cast<uint32_t>(call.b)} << 32);
-    h = mixed(h, (uint64_t{static_cast<uint32_t>(call.c)} | uint64_t{static_cast<uint32_t>(call.d)}
-                                                                << 32) ^
-                     static_cast<uint64_t>(call.kind));
-    if (call.kind != GfxCall::Kind::Text && call.kind != GfxCall::Kind::ShortText) return h;
-    const std::string_view text = call.textView();
-    for (size_t at = 0; at < text.size(); at += 8) {
-        uint64_t bytes = 0;
-        std::memcpy(&bytes, text.data() + at, std::min<size_t>(8, text.size() - at));
-        h = mixed(h, bytes);
-    }
-    return h;
-}
-
-// Everything else the pixels' places depend on.
-uint64_t settingHash(const GraphicsDevice& g, const Rect& clip) {
-    uint64_t h = 0x5D1E5ull;
-    for (int64_t v :
-         {clip.x0, clip.y0, clip.x1, clip.y1, int64_t{g.viewport.left}, int64_t{g.viewport.top},
-          int64_t{g.fb.width}, int64_t{g.fb.height}, int64_t{g.text.font}, int64_t{g.text.charSize},
-          int64_t{static_cast<int>(g.text.direction)}, int64_t{static_cast<int>(g.text.horizontal)},
-          int64_t{static_cast<int>(g.text.vertical)}, int64_t{gfxLinePattern(g.line)},
-          int64_t{g.line.thickness}})
-        h = mixed(h, static_cast<uint64_t>(v));
-    return h;
-}
-
-uint64_t runHash(const std::vector<GfxCall>& run) {
-    uint64_t hash = 0;
-    for (const GfxCall& call : run)
-        if (call.kind != GfxCall::Kind::Colour) hash = callHash(hash, call);
-    return hash;
-}
-
-uint64_t signatureOf(const GraphicsDevice& g, const Rect& clip,
-                     const std::vector<uint64_t>& runHashes) {
-    uint64_t signature = settingHash(g, clip);
-    for (uint64_t h : runHashes) signature = mixed(signature, h);
-    return signature;
-}
 
 // Trivial, so that a band's copies are not written twice (once with zeros).
 struct Op {
@@ -138,9 +88,8 @@ bool addText(const Setting& s, const GfxCall& call, uint8_t ink, std::string& ke
     return true;
 }
 
-// One run's ops, starting from the colour the runs before it left, and the run's hash.
+// One run's ops, starting from the colour the runs before it left.
 struct RunOps {
-    uint64_t hash = 0;
     size_t unpictured = 0;  // texts the caches did not have
     bool longText = false;  // a stroked text too long for a picture
 };
@@ -152,7 +101,6 @@ RunOps runOps(const Setting& s, const std::vector<GfxCall>& run, uint8_t colour,
     RunOps result;
     Memo memo;
     for (const GfxCall& call : run) {
-        if (call.kind != GfxCall::Kind::Colour) result.hash = callHash(result.hash, call);
         switch (call.kind) {
             case GfxCall::Kind::Colour:
                 ink = inkOf(s.g, call.a);
@@ -192,24 +140,21 @@ void opRows(const Setting& s, const Op& op, int64_t& y0, int64_t& y1) {
     }
 }
 
-// With a footprint, the pixels the op writes are marked there too (non-zero).
-void writeOp(const Setting& s, const Op& op, const Target& target, uint8_t* footprint) {
-    if (op.kind == Op::Kind::Picture) {  // marked in the same pass over the picture's rows
-        copyPictureAt(target, op.a, op.b, *static_cast<const StrokeTextPicture*>(op.data),
-                      footprint);
-        return;
-    }
-    const Target marks{footprint, target.width, target.clip, 1, false};
-    for (const Target* into : {&target, &marks}) {
-        if (!into->pixels) continue;
-        if (op.kind == Op::Kind::Line)
-            drawLineAbs(*into, s.left + op.a, s.top + op.b, s.left + op.c, s.top + op.d,
+void writeOp(const Setting& s, const Op& op, const Target& target) {
+    switch (op.kind) {
+        case Op::Kind::Picture:
+            copyPictureAt(target, op.a, op.b, *static_cast<const StrokeTextPicture*>(op.data));
+            return;
+        case Op::Kind::Line:
+            drawLineAbs(target, s.left + op.a, s.top + op.b, s.left + op.c, s.top + op.d,
                         gfxLinePattern(s.g.line), s.g.line.thickness);
-        else
+            return;
+        default:
             bitmapRun(
-                *into, op.a, op.b,
+                target, op.a, op.b,
                 std::string_view(static_cast<const char*>(op.data), static_cast<size_t>(op.c)),
                 s.scale, false);
+            return;
     }
 }
 
@@ -262,15 +207,15 @@ void makeOneByOne(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& ru
 // them one after another: band b is ops[start[b * runs] .. start[(b + 1) * runs]).
 struct Bins {
     std::vector<uint32_t> start;
-    std::unique_ptr<Op[]> ops;
+    std::unique_ptr<Op[]> ops;  // not zeroed: every place is written before it is read
+    size_t capacity = 0;
 };
 
 // What gfxDrawCalls needs to know of the calls before it starts, found without reading
 // every call: each run's last colour from its end, whether anything draws from its start.
 struct Survey {
     size_t count = 0;
-    bool draws = false;        // a line or text marks the clip changed, even when nothing shows
-    bool colourCalls = false;  // with none, everything is drawn in the colour set before
+    bool draws = false;  // a line or text marks the clip changed, even when nothing shows
     std::vector<uint8_t> startColours;  // the colour each run starts with
     uint8_t endColour = 0;
 };
@@ -284,7 +229,6 @@ Survey surveyOf(const GraphicsDevice& g, const std::vector<std::vector<GfxCall>>
         for (auto call = run.rbegin(); call != run.rend(); ++call) {
             if (call->kind == GfxCall::Kind::Colour) {
                 colour = static_cast<uint8_t>(call->a & 15);
-                survey.colourCalls = true;
                 break;
             }
         }
@@ -294,29 +238,6 @@ Survey surveyOf(const GraphicsDevice& g, const std::vector<std::vector<GfxCall>>
     }
     survey.endColour = colour;
     return survey;
-}
-
-// The footprint drawn under this signature, or nullptr.
-GraphicsDevice::Footprint* footprintOf(GraphicsDevice& g, uint64_t signature) {
-    for (GraphicsDevice::Footprint& f : g.footprints)
-        if (f.signature == signature && f.mask.size() == g.fb.pixels.size()) return &f;
-    return nullptr;
-}
-
-// The footprint to draw the next picture into: the one used longest ago, emptied.
-GraphicsDevice::Footprint& freshFootprint(GraphicsDevice& g) {
-    GraphicsDevice::Footprint* oldest = &g.footprints[0];
-    for (GraphicsDevice::Footprint& f : g.footprints)
-        if (f.used < oldest->used) oldest = &f;
-    oldest->signature = 0;
-    oldest->mask.assign(g.fb.pixels.size(), 0);
-    return *oldest;
-}
-
-void clearFootprint(GraphicsDevice& g, const GraphicsDevice::Footprint& f) {
-    uint8_t* pixels = g.fb.pixels.data();
-    for (size_t i = 0; i < f.mask.size(); ++i)
-        if (f.mask[i]) pixels[i] = 0;
 }
 
 // The bands an op reaches, as [first, last]; first > last when none.
@@ -330,9 +251,9 @@ void opBands(const Setting& s, const Op& op, int64_t& first, int64_t& last) {
 }
 
 // Counted, then placed; each run on a thread of its own.
-Bins sortIntoBands(const Setting& s, const std::vector<std::vector<Op>>& ops, size_t bands) {
+void sortIntoBands(const Setting& s, const std::vector<std::vector<Op>>& ops, size_t bands,
+                   Bins& bins) {
     const size_t runs = ops.size();
-    Bins bins;
     bins.start.assign(bands * runs + 1, 0);
     runParts(static_cast<unsigned>(runs), [&](unsigned r) {
         std::vector<uint32_t> count(bands, 0);  // its own: neighbouring runs' counts share lines
@@ -344,7 +265,10 @@ Bins sortIntoBands(const Setting& s, const std::vector<std::vector<Op>>& ops, si
         for (size_t band = 0; band < bands; ++band) bins.start[1 + band * runs + r] = count[band];
     });
     for (size_t k = 1; k < bins.start.size(); ++k) bins.start[k] += bins.start[k - 1];
-    bins.ops = std::make_unique_for_overwrite<Op[]>(bins.start.back());
+    if (bins.capacity < bins.start.back()) {
+        bins.capacity = bins.start.back() + bins.start.back() / 4;
+        bins.ops = std::make_unique_for_overwrite<Op[]>(bins.capacity);
+    }
     runParts(static_cast<unsigned>(runs), [&](unsigned r) {
         std::vector<uint32_t> at(bands);
         for (size_t band = 0; band < bands; ++band) at[band] = bins.start[band * runs + r];
@@ -355,14 +279,12 @@ Bins sortIntoBands(const Setting& s, const std::vector<std::vector<Op>>& ops, si
                 bins.ops[at[static_cast<size_t>(band)]++] = op;
         }
     });
-    return bins;
 }
 
-// footprint, when given, is the screen-sized mask that gets a 1 wherever an op writes.
 void writeBands(GraphicsDevice& g, const Setting& s, const std::vector<std::vector<Op>>& ops,
-                size_t opCount, uint8_t* footprint) {
+                size_t opCount, Bins& bins) {
     const size_t bands = static_cast<size_t>((s.clip.y1 - s.clip.y0) / kBandRows + 1);
-    const Bins bins = sortIntoBands(s, ops, bands);
+    sortIntoBands(s, ops, bands, bins);
     const size_t runs = ops.size();
     uint8_t* const pixels = g.fb.pixels.data();
     const int64_t width = g.fb.width;
@@ -371,14 +293,18 @@ void writeBands(GraphicsDevice& g, const Setting& s, const std::vector<std::vect
         const Rect clip{s.clip.x0, y0, s.clip.x1, std::min(s.clip.y1, y0 + kBandRows - 1)};
         const Op* op = bins.ops.get() + bins.start[band * runs];
         const Op* const end = bins.ops.get() + bins.start[(band + 1) * runs];
-        for (; op != end; ++op)
-            writeOp(s, *op, {pixels, width, clip, op->ink, s.xorMode}, footprint);
+        for (; op != end; ++op) writeOp(s, *op, {pixels, width, clip, op->ink, s.xorMode});
     });
 }
 
 }  // namespace calls
 
 }  // namespace
+
+struct GfxCallScratch {
+    std::vector<std::vector<calls::Op>> ops;  // each run's
+    calls::Bins bins;
+};
 
 void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& runs) {
     if (!requireOpen(g)) return;
@@ -395,19 +321,6 @@ void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& ru
     if (survey.draws)
         markChanged(g.fb, {static_cast<int>(clip.x0), static_cast<int>(clip.y0),
                            static_cast<int>(clip.x1), static_cast<int>(clip.y1)});
-    // An erase of a picture drawn here before needs only the signature.
-    const bool erasing = g.colour == 0 && !survey.colourCalls && g.writeMode == WriteMode::Copy;
-    std::vector<uint64_t> hashes(runs.size());
-    if (erasing) {
-        runParts(static_cast<unsigned>(runs.size()),
-                 [&](unsigned r) { hashes[r] = calls::runHash(runs[r]); });
-        if (GraphicsDevice::Footprint* f =
-                calls::footprintOf(g, calls::signatureOf(g, clip, hashes))) {
-            calls::clearFootprint(g, *f);
-            f->used = ++g.footprintClock;
-            return;
-        }
-    }
     const int size = strokeSize(g.text.charSize);
     const calls::Setting s{g,
                            clip,
@@ -419,9 +332,14 @@ void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& ru
                            size,
                            bitmapScale(g.text.charSize),
                            strokeTextHeight(size)};
-    std::vector<std::vector<calls::Op>> ops(runs.size());
-    for (size_t r = 0; r < runs.size(); ++r)
-        ops[r].reserve(runs[r].size());  // from this thread's heap
+    if (!g.callScratch.held) g.callScratch.held = std::make_shared<GfxCallScratch>();
+    GfxCallScratch& scratch = *g.callScratch.held;
+    std::vector<std::vector<calls::Op>>& ops = scratch.ops;
+    ops.resize(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) {
+        ops[r].clear();
+        ops[r].reserve(runs[r].size());
+    }
     std::vector<calls::RunOps> made(runs.size());
     runParts(static_cast<unsigned>(runs.size()), [&](unsigned r) {
         // filled as its own vector: the neighbouring vectors' ends share a cache line
@@ -432,7 +350,6 @@ void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& ru
     size_t unpictured = 0;
     bool longText = false;  // drawn glyph by glyph
     for (size_t r = 0; r < runs.size(); ++r) {
-        hashes[r] = made[r].hash;
         unpictured += made[r].unpictured;
         longText = longText || made[r].longText;
     }
@@ -440,11 +357,6 @@ void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& ru
         calls::makeOneByOne(g, runs);
         return;
     }
-    GraphicsDevice::Footprint* footprint = erasing ? nullptr : &calls::freshFootprint(g);
-    calls::writeBands(g, s, ops, survey.count, footprint ? footprint->mask.data() : nullptr);
-    if (footprint) {
-        footprint->signature = calls::signatureOf(g, clip, hashes);
-        footprint->used = ++g.footprintClock;
-    }
+    calls::writeBands(g, s, ops, survey.count, scratch.bins);
     g.colour = survey.endColour;
 }

@@ -65,9 +65,7 @@ const StrokeTextPicture* findTextPicture(const GraphicsDevice& g, int fontIndex,
 // Where a text's picture goes: its top-left corner, absolute.
 void pictureCorner(const GraphicsDevice& g, int x, int y, const StrokeTextPicture& pic,
                    int64_t across, int64_t& gx, int64_t& gy);
-// The picture copied onto the target; with a footprint (a second mask the size of the
-// screen) its pixels are marked there too.
-void copyPictureAt(const Target& screen, int64_t gx, int64_t gy, const StrokeTextPicture& pic,
-                   uint8_t* footprint = nullptr);
+// The picture copied onto the target.
+void copyPictureAt(const Target& screen, int64_t gx, int64_t gy, const StrokeTextPicture& pic);
 
 }  // namespace gfx_detail

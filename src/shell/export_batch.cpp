@@ -59,8 +59,7 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
     applyExportView(ps, options);
     // the screen as the program draws it, on a device with no window behind it
     device() = Device{};
-    Ui ui;
-    ui.dev = &device();
+    Ui ui(device());
     registerLinkedGraphics(ui);
     if (!openGraphics(ui, Adapter::Vga, error)) {
         err << "resview: " << error << "\n";

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "geometry/interactions.h"
-#include "platform/heap_pages.h"
 #include "platform/host_files.h"
 #include "shell/export_batch.h"
 #include "shell/program.h"
@@ -88,7 +87,6 @@ int exportMain(const std::vector<std::string_view>& args, const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    useLargeHeapPages();
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "--export") return exportMain(args, argv[0]);
     ReportOptions report;

@@ -90,8 +90,8 @@ void leaveToExit(ProgramState& ps) {
 
 int runProgram(const ProgramOptions& options, const char* argv0) {
     ProgramState ps;
-    Ui ui;
     Device& dev = device();
+    Ui ui(dev);
 
     // the backend first: without it there is no mouse, keyboard or window
     std::unique_ptr<ScriptBackend> script;

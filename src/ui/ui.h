@@ -31,8 +31,11 @@ struct StatusLine {
 constexpr int kStatusLines = 10;
 
 struct Ui {
+    // Given where the Ui is made, as every other state is.
+    explicit Ui(Device& device) : dev(&device) {}
+
     GraphicsDevice gfx;
-    Device* dev = &device();
+    Device* dev;
     // graphics layer
     int currentFont = 0;
     int currentCharSize = 0;

@@ -139,11 +139,13 @@ TEST(DeleteMenuRemoval, OneShotCommandsCompareElementsExactly) {
         const char* name;
         std::string button;
         const char* expected;
+        const char* count;  // on status lines 2 and 3
+        const char* noun;
     };
     const Case cases[] = {
-        {"peaks", kAllPeaks, "C1 H1 C2 H2 O1 CL1 Q7 HG1 X1"},
-        {"hydrogens", kAllHydrogens, "C1 C2 O1 CL1 Q1 Q7 HG1 X1"},
-        {"grown", kAllGrown, "C1 H1 C2 H2 O1 CL1 Q1 Q7 HG1"},
+        {"peaks", kAllPeaks, "C1 H1 C2 H2 O1 CL1 Q7 HG1 X1", "Deleted 1", "peaks"},
+        {"hydrogens", kAllHydrogens, "C1 C2 O1 CL1 Q1 Q7 HG1 X1", "Deleted 2", "H atoms"},
+        {"grown", kAllGrown, "C1 H1 C2 H2 O1 CL1 Q1 Q7 HG1", "Deleted 1", "grown atoms"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,8 +161,10 @@ TEST(DeleteMenuRemoval, OneShotCommandsCompareElementsExactly) {
         hg.grownMark = ' ';
         Atom& x1 = grownCopy(rig, "O1", 0.3f);
         x1.label = "X1";
-        run(rig, c.button + kExit);
+        run(rig, c.button + "state done\n" + kExit);
         EXPECT_EQ(labelsOf(rig.ps.atoms), c.expected);
+        EXPECT_EQ(rig.snap("done").status[2].text, c.count);
+        EXPECT_EQ(rig.snap("done").status[3].text, c.noun);
     }
 }
 

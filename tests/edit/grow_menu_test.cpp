@@ -1,5 +1,6 @@
 // The GROW MENU driven by scripted clicks: its buttons, the three pick loops, re-centring,
 // and Escape or a closed window during a fragment growth.
+#include "render/view_fit.h"
 #include "edit/grow_menu.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ constexpr const char* kSnap = "state s.json\n";
 struct MenuSnapshot {
     std::vector<std::string> captions;  // buttons 1..8, "-" when not defined
     size_t atoms = 0;
-    std::string line2;
+    std::string line2, line3;
 };
 
 // A structure loaded and drawn on the main screen, as the command loop leaves it.
@@ -53,6 +54,7 @@ struct GrowRig {
                 s.captions.push_back(t.ui.buttons[n].defined ? t.ui.buttons[n].caption : "-");
             s.atoms = ps.atoms.size();
             s.line2 = t.ui.status[2].text;
+            s.line3 = t.ui.status[3].text;
             snaps.push_back(s);
         };
     }
@@ -128,9 +130,13 @@ TEST(GrowMenuFragment, CompletesTheMoleculeAndASecondPickAddsNothing) {
 
     // the molecule is whole: neither the stored nor a grown atom adds anything
     rig.show();
-    ASSERT_TRUE(rig.run(std::string(kGrowFragment) + rig.click("C1") + "wait 100\n" +
+    rig.snaps.clear();
+    ASSERT_TRUE(rig.run(std::string(kGrowFragment) + rig.click("C1") + "wait 100\n" + kSnap +
                         kGrowFragment + rig.click("C3", 'S') + "wait 100\n" + kExit));
     EXPECT_EQ(rig.ps.atoms.size(), 9u);
+    // and says so
+    ASSERT_EQ(rig.snaps.size(), 1u);
+    EXPECT_EQ(rig.snaps[0].line3, " Added 0 atoms");
 }
 
 TEST(GrowMenuAttach, MovesTheNeighbourNextToThePickedAtom) {
@@ -248,8 +254,10 @@ TEST(GrowMenuPack, AddsTheImagesAsOneUndoStepWithTheCellShown) {
         ASSERT_FALSE(rig.ps.showCell);
         const char* row = kind == PackKind::Atoms ? kPackAtoms : kPackMolecules;
         // a second pack finds every place taken and records nothing
-        ASSERT_TRUE(rig.run(std::string(row) + kSnap + row + kExit));
+        ASSERT_TRUE(rig.run(std::string(row) + kSnap + row + kSnap + kExit));
         EXPECT_EQ(grownListing(rig.ps.atoms), grownListing(expected.ps.atoms));
+        EXPECT_EQ(rig.snaps.at(0).line3, " Added " + std::to_string(added) + " atoms");
+        EXPECT_EQ(rig.snaps.at(1).line3, " Added 0 atoms");
         EXPECT_EQ(rig.snaps.at(0).atoms, rig.ps.atoms.size());
         EXPECT_TRUE(rig.ps.showCell);
         EXPECT_LT(offCentre(rig.ps.atoms), 1e-5);
@@ -346,4 +354,27 @@ TEST(GrowMenuFragment, SameAtomsAsARebuildAfterEveryAtom) {
     clearStructureArea(rig.t.ui);
     drawStructure(rig.ps, rig.t.ui, rig.ps.drawColour);
     EXPECT_TRUE(shown.pixels == rig.t.ui.gfx.fb.pixels);
+}
+
+TEST(GrowMenuPack, ThePictureIsFittedWhenThePackedAtomsLeaveIt) {
+    // the images at the cell's corners lie outside the view at the scale the file opened with
+    GrowRig plain;
+    plain.load("pack_far_images_p-1.res");
+    const uint8_t opened = plain.ps.scale;
+    packCell(plain.ps, PackKind::Atoms);
+    centreStructure(plain.ps);
+    ASSERT_FALSE(shownAtomsInView(plain.ps, plain.ps));
+
+    GrowRig rig;
+    rig.load("pack_far_images_p-1.res");
+    ASSERT_TRUE(rig.run(std::string(kPackAtoms) + kExit));
+    EXPECT_TRUE(shownAtomsInView(rig.ps, rig.ps));
+    EXPECT_LT(rig.ps.scale, opened);
+    // what stays inside is left as it was
+    GrowRig inside;
+    inside.load("inversion_molecule.res");
+    const uint8_t scale = inside.ps.scale;
+    ASSERT_TRUE(inside.run(std::string(kPackMolecules) + kExit));
+    ASSERT_TRUE(shownAtomsInView(inside.ps, inside.ps));
+    EXPECT_EQ(inside.ps.scale, scale);
 }

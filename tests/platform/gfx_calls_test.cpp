@@ -228,4 +228,61 @@ TEST(GfxDrawCalls, ErasingAPictureClearsWhatItWrote) {
     }
 }
 
+// An erase is the same calls made again in colour 0. When a setting changed since the picture,
+// it clears what the calls write under the new setting, as the calls one by one would: not
+// what the picture wrote. Over the picture lies a bar that the erase must leave where the
+// calls do not reach now.
+TEST(GfxDrawCalls, AnEraseAfterASettingChangedClearsWhatTheCallsWriteNow) {
+    struct Change {
+        const char* name;
+        void (*apply)(GraphicsDevice&);
+    };
+    const Change changes[] = {
+        // each changes one thing only: the clip with the origin kept, the origin with the clip
+        {"clip", [](GraphicsDevice& g) { gfxSetViewport(g, 0, 0, 400, 300, true); }},
+        {"viewport", [](GraphicsDevice& g) { gfxSetViewport(g, 17, 9, 639, 479, false); }},
+        {"line style",
+         [](GraphicsDevice& g) { gfxSetLineStyle(g, LineStyle::Dashed, 0, kNormalWidth); }},
+        {"line thickness",
+         [](GraphicsDevice& g) { gfxSetLineStyle(g, LineStyle::Solid, 0, kThickWidth); }},
+        {"font", [](GraphicsDevice& g) { gfxSetTextStyle(g, 1, TextDirection::Horizontal, 4); }},
+        {"text size",
+         [](GraphicsDevice& g) { gfxSetTextStyle(g, 2, TextDirection::Horizontal, 5); }},
+    };
+    const Setting labels{"labels' font", Adapter::Vga, 2, 4};
+    std::vector<std::string> texts;
+    const auto calls = madeUpCalls(13, 6000, 4, texts);
+    auto erase = calls;
+    for (auto& run : erase)
+        std::erase_if(run, [](const GfxCall& c) { return c.kind == GfxCall::Kind::Colour; });
+    // the picture and the bar over it; change, when given, made before the erase
+    auto drawnAndErased = [&](bool threaded, void (*change)(GraphicsDevice&)) {
+        GraphicsDevice g = openDevice(labels);
+        threaded ? gfxDrawCalls(g, calls) : oneByOne(g, calls);
+        gfxSetColour(g, 9);
+        gfxBar(g, 100, 100, 300, 200);
+        if (change) change(g);
+        gfxSetColour(g, 0);
+        g.fb.changed = PixelRect{};
+        threaded ? gfxDrawCalls(g, erase) : oneByOne(g, erase);
+        return g;
+    };
+    const GraphicsDevice unchanged = drawnAndErased(false, nullptr);
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const GraphicsDevice threaded = drawnAndErased(true, change.apply);
+        const GraphicsDevice single = drawnAndErased(false, change.apply);
+        ASSERT_EQ(threaded.fb.pixels.size(), single.fb.pixels.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < single.fb.pixels.size(); ++i)
+            differing += threaded.fb.pixels[i] != single.fb.pixels[i];
+        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(threaded.fb.changed, single.fb.changed);
+        EXPECT_EQ(threaded.colour, single.colour);
+        EXPECT_EQ(threaded.result, single.result);
+        // the change moves what the erase clears: clearing what the picture wrote is wrong
+        EXPECT_NE(single.fb.pixels, unchanged.fb.pixels);
+    }
+}
+
 }  // namespace

@@ -131,7 +131,7 @@ std::vector<GoldenCase> goldenCases() {
          true,
          del + snap + at(879, 825) + h1 + snap + kRight + snap + at(879, 765) + snap +
              at(879, 855) + snap,
-         {0x1a9a8b9f5d9fa101, 0xf7653823333bd6cc, 0x3ad9f8ad3e933eb8, 0x6c2e4a9390175598,
+         {0x1a9a8b9f5d9fa101, 0xf7653823333bd6cc, 0x3ad9f8ad3e933eb8, 0x6b6f95078c32e8aa,
           0x9fa1623d7f6bf998}},
         {"show_hide_menu",
          "",
@@ -144,7 +144,7 @@ std::vector<GoldenCase> goldenCases() {
          true,
          grow + snap + at(879, 705) + c1 + "wait 200\n" + snap + at(879, 675) + snap +
              at(879, 795) + snap,
-         {0x4872c44aebf7c5f1, 0x4f498d8c10a48116, 0x44af75e565b7b098, 0xc91211ba7eef0590}},
+         {0x4872c44aebf7c5f1, 0xf9d5206860159f62, 0x8e164aaa91b3915c, 0xb0471517fb8c7674}},
         {"input_output_and_parameters",
          "",
          true,

@@ -173,8 +173,7 @@ TEST(GraphicsLayerState, OpenLeavesCopyModeRestingLayoutAndAConfinedMouse) {
 
 TEST(GraphicsLayerState, FontSizeBeforeRegistrationChangesNothing) {
     Device dev;
-    Ui ui;
-    ui.dev = &dev;
+    Ui ui(dev);
     std::string error;
     ASSERT_TRUE(openGraphics(ui, Adapter::Vga, error));
     setTextFontSize(ui, 2, 4);

@@ -31,13 +31,12 @@
 
 struct TestUi {
     ScriptBackend backend;
-    std::unique_ptr<Ui> owned = std::make_unique<Ui>();  // the screen must not move
+    std::unique_ptr<Ui> owned = std::make_unique<Ui>(device());  // the screen must not move
     Ui& ui = *owned;
 
     // Start-up as the program does it: mouse, keyboard and tone, fonts, buttons, graphics.
     explicit TestUi(Adapter adapter = Adapter::Vga, std::string_view script = {}) {
         device() = Device{};
-        ui.dev = &device();
         attachBackend(*ui.dev, &backend);
         resetMouse(ui);
         initKeyboardAndTone(ui);
