@@ -17,10 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/parallel_parts.h"
+#include "base/text_format.h"
+#include "files/atom_names.h"
 #include "files/request_lines.h"
 #include "model/symmetry.h"
-#include "base/text_format.h"
-#include "base/parallel_parts.h"
 
 namespace {
 
@@ -32,7 +33,19 @@ constexpr float kDefaultU = 0.05f;
 constexpr int kMaxAtomNumbers = 11;  // SFAC number, x y z, sof, six U values
 constexpr std::string_view kAbsent = "-";
 
-enum class Action : uint8_t { Cell, Text, Symm, Copy, Latt, Acta, LeastSquares, Cgls, Afix, Sfac };
+enum class Action : uint8_t {
+    Cell,
+    Text,
+    Symm,
+    Copy,
+    Latt,
+    Acta,
+    LeastSquares,
+    Cgls,
+    Afix,
+    Sfac,
+    Free
+};
 
 struct Instruction {
     const char* prefix;   // the first three characters that select it
@@ -87,7 +100,7 @@ const Instruction kInstructions[] = {
     {"EAD", "EADP", Action::Copy, nullptr},
     {"EQI", "EQIV", Action::Copy, nullptr},
     {"EXY", "EXYZ", Action::Copy, nullptr},
-    {"FRE", "FREE", Action::Copy, nullptr},
+    {"FRE", "FREE", Action::Free, nullptr},
     {"LAU", "LAUE", Action::Copy, nullptr},
     {"MER", "MERG", Action::Copy, nullptr},
     {"MOR", "MORE", Action::Copy, nullptr},
@@ -372,6 +385,7 @@ struct ParsedSfac {
 struct AtomContext {
     int32_t sourceLine = -1;  // -1: the line was read as no atom line
     int16_t ridingAfix = 0;
+    int16_t part = 0, residue = 0;
     uint8_t slot = 0;   // of the SFAC table, or kUnknownSlot
     uint32_t cell = 0;  // the cell in force, as Reader::cells has it
 };
@@ -557,6 +571,34 @@ void readLines(std::string_view body, unsigned threads, std::vector<LinePart>& r
     }
 }
 
+// A BIND or FREE of two atom names as read, resolved once every RESI is known.
+struct PairInstruction {
+    std::string keyword;  // with its suffix: "BIND_1"
+    std::string first, second;
+    int16_t residue = 0;  // in force at the line
+    bool bind = false;
+};
+
+// A RESI line's number and class, either order (SHELXL manual, RESI); "RESI" alone or
+// "RESI 0" goes back outside residues.
+Residue residueOfLine(std::string_view argument) {
+    Residue residue;
+    size_t pos = 0;
+    bool numbered = false;
+    for (std::string_view word = nextWord(argument, pos); !word.empty();
+         word = nextWord(argument, pos)) {
+        int16_t number = 0;
+        if (!numbered && parseShortInteger(word, number)) {
+            residue.number = number;
+            numbered = true;
+        } else if (residue.className.empty() && isCapital(toUpper(word[0]))) {
+            residue.className = upperName(word);
+        }
+    }
+    if (!numbered) residue.number = 0;
+    return residue;
+}
+
 // One read in progress.
 struct Reader {
     Structure& ps;
@@ -573,6 +615,8 @@ struct Reader {
     std::vector<UnitCell> cells;        // the cell before the first CELL line, then each
     size_t lineAtom = 0;                // of the line being read, when lineHasAtom
     bool lineHasAtom = false;
+    int16_t part = 0, residue = 0;  // the PART and RESI in force
+    std::vector<PairInstruction> pairInstructions;
 
     Reader(Structure& state, std::string* displayText) : ps(state), display(displayText) {}
 
@@ -629,6 +673,10 @@ struct Reader {
             case Action::Copy:
                 writeDisplay(instruction.keyword, rawRest);
                 return true;
+            case Action::Free:
+                writeDisplay(instruction.keyword, rawRest);
+                readPairInstruction(ps.source.lines[index].text(), false);
+                return true;
             case Action::Latt:
                 if (!parseShortInteger(argument, ps.lattType)) return false;
                 writeDisplay("LATT ", std::to_string(ps.lattType));
@@ -674,6 +722,44 @@ struct Reader {
         return true;
     }
 
+    // PART, RESI and BIND: what the atoms after them belong to, and bonds the file allows.
+    void readSkipped(size_t index) {
+        std::string_view line =
+            withoutComment(blanksForTabs(ps.source.lines[index].text(), buffer));
+        size_t pos = 0;
+        std::string_view keyword = nextWord(line, pos).substr(0, 4);
+        std::string_view argument = line.substr(pos);
+        if (equalsIgnoringCase(keyword, "PART")) {
+            // PART n sof: the sof is for the refinement, the number for the bonds
+            if (!parseShortInteger(argument, part)) part = 0;
+        } else if (equalsIgnoringCase(keyword, "RESI")) {
+            Residue read = residueOfLine(argument);
+            residue = read.number;
+            std::vector<Residue>& residues = ps.bondInstructions.residues;
+            if (residue != 0 && std::none_of(residues.begin(), residues.end(),
+                                             [&](const Residue& r) { return r.number == residue; }))
+                residues.push_back(std::move(read));
+        } else if (equalsIgnoringCase(keyword, "BIND")) {
+            readPairInstruction(line, true);
+        }
+    }
+
+    // BIND atom1 atom2, BIND m n (two PART numbers) or FREE atom1 atom2.
+    void readPairInstruction(std::string_view line, bool bind) {
+        line = withoutComment(line);
+        size_t pos = 0;
+        std::string_view keyword = nextWord(line, pos);
+        std::string_view first = nextWord(line, pos), second = nextWord(line, pos);
+        if (first.empty() || second.empty()) return;
+        int16_t partA = 0, partB = 0;
+        if (bind && parseShortInteger(first, partA) && parseShortInteger(second, partB)) {
+            ps.bondInstructions.partPairs.push_back({partA, partB});
+            return;
+        }
+        pairInstructions.push_back(
+            {std::string(keyword), std::string(first), std::string(second), residue, bind});
+    }
+
     // Takes the atom parsed from line `index`, with what the lines before set: the SFAC
     // table's slot, the riding group, the cell. False when the line is no well-formed atom
     // line. The atoms themselves are completed afterwards, on the threads that made them.
@@ -684,6 +770,8 @@ struct Reader {
         context.sourceLine = static_cast<int32_t>(index);
         context.slot = number <= ps.sfacCount ? number : kUnknownSlot;
         context.cell = static_cast<uint32_t>(cells.size() - 1);
+        context.part = part;
+        context.residue = residue;
         ++ps.atomCount;
         const std::string& symbol = symbolOf(ps, context.slot);
         if (symbol.size() < 2 || symbol[0] != 'H' || symbol[1] != ' ') {
@@ -762,8 +850,13 @@ struct Reader {
                 return;
             case LineShape::End:
                 afterEnd = true;
-                [[fallthrough]];
+                part = residue = 0;  // the peaks after END belong to neither
+                kind = SourceLineKind::Instruction;
+                continuing = facts.continues;
+                return;
             case LineShape::Skipped:
+                readSkipped(index);
+                [[fallthrough]];
             case LineShape::Other:
                 kind = SourceLineKind::Instruction;
                 continuing = facts.continues;
@@ -829,6 +922,8 @@ struct Reader {
     void completeAtom(Atom& atom, const AtomContext& context, bool peak) const {
         atom.sourceLine = context.sourceLine;
         atom.ridingAfix = context.ridingAfix;
+        atom.part = context.part;
+        atom.residue = context.residue;
         const std::string& symbol = symbolOf(ps, context.slot);
         // An element file may leave the peak and unknown rows empty; an empty symbol would
         // make a peak an ordinary atom and match every empty row.
@@ -911,11 +1006,58 @@ void clearForRead(Structure& ps, std::string* displayTmp) {
     ps.readerErrors.clear();
     ps.source = StructureSource();
     ps.suggestedWghtText.clear();
+    ps.bondInstructions = {};
     ps.atomCount = 0;
     ps.sfacCount = 0;
     ps.sfacTable[0] = ps.elements[kPeakRow];
     ps.lattType = 1;
     addIdentityOp(ps);
+}
+
+// The residues a suffix means where `current` is in force (SHELXL manual, RESI): none, or a
+// symmetry code "$n", the current one; "n" that number; "*" every residue; a class each
+// residue of it; "+" and "-" the next and the previous residue in the file.
+std::vector<int16_t> residuesOfSuffix(const std::vector<Residue>& residues, const NameWord& name,
+                                      int16_t current) {
+    if (!name.hasSuffix || (!name.suffix.empty() && name.suffix[0] == '$')) return {current};
+    std::vector<int16_t> found;
+    int16_t number = 0;
+    if (parseShortInteger(name.suffix, number)) return {number};
+    if (name.suffix == "+" || name.suffix == "-") {
+        auto at = std::find_if(residues.begin(), residues.end(),
+                               [&](const Residue& r) { return r.number == current; });
+        if (at == residues.end()) return found;
+        if (name.suffix == "+" && at + 1 != residues.end()) found.push_back((at + 1)->number);
+        if (name.suffix == "-" && at != residues.begin()) found.push_back((at - 1)->number);
+        return found;
+    }
+    const std::string wanted = upperName(name.suffix);
+    for (const Residue& r : residues)
+        if (wanted == "*" || r.className == wanted) found.push_back(r.number);
+    return found;
+}
+
+// More atom pairs than this from one file's BIND and FREE lines ("_*" on both names of
+// thousands of residues) are not kept.
+constexpr size_t kMostAtomPairs = 100000;
+
+// BIND and FREE of atom names as the pairs of atoms they name: a suffix on the keyword
+// ("BIND_1") sets the residue of names without one (SHELXL manual, RESI).
+void resolvePairInstructions(Structure& ps, const std::vector<PairInstruction>& pending) {
+    BondInstructions& rules = ps.bondInstructions;
+    for (const PairInstruction& instruction : pending) {
+        const NameWord first = splitName(instruction.first);
+        const NameWord second = splitName(instruction.second);
+        for (int16_t residue :
+             residuesOfSuffix(rules.residues, splitName(instruction.keyword), instruction.residue))
+            for (int16_t a : residuesOfSuffix(rules.residues, first, residue))
+                for (int16_t b : residuesOfSuffix(rules.residues, second, residue)) {
+                    if (rules.atomPairs.size() >= kMostAtomPairs) return;
+                    rules.atomPairs.push_back({{upperName(first.label), a},
+                                               {upperName(second.label), b},
+                                               instruction.bind});
+                }
+    }
 }
 
 // What follows the lines: the lattice, the requests (when a line may be one), the defaults of
@@ -957,6 +1099,7 @@ void readStructureBytes(Structure& ps, std::string text, std::string* displayTmp
     readLines(body, threads, results, ps.source.lines, reader.facts, reader.sfac);
     reader.run();
     reader.completeAtoms(results, threads);
+    resolvePairInstructions(ps, reader.pairInstructions);
     const bool mayRequest = std::any_of(results.begin(), results.end(),
                                         [](const LinePart& part) { return part.mayRequest; });
     finishRead(ps, reader.notUnderstood, mayRequest);

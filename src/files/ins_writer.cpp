@@ -702,7 +702,7 @@ private:
     }
 
     // The lines other commands add (EQIV/HTAB): with the requests, but after the file's own
-    // EQIV and HTAB lines, and none the file already has.
+    // EQIV and HTAB lines, outside any residue, and none the file already has.
     void addedInstructions() {
         size_t anchor = headAnchor;
         std::set<std::string> present;
@@ -712,6 +712,8 @@ private:
             if (isInstruction(i, "EQIV") || isInstruction(i, "HTAB"))
                 anchor = std::max(anchor, blockEnd(i) + 1);
         }
+        // outside residues, where the names of residue 0 need no suffix (SHELXL manual, RESI)
+        while (anchor > 0 && residueAt[anchor - 1] != kNoResidue) --anchor;
         std::vector<std::string> added;
         for (const std::string& line : ps.addedInstructions)
             if (present.insert(normalisedInstruction(line)).second) added.push_back(line);

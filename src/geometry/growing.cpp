@@ -329,10 +329,55 @@ GrowScan startScan(Structure& ps, GrowKind kind, Atom& target) {
     return scan;
 }
 
-bool qualifies(const Structure& ps, GrowContext& ctx, const Atom& candidate, const Atom& target) {
+// The copy of the structure that the operation making `grown` from its stored atom makes
+// also holds `candidate`, made from `source`: the same operation and lattice translation.
+bool sameCopy(const Structure& ps, const Atom& grown, const Atom& candidate, const Atom& source) {
+    const Atom* stored = nullptr;
+    for (const Atom& atom : ps.atoms)
+        if (atom.grownMark != 'S' && atom.label == grown.label && atom.residue == grown.residue &&
+            atom.part == grown.part) {
+            stored = &atom;
+            break;
+        }
+    if (!stored) return false;
+    auto offset = [](const Atom& image, const Atom& original, const SymOp& op) {
+        Atom probe;
+        probe.x = original.x;
+        probe.y = original.y;
+        probe.z = original.z;
+        applySymOp(op, probe);
+        return std::array<double, 3>{double(image.x) - probe.x, double(image.y) - probe.y,
+                                     double(image.z) - probe.z};
+    };
+    constexpr double kSlack = 1e-3;
+    for (const SymOp& op : ps.symOps) {
+        const std::array<double, 3> shift = offset(grown, *stored, op);
+        const std::array<double, 3> other = offset(candidate, source, op);
+        bool same = true;
+        for (int a = 0; a < 3; ++a)
+            same = same && std::fabs(shift[a] - std::round(shift[a])) < kSlack &&
+                   std::fabs(other[a] - shift[a]) < kSlack;
+        if (same) return true;
+    }
+    return false;
+}
+
+// mayBond for a candidate, an image of `source`, and the target: a stored target's copy is
+// the asymmetric unit, of which no candidate (an image) is part.
+bool mayBondToTarget(const Structure& ps, const Atom& candidate, const Atom& source,
+                     const Atom& target) {
+    bool image = true;
+    if (candidate.part < 0 && candidate.part == target.part && target.grownMark == 'S')
+        image = !sameCopy(ps, target, candidate, source);
+    return mayBond(ps.bondInstructions, candidate, target, image);
+}
+
+bool qualifies(const Structure& ps, GrowContext& ctx, const Atom& candidate, const Atom& source,
+               const Atom& target) {
     // Inclusive, unlike the bond test of the connectivity; the cheap test goes first.
     if (!(atomDistance(candidate, target) <= bondLimit(candidate, target, ps.bondTolerance)))
         return false;
+    if (!mayBondToTarget(ps, candidate, source, target)) return false;
     if (!occupancyIndexCurrent(ps, ctx.index)) buildOccupancyIndex(ps, ctx.index);
     return !positionOccupied(ps, ctx.index, candidate);
 }
@@ -363,7 +408,7 @@ bool nextIndexedCandidate(const Structure& ps, GrowContext& ctx, GrowScan& scan)
         placeInCell(a, scan.cell[0] - 1 + c / 9, scan.cell[1] - 1 + c / 3 % 3,
                     scan.cell[2] - 1 + c % 3);
         toViewFrame(ps, a);
-        if (qualifies(ps, ctx, a, *scan.target)) return true;
+        if (qualifies(ps, ctx, a, *scan.source, *scan.target)) return true;
     }
     return false;
 }
@@ -414,7 +459,7 @@ bool nextCandidate(const Structure& ps, GrowContext& ctx, GrowScan& scan) {
             a.z = scan.transformed[2];
             placeInCell(a, i, j, k);
             toViewFrame(ps, a);
-            if (qualifies(ps, ctx, a, *scan.target)) return true;
+            if (qualifies(ps, ctx, a, *scan.source, *scan.target)) return true;
         }
         scan.cellIndex = 0;
         ++scan.op;
@@ -516,7 +561,8 @@ double largestLimit(const Structure& ps) {
 }
 
 bool inContact(const Structure& ps, const Atom& a, const Atom& b) {
-    return atomDistance(a, b) < bondLimit(a, b, ps.bondTolerance);
+    return atomDistance(a, b) < bondLimit(a, b, ps.bondTolerance) &&
+           mayBondInList(ps.bondInstructions, a, b);
 }
 
 }  // namespace

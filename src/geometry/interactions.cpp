@@ -13,9 +13,10 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "geometry/symmetry_equivalents.h"
-#include "model/symmetry.h"
 #include "base/text_format.h"
+#include "geometry/symmetry_equivalents.h"
+#include "model/connectivity.h"
+#include "model/symmetry.h"
 
 // [SECTION] Tables, element tests and the Cartesian frame
 
@@ -284,7 +285,22 @@ std::vector<Site> participants(const Structure& ps) {
 struct Neighbour {
     const Atom* atom;
     Vec3 offset;
+    SymmetryCode code;
 };
+
+bool isIdentityCode(const Structure& ps, const SymmetryCode& code);
+
+// A pair the connectivity would bond if close enough: mayBond, the partner an image unless
+// its code is the identity.
+bool mayBondAt(const Structure& ps, const Atom& a, const Atom& b, const SymmetryCode& code) {
+    return mayBond(ps.bondInstructions, a, b, !isIdentityCode(ps, code));
+}
+
+// Atoms of two different disorder PARTs of one copy are alternatives: they never meet.
+bool alternatives(const Structure& ps, const Atom& a, const Atom& b, const SymmetryCode& code) {
+    return a.part != b.part && !partsMayBond(ps.bondInstructions, a.part, b.part, false) &&
+           isIdentityCode(ps, code);
+}
 
 // The covalently bonded images around each target: the bond rule of the connectivity
 // (distance below the sum of the covalent radii times the tolerance) through symmetry.
@@ -303,8 +319,10 @@ std::vector<std::vector<Neighbour>> bondedImages(const Structure& ps, const Fram
                    [&](const Meeting& m) {
                        const double limit =
                            (targets[m.target].radius + sources[m.source].radius) * tolerance;
-                       if (m.distance < limit && m.distance >= kSamePosition)
-                           neighbours[m.target].push_back({sources[m.source].atom, m.offset});
+                       if (m.distance < limit && m.distance >= kSamePosition &&
+                           mayBondAt(ps, *targets[m.target].atom, *sources[m.source].atom, m.code))
+                           neighbours[m.target].push_back(
+                               {sources[m.source].atom, m.offset, m.code});
                    });
     return neighbours;
 }
@@ -321,13 +339,16 @@ bool bondedTo(const std::vector<Neighbour>& neighbours, const Atom* atom, const 
 
 // Bonded, or both bonded to one atom: the 1-2 and 1-3 pairs, through symmetry.
 bool closelyBonded(const Structure& ps, const std::vector<Neighbour>& neighbours, const Atom* atom,
-                   const Vec3& offset) {
+                   const Vec3& offset, const SymmetryCode& code) {
     if (bondedTo(neighbours, atom, offset)) return true;
     for (const Neighbour& n : neighbours) {
         const double limit =
             (static_cast<double>(n.atom->covalentRadius) + atom->covalentRadius) * ps.bondTolerance;
         const double d = length(minus(offset, n.offset));
-        if (d < limit && d >= kSamePosition) return true;
+        // two images of one code belong to one copy
+        if (d < limit && d >= kSamePosition &&
+            mayBond(ps.bondInstructions, *n.atom, *atom, !(n.code == code)))
+            return true;
     }
     return false;
 }
@@ -392,6 +413,15 @@ std::string eqivText(const SymOp& op, const std::array<int, 3>& shift) {
     }
     return text;
 }
+
+namespace {
+
+bool isIdentityCode(const Structure& ps, const SymmetryCode& code) {
+    if (code.op < 0 || static_cast<size_t>(code.op) >= ps.symOps.size()) return false;
+    return isIdentity(ps.symOps[static_cast<size_t>(code.op)], code.shift);
+}
+
+}  // namespace
 
 std::string codeText(const Structure& ps, const SymmetryCode& code) {
     if (code.op < 0 || static_cast<size_t>(code.op) >= ps.symOps.size()) return "";
@@ -487,7 +517,9 @@ std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps, const Interacti
         const Site& a = acceptors[m.source];
         if (!(m.distance < hydrogenRadius + a.radius + limits.margin - kDistanceSlack)) return;
         if (bondedTo(neighbours[m.target], a.atom, m.offset)) return;
+        if (alternatives(ps, *h.atom, *a.atom, m.code)) return;
         for (const Site* d : donors.at(h.atom)) {
+            if (alternatives(ps, *d->atom, *a.atom, m.code)) continue;
             const Vec3 toDonor = frame.cartesian(minus(d->frac, h.frac));
             if (a.atom == d->atom && sameOffset(toDonor, m.offset)) continue;
             const double angle = angleBetween(toDonor, m.offset);
@@ -569,7 +601,8 @@ std::vector<ShortContact> findShortContacts(const Structure& ps, const Interacti
         const Site& second = sites[m.source];
         if (first.index > second.index || m.distance < kSamePosition) return;
         if (!(m.distance < first.radius + second.radius + limits.margin - kDistanceSlack)) return;
-        if (closelyBonded(ps, neighbours[m.target], second.atom, m.offset)) return;
+        if (closelyBonded(ps, neighbours[m.target], second.atom, m.offset, m.code)) return;
+        if (alternatives(ps, *first.atom, *second.atom, m.code)) return;
         found.push_back(
             {{first.atom, second.atom, m.code, codeText(ps, m.code), m.frac, m.distance},
              first.index,
@@ -625,6 +658,10 @@ bool sameOperator(const SymOp& a, const SymOp& b) {
 
 }  // namespace
 
+std::string htabName(const Atom& atom) {
+    return atom.residue == 0 ? atom.label : atom.label + "_" + std::to_string(atom.residue);
+}
+
 std::vector<std::string> htabLines(const SymOpList& ops, const std::vector<HydrogenBond>& bonds,
                                    const std::vector<std::string>& existing) {
     std::vector<std::pair<int, SymOp>> known;  // the file's own EQIV and ours
@@ -642,7 +679,7 @@ std::vector<std::string> htabLines(const SymOpList& ops, const std::vector<Hydro
     }
     std::vector<std::string> eqivs, htabs;
     for (const HydrogenBond& bond : bonds) {
-        std::string acceptor = bond.acceptor->label;
+        std::string acceptor = htabName(*bond.acceptor);
         if (!bond.op.empty() && bond.code.op >= 0 &&
             static_cast<size_t>(bond.code.op) < ops.size()) {
             SymOp op = ops[static_cast<size_t>(bond.code.op)];
@@ -659,7 +696,7 @@ std::vector<std::string> htabLines(const SymOpList& ops, const std::vector<Hydro
             }
             acceptor += "_$" + std::to_string(it->first);
         }
-        std::string line = "HTAB " + bond.donor->label + " " + acceptor;
+        std::string line = "HTAB " + htabName(*bond.donor) + " " + acceptor;
         const std::string text = normalisedLine(line);
         if (std::find(present.begin(), present.end(), text) != present.end()) continue;
         present.push_back(text);

@@ -69,8 +69,12 @@ size_t addInteractionLines(Structure& ps, const std::vector<InteractionLine>& li
 std::string marginProblem(std::string_view text, double& value);
 std::string minAngleProblem(std::string_view text, double& value);
 
+// An atom's name in a line written outside residues: "O1", or "O1_3" in residue 3 (SHELXL
+// manual, RESI: an unsuffixed name means the atom of the residue the line is in).
+std::string htabName(const Atom& atom);
 // The SHELXL lines for hydrogen bonds found under `ops`: one "EQIV $n op" per distinct
-// operator and translation, then one "HTAB D A" or "HTAB D A_$n" per bond, none repeated.
+// operator and translation, then one "HTAB D A" or "HTAB D A_$n" per bond, none repeated; the
+// names as htabName gives them ("HTAB O1_3 N1_3_$1"), so the lines go outside residues.
 // Lines of `existing` (the file's own EQIV/HTAB lines, any case and spacing) are not written
 // again; their EQIV operators are used by number, and their numbers are not reused.
 std::vector<std::string> htabLines(const SymOpList& ops, const std::vector<HydrogenBond>& bonds,

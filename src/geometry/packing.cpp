@@ -196,6 +196,15 @@ double packLimit(const Structure& ps, const Atom& a, const Atom& b) {
     return bondLimit(a, b, ps.bondTolerance);
 }
 
+bool isIdentity(const Op& op) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(op.t[i]) > 1e-6) return false;
+        for (int j = 0; j < 3; ++j)
+            if (op.r[i][j] != (i == j ? 1 : 0)) return false;
+    }
+    return true;
+}
+
 // Every source's contacts with the images of every source, found on a grid of the images
 // reduced into the cell and looked up under the few lattice shifts that can reach them.
 std::vector<std::vector<ContactImage>> contactTable(const Structure& ps,
@@ -239,6 +248,10 @@ std::vector<std::vector<ContactImage>> contactTable(const Structure& ps,
                             return;
                         Op op = fromSymOp(ps.symOps[image.op]);
                         for (int n = 0; n < 3; ++n) op.t[n] += image.shift[n] + m[n] + g[n];
+                        // the image is of a's own copy only under the identity
+                        if (!mayBond(ps.bondInstructions, *sources[a].atom, *sources[image.b].atom,
+                                     !isIdentity(op)))
+                            return;
                         table[a].push_back({image.b, op});
                     });
                 }

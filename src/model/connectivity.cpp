@@ -1,12 +1,12 @@
 // Bonds and molecular fragments derived from covalent radii and the bond tolerance, and the
 // fragment listing xxx.dat.
 //
-// Every pair of atoms closer than their bond limit is a contact. Instead of testing all pairs,
-// the atoms are put into a uniform grid whose cells are as wide as the bond limits of nearly
-// all atoms, so such a contact can only join atoms of the same or of neighbouring cells; the
-// few atoms with a much larger limit (an ion among light atoms) have their contacts looked
-// up once, further out. The grid only finds candidates: each is still tested with the very
-// same distance and limit arithmetic, and bonds and fragment spreading take them in
+// Every pair of atoms closer than their bond limit that the disorder rules allow is a contact.
+// Instead of testing all pairs, the atoms are put into a uniform grid whose cells are as wide as
+// the bond limits of nearly all atoms, so such a contact can only join atoms of the same or of
+// neighbouring cells; the few atoms with a much larger limit (an ion among light atoms) have their
+// contacts looked up once, further out. The grid only finds candidates: each is still tested with
+// the very same distance and limit arithmetic, and bonds and fragment spreading take them in
 // ascending list order, so the result is the one the plain all-pairs scan gives, down to the
 // order of the bond lists.
 #include "model/connectivity.h"
@@ -48,6 +48,37 @@ double bondLimit(const Atom& a, const Atom& b, float bondTolerance) {
     return limitBetween(a.covalentRadius, b.covalentRadius, bondTolerance);
 }
 
+bool partsMayBond(const BondInstructions& rules, int16_t partA, int16_t partB, bool image) {
+    if (partA == 0 || partB == 0) return true;
+    if (partA == partB && (partA > 0 || !image)) return true;
+    for (const std::array<int16_t, 2>& pair : rules.partPairs)
+        if ((pair[0] == partA && pair[1] == partB) || (pair[0] == partB && pair[1] == partA))
+            return true;
+    return false;
+}
+
+namespace {
+
+bool names(const NamedAtom& name, const Atom& atom) {
+    if (name.residue != atom.residue || name.label.size() != atom.label.size()) return false;
+    for (size_t n = 0; n < name.label.size(); ++n) {
+        char c = atom.label[n];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != name.label[n]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool mayBond(const BondInstructions& rules, const Atom& a, const Atom& b, bool image) {
+    for (auto rule = rules.atomPairs.rbegin(); rule != rules.atomPairs.rend(); ++rule)
+        if ((names(rule->first, a) && names(rule->second, b)) ||
+            (names(rule->first, b) && names(rule->second, a)))
+            return rule->bind;
+    return partsMayBond(rules, a.part, b.part, image);
+}
+
 namespace {
 
 // What the contact test needs of one atom, packed for the scans.
@@ -58,6 +89,40 @@ struct Point {
 inline bool inContact(const Point& a, const Point& b, float tolerance) {
     return distanceBetween(a.x, a.y, a.z, b.x, b.y, b.z) <
            limitBetween(a.radius, b.radius, tolerance);
+}
+
+// mayBondInList for atoms by list index; a structure without PARTs and BIND/FREE pairs, most
+// of them, costs one test per contact.
+struct PairTest {
+    const BondInstructions* rules = nullptr;
+    const std::vector<Atom*>* atoms = nullptr;
+    bool active = false;
+    std::vector<int16_t> part;
+    std::vector<uint8_t> named;  // the label and residue of a BIND/FREE pair
+
+    bool allows(uint32_t a, uint32_t b) const {
+        if (!active) return true;
+        const Atom& atomA = *(*atoms)[a];
+        const Atom& atomB = *(*atoms)[b];
+        if (named[a] && named[b]) return mayBondInList(*rules, atomA, atomB);
+        return partsMayBond(*rules, part[a], part[b], imagesInList(atomA, atomB));
+    }
+};
+
+// `anyPart`: some atom has a PART other than 0.
+PairTest pairTestOf(const BondInstructions& rules, const std::vector<Atom*>& atoms, bool anyPart) {
+    PairTest test{&rules, &atoms, anyPart || !rules.atomPairs.empty(), {}, {}};
+    if (!test.active) return test;
+    const size_t count = atoms.size();
+    test.part.resize(count);
+    test.named.assign(count, 0);
+    for (size_t n = 0; n < count; ++n) {
+        const Atom& atom = *atoms[n];
+        test.part[n] = atom.part;
+        for (const AtomPairRule& rule : rules.atomPairs)
+            if (names(rule.first, atom) || names(rule.second, atom)) test.named[n] = 1;
+    }
+    return test;
 }
 
 // An atom's own limit bounds every limit it takes part in: the limit of a pair never exceeds
@@ -320,13 +385,20 @@ size_t cellCount(const Grid& grid) {
 struct ContactFinder {
     const std::vector<Point>& points;
     float tolerance;
+    const PairTest& pairs;
     Grid grid;
     std::vector<uint8_t> wide;  // own limit above the cell size
     // contacts that have a wide atom at one end, listed at both ends: those of atom a are
     // wideContacts[wideStart[a]] up to wideContacts[wideStart[a + 1]]; empty when none
     std::vector<uint32_t> wideStart, wideContacts;
 
-    ContactFinder(const std::vector<Point>& atomPoints, float bondTolerance);
+    ContactFinder(const std::vector<Point>& atomPoints, float bondTolerance,
+                  const PairTest& pairTest);
+
+    // Within the bond limit, and the disorder rules allow the pair.
+    bool touches(uint32_t a, const Point& from, uint32_t b, const Point& to) const {
+        return inContact(from, to, tolerance) && pairs.allows(a, b);
+    }
 
     // Calls visit(b) once for every atom b other than `a` that accept(b) lets through and
     // that is in contact with `a`, in no particular order.
@@ -346,7 +418,7 @@ struct ContactFinder {
         const Point& from = points[a];
         if (!wide[a])
             forEachInCells(grid, from, 1, [&](uint32_t b, const Point& to) {
-                if (b != a && !wide[b] && accept(b) && inContact(from, to, tolerance)) visit(b);
+                if (b != a && !wide[b] && accept(b) && touches(a, from, b, to)) visit(b);
             });
         if (!wideStart.empty())
             for (uint32_t k = wideStart[a]; k < wideStart[a + 1]; ++k)
@@ -359,8 +431,9 @@ size_t wideAtomsAllowed(size_t atoms) {
     return 64 + atoms / 1024;
 }
 
-ContactFinder::ContactFinder(const std::vector<Point>& atomPoints, float bondTolerance)
-    : points(atomPoints), tolerance(bondTolerance), wide(atomPoints.size(), 0) {
+ContactFinder::ContactFinder(const std::vector<Point>& atomPoints, float bondTolerance,
+                             const PairTest& pairTest)
+    : points(atomPoints), tolerance(bondTolerance), pairs(pairTest), wide(atomPoints.size(), 0) {
     std::vector<double> reach(points.size());
     std::vector<double> positive;
     for (size_t n = 0; n < points.size(); ++n) {
@@ -394,7 +467,7 @@ ContactFinder::ContactFinder(const std::vector<Point>& atomPoints, float bondTol
     for (uint32_t a : wideAtoms) {
         const Point& from = points[a];
         auto take = [&](uint32_t b, const Point& to) {
-            if (b == a || !inContact(from, to, tolerance)) return;
+            if (b == a || !touches(a, from, b, to)) return;
             if (wide[b] && (reach[b] > reach[a] || (reach[b] == reach[a] && b < a))) return;
             pairs.push_back({a, b});
         };
@@ -471,7 +544,7 @@ void ContactFinder::ascendingContacts(uint32_t a, Accept&& accept, Offer&& offer
     auto passes = [&](const Run& run) {
         if (run.listed) return accept(wideContacts[run.at]);
         uint32_t b = grid.members[run.at];
-        return !wide[b] && accept(b) && inContact(from, grid.memberPoints[run.at], tolerance);
+        return !wide[b] && accept(b) && touches(a, from, b, grid.memberPoints[run.at]);
     };
     while (count > 0) {
         int least = 0;
@@ -489,6 +562,7 @@ void ContactFinder::ascendingContacts(uint32_t a, Accept&& accept, Offer&& offer
 struct IndexedAtoms {
     std::vector<Atom*> atoms;
     std::vector<Point> points;
+    bool anyPart = false;  // an atom of a PART other than 0
 };
 
 IndexedAtoms indexAtoms(AtomList& list) {
@@ -498,6 +572,7 @@ IndexedAtoms indexAtoms(AtomList& list) {
     for (Atom& atom : list) {
         indexed.atoms.push_back(&atom);
         indexed.points.push_back({atom.orthX, atom.orthY, atom.orthZ, atom.covalentRadius});
+        indexed.anyPart = indexed.anyPart || atom.part != 0;
     }
     return indexed;
 }
@@ -601,7 +676,7 @@ void spreadFragments(const IndexedAtoms& indexed, const ContactFinder& finder,
                     for (uint32_t m = begin; m < end; ++m) {
                         uint32_t b = grid.members[m];
                         if (b > a && fragment[b] == 0 && !finder.wide[b] &&
-                            inContact(from, grid.memberPoints[m], finder.tolerance))
+                            finder.touches(a, from, b, grid.memberPoints[m]))
                             unite(a, b);
                     }
                     return;
@@ -613,7 +688,7 @@ void spreadFragments(const IndexedAtoms& indexed, const ContactFinder& finder,
                     if (fragment[b] != 0 || finder.wide[b]) {
                         one = false;
                     } else if (b != a && find(b) != find(a)) {
-                        if (inContact(from, grid.memberPoints[m], finder.tolerance))
+                        if (finder.touches(a, from, b, grid.memberPoints[m]))
                             unite(a, b);
                         else
                             one = false;
@@ -730,7 +805,8 @@ void rebuildConnectivity(Structure& ps) {
         atom.fragment = 0;
     }
     IndexedAtoms indexed = indexAtoms(ps.atoms);
-    const ContactFinder finder(indexed.points, ps.bondTolerance);
+    const PairTest pairs = pairTestOf(ps.bondInstructions, indexed.atoms, indexed.anyPart);
+    const ContactFinder finder(indexed.points, ps.bondTolerance, pairs);
     const ContactLists lists = listContacts(finder);
     makeBonds(indexed.atoms, finder, lists, ps);
     spreadFragments(indexed, finder, lists);
@@ -739,7 +815,8 @@ void rebuildConnectivity(Structure& ps) {
 
 void numberFragments(Structure& ps) {
     IndexedAtoms indexed = indexAtoms(ps.atoms);
-    const ContactFinder finder(indexed.points, ps.bondTolerance);
+    const PairTest pairs = pairTestOf(ps.bondInstructions, indexed.atoms, indexed.anyPart);
+    const ContactFinder finder(indexed.points, ps.bondTolerance, pairs);
     spreadFragments(indexed, finder, listContacts(finder));
 }
 

@@ -30,7 +30,9 @@ struct Atom {
     uint8_t targetKind = 1;  // kind requested for the next refinement
     int16_t ridingAfix = 0;  // AFIX under which hydrogens riding on this atom were read
     int16_t hfixCode = 0;    // requested hydrogen-fixing code, 0 when none
+    int16_t part = 0;        // disorder PART the atom was read in, 0 outside any
     uint8_t bonded = 0;
+    int16_t residue = 0;      // RESI number the atom was read in, 0 outside residues
     std::string element;      // "C ", "CL", "Q ", "CC"
     std::string label;        // max 4, no blanks
     std::string labelAsRead;  // max 4
@@ -113,6 +115,27 @@ struct StructureSource {
     std::string trailer;  // bytes after a ^Z that ended the file
 };
 
+// What the file says of bonds beyond their lengths (SHELXL manual, RESI, PART, BIND, FREE).
+struct Residue {
+    int16_t number = 0;
+    std::string className;  // in capitals, "" when the RESI line gave none
+};
+struct NamedAtom {
+    std::string label;  // in capitals
+    int16_t residue = 0;
+    bool operator==(const NamedAtom&) const = default;
+};
+// BIND atom1 atom2 (bind) or FREE atom1 atom2, the names resolved to their residues.
+struct AtomPairRule {
+    NamedAtom first, second;
+    bool bind = false;
+};
+struct BondInstructions {
+    std::vector<Residue> residues;                  // the RESI lines, in file order
+    std::vector<AtomPairRule> atomPairs;            // in file order; the last for a pair counts
+    std::vector<std::array<int16_t, 2>> partPairs;  // BIND m n
+};
+
 // Per-read state of growing (origin cell of a fragment growth).
 struct GrowOrigin {
     int16_t i = 0, j = 0, k = 0;
@@ -158,6 +181,7 @@ struct Structure : UndoableFields {
     bool structureLoaded = false;
     std::string structureFileName;
     CifBlockChoice cifBlock;
+    BondInstructions bondInstructions;  // as read; no edit changes them
 
     // results of the last rebuildConnectivity
     uint64_t connectivityRebuilds = 0;  // how many rebuilds there have been

@@ -40,6 +40,8 @@ PackedAtom pack(const Atom& a) {
             a.sourceLine,
             a.ridingAfix,
             a.hfixCode,
+            a.part,
+            a.residue,
             packed<4>(a.label),
             packed<4>(a.labelAsRead),
             packed<2>(a.element),
@@ -60,6 +62,8 @@ void unpack(const PackedAtom& p, Atom& a) {
     a.sourceLine = p.sourceLine;
     a.ridingAfix = p.ridingAfix;
     a.hfixCode = p.hfixCode;
+    a.part = p.part;
+    a.residue = p.residue;
     a.label = unpacked(p.label);
     a.labelAsRead = unpacked(p.labelAsRead);
     a.element = unpacked(p.element);

@@ -20,7 +20,7 @@ struct Structure;
 struct PackedAtom {
     float x, y, z, u11, u22, u33, u12, u13, u23, sof;
     int32_t sourceLine;
-    int16_t ridingAfix, hfixCode;
+    int16_t ridingAfix, hfixCode, part, residue;
     std::array<char, 4> label, labelAsRead;
     std::array<char, 2> element;
     uint8_t fixedX, fixedY, fixedZ, kind, targetKind;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The connected set of a start atom over the contacts cctbx's neighbour search finds
-// (distance below (r_i + r_j) tolerance), walked through the symmetry operators. As growing
+// (distance below (r_i + r_j) tolerance, that SHELXL's PART, BIND and FREE rules allow), walked
+// through the symmetry operators. As growing
 // leaves out an image within 0.1 Å of an atom already there, such an image here is that atom,
 // every atom of the file being there from the start. A set that holds two images of one atom
 // under one operator and different lattice translations is a chain or network.
@@ -45,13 +48,32 @@ for _ in range(int(take(1)[0])):
     r = [int(round(x)) for x in v[:9]]
     t = [int(round(x * 12)) % 12 for x in v[9:]]
     sg.expand_smx(sgtbx.rt_mx(sgtbx.rot_mx(r), sgtbx.tr_vec(t, 12)))
-labels, frac, radii = [], [], []
+labels, frac, radii, parts = [], [], [], []
 for _ in range(int(take(1)[0])):
-    w = take(5)
+    w = take(6)
     labels.append(w[0])
     frac.append(tuple(float(x) for x in w[1:4]))
     radii.append(float(w[4]))
+    parts.append(int(w[5]))
 starts = [int(x) for x in take(int(take(1)[0]))]
+# BIND and FREE of atom pairs (the last naming a pair counts), then BIND of PART pairs
+pair_rule = {}
+for _ in range(int(take(1)[0])):
+    i, j, bind = (int(x) for x in take(3))
+    pair_rule[(i, j)] = pair_rule[(j, i)] = bool(bind)
+part_pairs = set()
+for _ in range(int(take(1)[0])):
+    a, b = (int(x) for x in take(2))
+    part_pairs |= {(a, b), (b, a)}
+# SHELXL's PART rule: PART 0 bonds to all, two different PARTs never, a negative PART not
+# to the images of its own atoms
+def may_bond(i, j, rt):
+    if (i, j) in pair_rule:
+        return pair_rule[(i, j)]
+    a, b = parts[i], parts[j]
+    if a == 0 or b == 0 or (a == b and (a > 0 or rt.is_unit_mx())):
+        return True
+    return (a, b) in part_pairs
 uc = uctbx.unit_cell(cell)
 sym = crystal.symmetry(unit_cell=uc, space_group=sg)
 cut = 2 * max(radii) * tol + 0.01
@@ -62,6 +84,8 @@ for p in crystal.neighbors_fast_pair_generator(asu, distance_cutoff=cut, minimal
     i, j = p.i_seq, p.j_seq
     if math.sqrt(p.dist_sq) < (radii[i] + radii[j]) * tol:
         rt = asu.get_rt_mx_ji(p)
+        if not may_bond(i, j, rt):
+            continue
         edges[i].append((j, rt))
         edges[j].append((i, rt.inverse()))
 # an atom with another image within 0.1 A of itself (near a special position) keeps the
@@ -108,8 +132,8 @@ for start in starts:
             pending.append(n)
     reach(start)
     cosets = {}
-    polymer = False
-    while pending and not polymer:
+    polymer = shared = False
+    while pending and not polymer and not shared:
         i, s = sites[pending.pop()][:2]
         for j, r in edges[i]:
             t = s.multiply(r)
@@ -124,15 +148,25 @@ for start in starts:
             cosets[coset] = whole
             f = t * frac[j]
             n = site_at(j, f)
+            if n is not None and sites[n][0] != j and parts[sites[n][0]] != parts[j]:
+                # two disorder partners on one site: which one the molecule takes depends on
+                # which comes first, and the PART rule then keeps out the other's branch
+                shared = True
+                break
             reach(new_site(j, t, f) if n is None else n)
-    if polymer:
-        print("POLYMER")
+    if polymer or shared:
+        print("POLYMER" if polymer else "SHARED")
         continue
     print("MOLECULE", len(member))
     for n in sorted(member):
         j = sites[n][0]
         print(labels[j], "%.7f %.7f %.7f" % sites[n][3], slack[j])
 )";
+
+std::string upperCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
 
 bool cctbxPresent() {
     return std::system("/usr/bin/python3 -c 'import cctbx' >/dev/null 2>&1") == 0;
@@ -143,7 +177,8 @@ struct Site {
     double x = 0, y = 0, z = 0;
     double slack = 0;  // how close the grown atom must be, Å
 };
-// One start's molecule; none for a chain or network.
+// One start's molecule; none for a chain or network, or where two disorder partners of
+// different PARTs meet on one site (the molecule then depends on the order of the search).
 using Reference = std::optional<std::vector<Site>>;
 
 bool inAsymmetricUnit(const Atom& atom) {
@@ -178,11 +213,33 @@ std::vector<Reference> referenceMolecules(const ProgramState& ps,
         if (!inAsymmetricUnit(atom)) continue;
         std::snprintf(number, sizeof number, "%.9g %.9g %.9g %.9g", double(atom.x), double(atom.y),
                       double(atom.z), double(atom.covalentRadius));
-        in << atom.label << " " << number << "\n";
+        in << atom.label << " " << number << " " << atom.part << "\n";
     }
     in << starts.size();
     for (size_t s : starts) in << " " << s;
     in << "\n";
+    // the file's BIND and FREE pairs by the atoms' places among those written above
+    std::vector<std::array<size_t, 3>> pairs;
+    const BondInstructions& rules = ps.bondInstructions;
+    for (const AtomPairRule& rule : rules.atomPairs) {
+        size_t i = 0;
+        for (const Atom& a : ps.atoms) {
+            if (!inAsymmetricUnit(a)) continue;
+            size_t j = 0;
+            for (const Atom& b : ps.atoms) {
+                if (!inAsymmetricUnit(b)) continue;
+                if (upperCase(a.label) == rule.first.label && a.residue == rule.first.residue &&
+                    upperCase(b.label) == rule.second.label && b.residue == rule.second.residue)
+                    pairs.push_back({i, j, rule.bind ? 1u : 0u});
+                ++j;
+            }
+            ++i;
+        }
+    }
+    in << pairs.size() << "\n";
+    for (const auto& [i, j, bind] : pairs) in << i << " " << j << " " << bind << "\n";
+    in << rules.partPairs.size() << "\n";
+    for (const auto& [a, b] : rules.partPairs) in << a << " " << b << "\n";
     in.close();
     const int status = std::system(
         ("/usr/bin/python3 " + script.string() + " " + input.string() + " > " + output.string())
@@ -191,7 +248,7 @@ std::vector<Reference> referenceMolecules(const ProgramState& ps,
     std::vector<Reference> molecules;
     std::ifstream out(output);
     for (std::string word; out >> word;) {
-        if (word == "POLYMER") {
+        if (word == "POLYMER" || word == "SHARED") {
             molecules.emplace_back();
             continue;
         }

@@ -1,7 +1,7 @@
 // The plain all-pairs connectivity, kept as the reference the grid version must agree with:
-// every pair tested in list order, partners pushed in front, a pair left out where either atom
-// has kMaxBondsPerAtom bonds already, and the fragment spread scanning the whole list from
-// each atom.
+// every pair tested in list order (within the limit and allowed by mayBondInList), partners
+// pushed in front, a pair left out where either atom has kMaxBondsPerAtom bonds already, and
+// the fragment spread scanning the whole list from each atom.
 #pragma once
 
 #include <iterator>
@@ -29,7 +29,8 @@ inline void numberFragmentsAllPairs(ProgramState& ps) {
             size_t b = scan;
             while (b < order.size() && (b == a || order[b]->fragment != 0 ||
                                         !(atomDistance(from, *order[b]) <
-                                          bondLimit(from, *order[b], ps.bondTolerance))))
+                                          bondLimit(from, *order[b], ps.bondTolerance)) ||
+                                        !mayBondInList(ps.bondInstructions, from, *order[b])))
                 ++b;
             if (b == order.size()) {
                 stack.pop_back();
@@ -53,7 +54,8 @@ inline void rebuildConnectivityAllPairs(ProgramState& ps) {
     }
     auto bonds = [&](const Atom& p, const Atom& q) {
         return p.deleteMark == ' ' && q.deleteMark == ' ' && p.element != "CC" &&
-               q.element != "CC" && atomDistance(p, q) < bondLimit(p, q, ps.bondTolerance);
+               q.element != "CC" && atomDistance(p, q) < bondLimit(p, q, ps.bondTolerance) &&
+               mayBondInList(ps.bondInstructions, p, q);
     };
     // a pair is no bond once either atom has the most bonds an atom may have
     std::map<const Atom*, size_t> count;

@@ -183,6 +183,7 @@ struct RandomCase {
     double ions = 0;         // share of potassium among light atoms; 0: all symbols mixed
     int16_t hugeRadius = 0;  // when set, the first atom is sodium with this radius in 0.01 Å
     bool farOff = false;     // some atoms far out or not finite: the box around them is huge
+    bool disorder = false;   // PARTs -1 to 2, grown atoms, BIND and FREE
 };
 
 // Peaks, centroids (radius 0), unknown symbols (radius 1.0), atoms marked for deletion,
@@ -228,6 +229,18 @@ ProgramState randomStructure(const RandomCase& c) {
             atom.orthZ = place();
         }
         if (unit(random) < 0.1) atom.deleteMark = 'D';
+        if (c.disorder) {
+            atom.part = static_cast<int16_t>(static_cast<int>(random() % 4) - 1);
+            if (unit(random) < 0.3) atom.grownMark = 'S';
+        }
+    }
+    if (c.disorder) {
+        BondInstructions& rules = ps.bondInstructions;
+        rules.partPairs.push_back({1, 2});
+        for (int n = 0; n < 40; ++n)
+            rules.atomPairs.push_back({{"A" + std::to_string(random() % 40), 0},
+                                       {"A" + std::to_string(random() % 40), 0},
+                                       random() % 2 == 0});
     }
     return ps;
 }
@@ -249,6 +262,11 @@ TEST(ConnectivityGrid, SameResultsAsAllPairsOnRandomStructures) {
         // a few atoms with a far larger limit than the rest find their contacts further out
         {"a few ions among light atoms", 13, 2000, 30, 0, 1.1f, 0.01},
         {"a few ions and a huge one", 14, 1000, 25, 0, 1.1f, 0.005, 30000},
+        // disorder PARTs, grown images, BIND and FREE: the same rule on both sides
+        {"crowded, disorder", 15, 300, 12, 0, 1.1f, 0, 0, false, true},
+        {"all in a small cluster, disorder", 16, 150, 2, 0, 1.1f, 0, 0, false, true},
+        {"spread out, disorder", 17, 400, 30, 0.05, 1.1f, 0, 0, false, true},
+        {"a few ions, disorder", 18, 2000, 30, 0, 1.1f, 0.01, 0, false, true},
     };
     for (RandomCase c : kCases)
         for (bool farOff : {false, true}) {
