@@ -47,6 +47,8 @@ enum class Action : uint8_t {
     Free
 };
 
+// [SECTION] The instruction tables
+
 struct Instruction {
     const char* prefix;   // the first three characters that select it
     const char* keyword;  // the keyword written to DISPLAY.TMP
@@ -123,6 +125,8 @@ const char* const kOtherShelxKeywords[] = {
     "TWST", "VECT", "WIGL", "XNPD", "EGEN", "FMOL", "DSUL", "WEED", "SKIP", "NTPR"};
 
 // `text` equals `word` (given in capitals) ignoring case.
+// [SECTION] Words and numbers of a line
+
 bool equalsIgnoringCase(std::string_view text, std::string_view word) {
     if (text.size() != word.size()) return false;
     for (size_t n = 0; n < text.size(); ++n)
@@ -265,6 +269,8 @@ std::string snippet(std::string_view text) {
     return out;
 }
 
+// [SECTION] Cutting the file into lines and parts
+
 // Where a part of the file may begin: the start of the line after the first line end at or
 // after `pos` (a CR, an LF or a CR LF pair), or the end of the body.
 size_t lineStartAfter(std::string_view body, size_t pos) {
@@ -295,6 +301,8 @@ void splitRange(std::string_view body, size_t from, size_t to, std::vector<Sourc
         pos = stop + line.endLength;
     }
 }
+
+// [SECTION] Finding instructions by their first letters
 
 // A word of three or four characters in capitals packed into one number, so that each table
 // is looked up by a binary search rather than compared entry by entry; 0 for other lengths.
@@ -347,6 +355,8 @@ std::string_view withoutContinuation(std::string_view text) {
     takeContinuationMark(text);
     return text;
 }
+
+// [SECTION] What each line is on its own, read on several threads
 
 // What a line is on its own: the reader's choice for a line that neither follows END nor
 // continues the line before. Only the line's text goes into it (and the next line's, for an
@@ -570,6 +580,8 @@ void readLines(std::string_view body, unsigned threads, std::vector<LinePart>& r
         part.facts = {};
     }
 }
+
+// [SECTION] The ordered pass: residues, BIND and FREE, the reader in file order
 
 // A BIND or FREE of two atom names as read, resolved once every RESI is known.
 struct PairInstruction {
@@ -942,6 +954,8 @@ struct Reader {
 };
 
 }  // namespace
+
+// [SECTION] The reader's entry points
 
 bool isInstructionLine(std::string_view prefix) {
     static const KeyTable skipped = sortedKeys(kSkippedPrefixes, 3);
