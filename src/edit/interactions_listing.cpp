@@ -22,8 +22,9 @@ std::string interactionsListText(const std::vector<HydrogenBond>& bonds,
                                  const InteractionLimits& limits) {
     std::string text = line(
         "Interactions: van der Waals sum + %.2f A, D-H...A above %.1f deg, "
-        "C-H donors %s",
-        limits.margin, limits.minAngle, limits.chDonors ? "on" : "off");
+        "C-H donors %s, intramolecular contacts %s",
+        limits.margin, limits.minAngle, limits.chDonors ? "on" : "off",
+        limits.intramolecular ? "on" : "off");
     text += line("Hydrogen bonds: %zu", bonds.size());
     text += line("%-5s %-5s %-5s %7s %8s %8s %7s  %s", "D", "H", "A", "d(D-H)", "d(H..A)",
                  "d(D..A)", "DHA", "A at");

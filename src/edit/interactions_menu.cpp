@@ -31,6 +31,7 @@ enum Button {
     kLimits = 6,
     kWriteHtab = 7,
     kWriteList = 8,
+    kIntramolecular = 9,
 };
 
 constexpr int kTop = 870;
@@ -89,11 +90,13 @@ void runPages(ProgramState& ps, Ui& ui, const std::vector<ListingItem>& items) {
 // The images and lines added to the picture as one change to undo, the picture drawn again.
 void showInPicture(ProgramState& ps, Ui& ui, const std::function<int()>& addImages,
                    const std::vector<InteractionLine>& lines, const std::string& what) {
-    applyEdit(ps, ui, "show of " + what + " (", [&](std::string& name) {
-        name += std::to_string(addImages()) + " atoms)";
-        addInteractionLines(ps, lines);
-        return EditOutcome::Changed;
-    }, {.fitWhenOutside = true});
+    applyEdit(ps, ui, "show of " + what + " (",
+              [&](std::string& name) {
+                  name += std::to_string(addImages()) + " atoms)";
+                  addInteractionLines(ps, lines);
+                  return EditOutcome::Changed;
+              },
+              {.fitWhenOutside = true});
 }
 
 // What a search found: shown in the picture, listed, and counted on line 1 afterwards.
@@ -102,6 +105,7 @@ struct Findings {
     std::function<int()> addImages;
     std::vector<InteractionLine> lines;
     std::vector<ListingItem> items;
+    InteractionScope scope;
 };
 
 void showAndList(ProgramState& ps, Ui& ui, const Findings& found, const std::string& one,
@@ -112,26 +116,51 @@ void showAndList(ProgramState& ps, Ui& ui, const Findings& found, const std::str
         runPages(ps, ui, found.items);
     }
     showMessage(ui, 1, kTextColour, found.count == 0 ? "No " + many : howMany);
+    // the asymmetric unit's search says nothing more, as it always did
+    if (found.scope == InteractionScope::ShownAtoms)
+        showMessage(ui, 2, kTextColour, kShownAtomsText);
 }
 
 void hydrogenBondsCommand(ProgramState& ps, Ui& ui) {
-    const std::vector<HydrogenBond> bonds = findHydrogenBonds(ps, ps.interactionLimits);
+    const InteractionScope scope = interactionScope(ps);
+    const std::vector<HydrogenBond> bonds = findHydrogenBonds(ps, ps.interactionLimits, scope);
     showAndList(ps, ui,
                 {bonds.size(), [&] { return addAcceptorImages(ps, bonds); },
-                 hydrogenBondLines(bonds), hydrogenBondItems(bonds)},
+                 hydrogenBondLines(bonds), hydrogenBondItems(bonds), scope},
                 "hydrogen bond", "hydrogen bonds");
 }
 
 void shortContactsCommand(ProgramState& ps, Ui& ui) {
-    const std::vector<ShortContact> contacts = findShortContacts(ps, ps.interactionLimits);
+    const InteractionScope scope = interactionScope(ps);
+    const std::vector<ShortContact> contacts = findShortContacts(ps, ps.interactionLimits, scope);
     showAndList(ps, ui,
                 {contacts.size(), [&] { return addPartnerImages(ps, contacts); },
-                 contactLines(contacts), contactItems(contacts)},
+                 contactLines(contacts), contactItems(contacts), scope},
                 "short contact", "short contacts");
 }
 
 std::string chDonorsCaption(bool on) {
     return padded(on ? "C-H donors: On" : "C-H donors: Off");
+}
+
+std::string intramolecularCaption(bool on) {
+    return padded(on ? "Intramolecular: On" : "Intramolecular: Off");
+}
+
+// A row that turns one setting on or off and shows it in its caption.
+MenuRow switchRow(int button, int index, bool& setting, std::string (*captionOf)(bool),
+                  Menu& menu) {
+    return {button,
+            captionOf(setting),
+            menuRow(kTop, index),
+            kMenuText,
+            0,
+            [&setting, &menu, button, captionOf] {
+                setting = !setting;
+                for (MenuRow& row : menu.rows)
+                    if (row.button == button) row.caption = captionOf(setting);
+                return MenuStep::Redraw;
+            }};
 }
 
 // One limit typed on the line below its prompt; an empty entry keeps the value, a refused one
@@ -258,14 +287,7 @@ void interactionsMenu(ProgramState& ps, Ui& ui) {
          run(hydrogenBondsCommand)},
         {kShortContacts, padded("Short contacts"), menuRow(kTop, 2), kMenuText, 0,
          run(shortContactsCommand)},
-        {kChDonors, chDonorsCaption(ps.interactionLimits.chDonors), menuRow(kTop, 3), kMenuText, 0,
-         [&ps, &menu] {
-             ps.interactionLimits.chDonors = !ps.interactionLimits.chDonors;
-             for (MenuRow& row : menu.rows)
-                 if (row.button == kChDonors)
-                     row.caption = chDonorsCaption(ps.interactionLimits.chDonors);
-             return MenuStep::Redraw;
-         }},
+        switchRow(kChDonors, 3, ps.interactionLimits.chDonors, chDonorsCaption, menu),
         {kLimits, padded("Limits"), menuRow(kTop, 4), kMenuText, 0,
          [&ps, &ui] {
              limitsCommand(ps.interactionLimits, ui);
@@ -273,8 +295,10 @@ void interactionsMenu(ProgramState& ps, Ui& ui) {
          }},
         {kWriteHtab, padded("Write HTAB"), menuRow(kTop, 5), kMenuText, 0, run(writeHtabCommand)},
         {kWriteList, padded("Write list"), menuRow(kTop, 6), kMenuText, 0, run(writeListCommand)},
+        switchRow(kIntramolecular, 7, ps.interactionLimits.intramolecular, intramolecularCaption,
+                  menu),
     };
-    menu.frame = menu.confine = {755, kTop - 210, 1000, kTop};
+    menu.frame = menu.confine = {755, kTop - 240, 1000, kTop};
     menu.afterChoice = [&ui] { clearPageLines(ui); };
     menu.takeDown = [&ui] { clearPageLines(ui); };
     runMenu(ui, menu);

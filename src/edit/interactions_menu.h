@@ -17,4 +17,7 @@ std::vector<ListingItem> hydrogenBondItems(const std::vector<HydrogenBond>& bond
 std::vector<ListingItem> contactItems(const std::vector<ShortContact>& contacts);
 std::vector<std::vector<ListingItem>> listingPages(const std::vector<ListingItem>& items);
 
+// Line 2 after a search among the shown atoms (grown or packed ones there too).
+inline constexpr const char* kShownAtomsText = "among shown atoms";
+
 void interactionsMenu(ProgramState& ps, Ui& ui);

@@ -71,10 +71,27 @@ bool isDonorAcceptor(const std::string& symbol) {
     return false;
 }
 
-// Peaks, centroids, deleted and grown atoms take no part; the images of the others do.
-bool takesPart(const Atom& atom) {
-    return !isPeak(atom) && !isCentroid(atom) && atom.deleteMark == ' ' && atom.grownMark == ' ' &&
-           std::isfinite(atom.x) && std::isfinite(atom.y) && std::isfinite(atom.z);
+// Peaks, centroids and deleted atoms take no part; grown atoms only among the shown atoms, as
+// in the asymmetric unit's search they are images of the others.
+bool takesPart(const Atom& atom, bool shown) {
+    return !isPeak(atom) && !isCentroid(atom) && atom.deleteMark == ' ' &&
+           (shown || atom.grownMark == ' ') && std::isfinite(atom.x) && std::isfinite(atom.y) &&
+           std::isfinite(atom.z);
+}
+
+// Where a search looks: the asymmetric unit under the file's operators, or the shown atoms
+// where they stand (the identity alone, no lattice translation).
+struct Space {
+    const Structure& ps;
+    bool shown;
+    SymOpList ops;
+};
+
+Space spaceOf(const Structure& ps, InteractionScope scope) {
+    if (scope == InteractionScope::AsymmetricUnit) return {ps, false, ps.symOps};
+    SymOp identity;
+    for (int axis = 0; axis < 3; ++axis) identity.r[axis][axis] = 1;
+    return {ps, true, {identity}};
 }
 
 // Fractional to Cartesian (a along X, b in the XY plane) and the reciprocal lengths that
@@ -161,10 +178,11 @@ uint64_t cellKey(int64_t i, int64_t j, int64_t k) {
     return (keyPart(i) << 42) | (keyPart(j) << 21) | keyPart(k);
 }
 
-// The targets reduced into the unit cell and hashed by Cartesian cell of width `reach`.
+// The targets reduced into the unit cell (or, unreduced, where they stand) and hashed by
+// Cartesian cell of width `reach`.
 class TargetGrid {
 public:
-    TargetGrid(const Frame& frame, const std::vector<Site>& targets, double reach)
+    TargetGrid(const Frame& frame, const std::vector<Site>& targets, double reach, bool reduce)
         : cellSize_(std::max(reach, 0.5)) {
         points_.reserve(targets.size());
         cellShift_.reserve(targets.size());
@@ -174,7 +192,7 @@ public:
             Vec3 reduced;
             std::array<int, 3> shift;
             for (int a = 0; a < 3; ++a) {
-                shift[a] = clampedFloor(targets[t].frac[a]);
+                shift[a] = reduce ? clampedFloor(targets[t].frac[a]) : 0;
                 reduced[a] = targets[t].frac[a] - shift[a];
             }
             points_.push_back(frame.cartesian(reduced));
@@ -228,13 +246,28 @@ private:
     std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> cells_;
 };
 
-// Every image of every source (each operator, each lattice translation) that lies within
-// `reach` of a target, in source, operator, translation order.
+// Every source where it stands within `reach` of a target, in source order.
 template <class Visit>
-void forEachMeeting(const Frame& frame, const SymOpList& ops, const std::vector<Site>& targets,
+void forEachDirectMeeting(const Frame& frame, const std::vector<Site>& targets,
+                          const std::vector<Site>& sources, double reach, Visit&& visit) {
+    const TargetGrid grid(frame, targets, reach, false);
+    for (uint32_t s = 0; s < sources.size(); ++s)
+        grid.near(frame.cartesian(sources[s].frac), reach,
+                  [&](uint32_t t, const Vec3& offset, double d) {
+                      visit(Meeting{t, s, {}, sources[s].frac, offset, d});
+                  });
+}
+
+// Every image of every source (each operator, each lattice translation) that lies within
+// `reach` of a target, in source, operator, translation order; among the shown atoms only
+// the sources themselves.
+template <class Visit>
+void forEachMeeting(const Frame& frame, const Space& space, const std::vector<Site>& targets,
                     const std::vector<Site>& sources, double reach, Visit&& visit) {
     if (!frame.valid || targets.empty() || !(reach > 0) || !std::isfinite(reach)) return;
-    const TargetGrid grid(frame, targets, reach);
+    if (space.shown) return forEachDirectMeeting(frame, targets, sources, reach, visit);
+    const SymOpList& ops = space.ops;
+    const TargetGrid grid(frame, targets, reach, true);
     int range[3][2];
     for (uint32_t s = 0; s < sources.size(); ++s) {
         for (size_t k = 0; k < ops.size(); ++k) {
@@ -271,11 +304,12 @@ void forEachMeeting(const Frame& frame, const SymOpList& ops, const std::vector<
 }
 
 // All participating atoms of the list, with their positions in list order.
-std::vector<Site> participants(const Structure& ps) {
+std::vector<Site> participants(const Space& space) {
     std::vector<Site> sites;
     uint32_t index = 0;
-    for (const Atom& atom : ps.atoms) {
-        if (takesPart(atom)) sites.push_back({&atom, index, {atom.x, atom.y, atom.z}, 0});
+    for (const Atom& atom : space.ps.atoms) {
+        if (takesPart(atom, space.shown))
+            sites.push_back({&atom, index, {atom.x, atom.y, atom.z}, 0});
         ++index;
     }
     return sites;
@@ -288,25 +322,26 @@ struct Neighbour {
     SymmetryCode code;
 };
 
-bool isIdentityCode(const Structure& ps, const SymmetryCode& code);
+bool isIdentityCode(const SymOpList& ops, const SymmetryCode& code);
 
 // A pair the connectivity would bond if close enough: mayBond, the partner an image unless
 // its code is the identity.
-bool mayBondAt(const Structure& ps, const Atom& a, const Atom& b, const SymmetryCode& code) {
-    return mayBond(ps.bondInstructions, a, b, !isIdentityCode(ps, code));
+bool mayBondAt(const Space& space, const Atom& a, const Atom& b, const SymmetryCode& code) {
+    return mayBond(space.ps.bondInstructions, a, b, !isIdentityCode(space.ops, code));
 }
 
 // Atoms of two different disorder PARTs of one copy are alternatives: they never meet.
-bool alternatives(const Structure& ps, const Atom& a, const Atom& b, const SymmetryCode& code) {
-    return a.part != b.part && !partsMayBond(ps.bondInstructions, a.part, b.part, false) &&
-           isIdentityCode(ps, code);
+bool alternatives(const Space& space, const Atom& a, const Atom& b, const SymmetryCode& code) {
+    return a.part != b.part && !partsMayBond(space.ps.bondInstructions, a.part, b.part, false) &&
+           isIdentityCode(space.ops, code);
 }
 
 // The covalently bonded images around each target: the bond rule of the connectivity
 // (distance below the sum of the covalent radii times the tolerance) through symmetry.
-std::vector<std::vector<Neighbour>> bondedImages(const Structure& ps, const Frame& frame,
+std::vector<std::vector<Neighbour>> bondedImages(const Space& space, const Frame& frame,
                                                  std::vector<Site> targets,
                                                  std::vector<Site> sources) {
+    const Structure& ps = space.ps;
     double maxRadius = 0;
     for (std::vector<Site>* list : {&targets, &sources})
         for (Site& site : *list) {
@@ -315,15 +350,14 @@ std::vector<std::vector<Neighbour>> bondedImages(const Structure& ps, const Fram
         }
     const double tolerance = ps.bondTolerance;
     std::vector<std::vector<Neighbour>> neighbours(targets.size());
-    forEachMeeting(frame, ps.symOps, targets, sources, 2 * maxRadius * std::fabs(tolerance),
-                   [&](const Meeting& m) {
-                       const double limit =
-                           (targets[m.target].radius + sources[m.source].radius) * tolerance;
-                       if (m.distance < limit && m.distance >= kSamePosition &&
-                           mayBondAt(ps, *targets[m.target].atom, *sources[m.source].atom, m.code))
-                           neighbours[m.target].push_back(
-                               {sources[m.source].atom, m.offset, m.code});
-                   });
+    forEachMeeting(
+        frame, space, targets, sources, 2 * maxRadius * std::fabs(tolerance),
+        [&](const Meeting& m) {
+            const double limit = (targets[m.target].radius + sources[m.source].radius) * tolerance;
+            if (m.distance < limit && m.distance >= kSamePosition &&
+                mayBondAt(space, *targets[m.target].atom, *sources[m.source].atom, m.code))
+                neighbours[m.target].push_back({sources[m.source].atom, m.offset, m.code});
+        });
     return neighbours;
 }
 
@@ -416,9 +450,14 @@ std::string eqivText(const SymOp& op, const std::array<int, 3>& shift) {
 
 namespace {
 
-bool isIdentityCode(const Structure& ps, const SymmetryCode& code) {
-    if (code.op < 0 || static_cast<size_t>(code.op) >= ps.symOps.size()) return false;
-    return isIdentity(ps.symOps[static_cast<size_t>(code.op)], code.shift);
+bool isIdentityCode(const SymOpList& ops, const SymmetryCode& code) {
+    if (code.op < 0 || static_cast<size_t>(code.op) >= ops.size()) return false;
+    return isIdentity(ops[static_cast<size_t>(code.op)], code.shift);
+}
+
+// The EQIV text of a code of the search, "" for the identity.
+std::string codeTextIn(const Space& space, const SymmetryCode& code) {
+    return space.shown ? "" : codeText(space.ps, code);
 }
 
 }  // namespace
@@ -495,9 +534,17 @@ void sortAndMerge(std::vector<FoundBond>& found) {
 
 }  // namespace
 
-std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps, const InteractionLimits& limits) {
+InteractionScope interactionScope(const Structure& ps) {
+    for (const Atom& atom : ps.atoms)
+        if (atom.grownMark != ' ' && takesPart(atom, true)) return InteractionScope::ShownAtoms;
+    return InteractionScope::AsymmetricUnit;
+}
+
+std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps, const InteractionLimits& limits,
+                                            InteractionScope scope) {
     const Frame frame = frameOf(ps.cell);
-    const std::vector<Site> sites = participants(ps);
+    const Space space = spaceOf(ps, scope);
+    const std::vector<Site> sites = participants(space);
     const auto donors = donorsOfHydrogens(sites, limits.chDonors);
     std::vector<Site> hydrogens, acceptors;
     double maxRadius = 0;
@@ -509,7 +556,7 @@ std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps, const Interacti
             maxRadius = std::max(maxRadius, acceptors.back().radius);
         }
     }
-    const auto neighbours = bondedImages(ps, frame, hydrogens, sites);
+    const auto neighbours = bondedImages(space, frame, hydrogens, sites);
     const double hydrogenRadius = vanDerWaalsRadius("H");
     std::vector<FoundBond> found;
     auto visit = [&](const Meeting& m) {
@@ -517,9 +564,9 @@ std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps, const Interacti
         const Site& a = acceptors[m.source];
         if (!(m.distance < hydrogenRadius + a.radius + limits.margin - kDistanceSlack)) return;
         if (bondedTo(neighbours[m.target], a.atom, m.offset)) return;
-        if (alternatives(ps, *h.atom, *a.atom, m.code)) return;
+        if (alternatives(space, *h.atom, *a.atom, m.code)) return;
         for (const Site* d : donors.at(h.atom)) {
-            if (alternatives(ps, *d->atom, *a.atom, m.code)) continue;
+            if (alternatives(space, *d->atom, *a.atom, m.code)) continue;
             const Vec3 toDonor = frame.cartesian(minus(d->frac, h.frac));
             if (a.atom == d->atom && sameOffset(toDonor, m.offset)) continue;
             const double angle = angleBetween(toDonor, m.offset);
@@ -530,7 +577,7 @@ std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps, const Interacti
                  h.atom,
                  a.atom,
                  m.code,
-                 codeText(ps, m.code),
+                 codeTextIn(space, m.code),
                  m.frac,
                  length(toDonor),
                  m.distance,
@@ -539,8 +586,8 @@ std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps, const Interacti
             found.push_back(std::move(f));
         }
     };
-    forEachMeeting(frame, ps.symOps, hydrogens, acceptors,
-                   hydrogenRadius + maxRadius + limits.margin, visit);
+    forEachMeeting(frame, space, hydrogens, acceptors, hydrogenRadius + maxRadius + limits.margin,
+                   visit);
     sortAndMerge(found);
     std::vector<HydrogenBond> bonds;
     bonds.reserve(found.size());
@@ -582,9 +629,11 @@ void sortAndMerge(std::vector<FoundContact>& found) {
 
 }  // namespace
 
-std::vector<ShortContact> findShortContacts(const Structure& ps, const InteractionLimits& limits) {
+std::vector<ShortContact> findShortContacts(const Structure& ps, const InteractionLimits& limits,
+                                            InteractionScope scope) {
     const Frame frame = frameOf(ps.cell);
-    const std::vector<Site> all = participants(ps);
+    const Space space = spaceOf(ps, scope);
+    const std::vector<Site> all = participants(space);
     std::vector<Site> sites;
     double maxRadius = 0;
     for (const Site& site : all) {
@@ -594,21 +643,25 @@ std::vector<ShortContact> findShortContacts(const Structure& ps, const Interacti
         sites.back().radius = radius;
         maxRadius = std::max(maxRadius, radius);
     }
-    const auto neighbours = bondedImages(ps, frame, sites, all);
+    const auto neighbours = bondedImages(space, frame, sites, all);
     std::vector<FoundContact> found;
     auto visit = [&](const Meeting& m) {
         const Site& first = sites[m.target];
         const Site& second = sites[m.source];
         if (first.index > second.index || m.distance < kSamePosition) return;
         if (!(m.distance < first.radius + second.radius + limits.margin - kDistanceSlack)) return;
+        // what is looked for lies between molecules; a ring's or a chain's own pairs only asked
+        if (!limits.intramolecular && first.atom->fragment == second.atom->fragment &&
+            isIdentityCode(space.ops, m.code))
+            return;
         if (closelyBonded(ps, neighbours[m.target], second.atom, m.offset, m.code)) return;
-        if (alternatives(ps, *first.atom, *second.atom, m.code)) return;
+        if (alternatives(space, *first.atom, *second.atom, m.code)) return;
         found.push_back(
-            {{first.atom, second.atom, m.code, codeText(ps, m.code), m.frac, m.distance},
+            {{first.atom, second.atom, m.code, codeTextIn(space, m.code), m.frac, m.distance},
              first.index,
              second.index});
     };
-    forEachMeeting(frame, ps.symOps, sites, sites, 2 * maxRadius + limits.margin, visit);
+    forEachMeeting(frame, space, sites, sites, 2 * maxRadius + limits.margin, visit);
     sortAndMerge(found);
     std::vector<ShortContact> contacts;
     contacts.reserve(found.size());
@@ -797,6 +850,13 @@ std::array<float, 3> positionOf(const Atom& atom) {
     return {atom.x, atom.y, atom.z};
 }
 
+// One line drawn twice: the same kind between the same two places, either way round (a line
+// to an image and the line to the grown atom later made there).
+bool samePlaces(const InteractionLine& a, const InteractionLine& b) {
+    if (a.hydrogenBond != b.hydrogenBond) return false;
+    return (a.from == b.from && a.to == b.to) || (a.from == b.to && a.to == b.from);
+}
+
 // A number with nothing after it but blanks; false for anything else, infinities included.
 bool parsedNumber(std::string_view text, double& value) {
     std::string s(text);
@@ -830,7 +890,9 @@ size_t addInteractionLines(Structure& ps, const std::vector<InteractionLine>& li
     size_t added = 0;
     for (const InteractionLine& line : lines) {
         const auto& shown = ps.interactionLines;
-        if (std::find(shown.begin(), shown.end(), line) != shown.end()) continue;
+        if (std::any_of(shown.begin(), shown.end(),
+                        [&](const InteractionLine& s) { return samePlaces(s, line); }))
+            continue;
         ps.interactionLines.push_back(line);
         ++added;
     }

@@ -17,10 +17,16 @@ struct SymmetryCode {
     bool operator==(const SymmetryCode&) const = default;
 };
 
+// Which atoms a search takes.
+enum class InteractionScope : uint8_t {
+    AsymmetricUnit,  // the stored atoms, each against every image of the others
+    ShownAtoms,      // the stored and grown atoms where they stand, no further images
+};
+
 struct HydrogenBond {
     const Atom* donor = nullptr;
     const Atom* hydrogen = nullptr;
-    const Atom* acceptor = nullptr;  // the asymmetric-unit atom whose image accepts
+    const Atom* acceptor = nullptr;  // the atom whose image accepts (among shown atoms: itself)
     SymmetryCode code;
     std::string op;                    // EQIV text of code, "" for the identity
     std::array<double, 3> position{};  // fractional coordinates of the acceptor's image
@@ -45,11 +51,20 @@ std::string eqivText(const SymOp& op, const std::array<int, 3>& shift);
 // eqivText for a code of ps, "" for the identity with no translation.
 std::string codeText(const Structure& ps, const SymmetryCode& code);
 
+// ShownAtoms once a grown atom (not a peak, not deleted) is in the list: the picture then shows
+// more than the asymmetric unit, and what lies between its atoms is what matters.
+InteractionScope interactionScope(const Structure& ps);
+
 // Every D-H...A of the structure, sorted by donor in list order, then d(H...A).
-std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps, const InteractionLimits& limits);
+std::vector<HydrogenBond> findHydrogenBonds(
+    const Structure& ps, const InteractionLimits& limits,
+    InteractionScope scope = InteractionScope::AsymmetricUnit);
 // Every pair closer than its van der Waals sum plus the margin that is neither bonded nor
-// bonded to a common atom, each pair once; sorted by first atom, then distance.
-std::vector<ShortContact> findShortContacts(const Structure& ps, const InteractionLimits& limits);
+// bonded to a common atom, each pair once; sorted by first atom, then distance. A pair within
+// one molecule (one fragment, the identity) only with limits.intramolecular.
+std::vector<ShortContact> findShortContacts(
+    const Structure& ps, const InteractionLimits& limits,
+    InteractionScope scope = InteractionScope::AsymmetricUnit);
 
 // The acceptors' (partners') images as grown atoms, as growing makes them: a copy of the
 // atom at the image's place, marked grown, after its source atom; none where an atom already
@@ -61,7 +76,8 @@ int addPartnerImages(Structure& ps, const std::vector<ShortContact>& contacts);
 // The lines the picture draws for them: H to the acceptor's image, atom1 to atom2's image.
 std::vector<InteractionLine> hydrogenBondLines(const std::vector<HydrogenBond>& bonds);
 std::vector<InteractionLine> contactLines(const std::vector<ShortContact>& contacts);
-// Adds to ps.interactionLines the lines it does not hold yet; returns how many were new.
+// Adds to ps.interactionLines the lines it does not hold yet (one between the same two places
+// is the same line, whichever search drew it); returns how many were new.
 size_t addInteractionLines(Structure& ps, const std::vector<InteractionLine>& lines);
 
 // Why a typed limit is refused, "" when it is taken (and stored in `value`): a number, the

@@ -155,9 +155,10 @@ using Matrix3 = std::array<std::array<double, 3>, 3>;
 
 // The limits of the hydrogen-bond and short-contact search.
 struct InteractionLimits {
-    double margin = 0.0;      // Å added to the sum of the van der Waals radii
-    double minAngle = 110.0;  // D-H...A must be wider than this, degrees
-    bool chDonors = false;    // C-H counts as a donor too
+    double margin = 0.0;          // Å added to the sum of the van der Waals radii
+    double minAngle = 110.0;      // D-H...A must be wider than this, degrees
+    bool chDonors = false;        // C-H counts as a donor too
+    bool intramolecular = false;  // short contacts within one molecule at x,y,z count too
 };
 
 constexpr Matrix3 kIdentityMatrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};

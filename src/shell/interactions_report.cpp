@@ -45,6 +45,10 @@ void writeShortContacts(JsonWriter& w, const std::vector<ShortContact>& contacts
     w.endArray();
 }
 
+const char* interactionScopeName(InteractionScope scope) {
+    return scope == InteractionScope::ShownAtoms ? "shownAtoms" : "asymmetricUnit";
+}
+
 nlohmann::json hydrogenBondsJson(const std::vector<HydrogenBond>& bonds) {
     return parsed([&](JsonWriter& w) { writeHydrogenBonds(w, bonds); });
 }

@@ -13,6 +13,8 @@
 void writeHydrogenBonds(JsonWriter& w, const std::vector<HydrogenBond>& bonds);
 // [{atom1, atom2, op, distance}].
 void writeShortContacts(JsonWriter& w, const std::vector<ShortContact>& contacts);
+// "asymmetricUnit" or "shownAtoms": which atoms the search took.
+const char* interactionScopeName(InteractionScope scope);
 // The same as trees (the state dump adds them to its document).
 nlohmann::json hydrogenBondsJson(const std::vector<HydrogenBond>& bonds);
 nlohmann::json shortContactsJson(const std::vector<ShortContact>& contacts);

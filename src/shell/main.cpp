@@ -20,7 +20,7 @@ constexpr const char* kUsage =
     "usage: resview [--adapter vga|ega|mono] [--script SCRIPT] [FILE.res]\n"
     "       resview --report FILE [--contact LABEL1 LABEL2] [--elements FILE.ELT] "
     "[--tolerance T]\n"
-    "              [--interactions [--ch-donors] [--margin M] [--min-angle A]]\n"
+    "              [--interactions [--ch-donors] [--intramolecular] [--margin M] [--min-angle A]]\n"
     "              [--probability P] [--pack atoms|molecules]\n"
     "       resview --export FILE OUT.png|OUT.svg|OUT.pdf [--labels] [--cell] [--ellipsoids]\n"
     "              [--rotate X,Y,Z] [--scale S] [--width MM]\n";
@@ -114,6 +114,8 @@ int main(int argc, char** argv) {
             report.interactions = true;
         } else if (arg == "--ch-donors") {
             report.limits.chDonors = true;
+        } else if (arg == "--intramolecular") {
+            report.limits.intramolecular = true;
         } else if ((arg == "--margin" || arg == "--min-angle") && value(1)) {
             std::string text(args[++n]);
             const bool margin = arg == "--margin";

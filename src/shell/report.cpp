@@ -342,8 +342,13 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     std::vector<HydrogenBond> hbonds;
     std::vector<ShortContact> contacts;
     if (options.interactions) {
-        hbonds = findHydrogenBonds(ps, options.limits);
-        contacts = findShortContacts(ps, options.limits);
+        const InteractionScope scope = interactionScope(ps);
+        hbonds = findHydrogenBonds(ps, options.limits, scope);
+        contacts = findShortContacts(ps, options.limits, scope);
+        members.push_back({"interactionSearch",
+                           [scope](JsonWriter& w) { w.value(interactionScopeName(scope)); }});
+        members.push_back({"intramolecularContacts",
+                           [&](JsonWriter& w) { w.value(options.limits.intramolecular); }});
         members.push_back({"hbonds", [&](JsonWriter& w) { writeHydrogenBonds(w, hbonds); }});
         members.push_back({"contacts", [&](JsonWriter& w) { writeShortContacts(w, contacts); }});
     }

@@ -97,6 +97,7 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                     {"interactionMargin", ps.interactionLimits.margin},
                     {"interactionMinAngle", ps.interactionLimits.minAngle},
                     {"interactionChDonors", ps.interactionLimits.chDonors},
+                    {"interactionIntramolecular", ps.interactionLimits.intramolecular},
                     {"addedInstructions", ps.addedInstructions}};
     json lines = json::array();
     for (const InteractionLine& line : ps.interactionLines)

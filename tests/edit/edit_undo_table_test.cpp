@@ -170,7 +170,7 @@ std::vector<Command> commands() {
          "show of 1 hydrogen bond (1 atoms)"},
         {"short contacts", "geometry/interactions/acid_dimer_p-1.res", interactionsMenu,
          [=](Rig&) { return interactionsRow(2) + esc + interactionsRow(0); },
-         "show of 4 short contacts (2 atoms)"},
+         "show of 3 short contacts (2 atoms)"},
         {"write HTAB", "geometry/interactions/nh_cl_p21.res", interactionsMenu,
          [](Rig&) { return interactionsRow(5) + interactionsRow(0); }, "EQIV/HTAB lines"},
         {"a parameter text", "writer/editing.res", parameterScreen,

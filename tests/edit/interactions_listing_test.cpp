@@ -46,7 +46,7 @@ TEST(InteractionsListing, HeaderAndOneLinePerInteractionInTheStartDirectory) {
     ASSERT_EQ(all.size(), 5 + bonds.size() + contacts.size());
     EXPECT_EQ(all[0],
               "Interactions: van der Waals sum + 0.10 A, D-H...A above 110.0 deg, "
-              "C-H donors off\r");
+              "C-H donors off, intramolecular contacts off\r");
     EXPECT_EQ(all[3], "O2    H2    O1      0.840    1.891    2.731   180.0  -x+1, -y+1, -z+1\r");
     EXPECT_EQ(all[4], "Short contacts: " + std::to_string(contacts.size()) + "\r");
     fs::remove_all(dir);

@@ -37,6 +37,9 @@ const std::string kChDonors = click(879, 765);
 const std::string kLimits = click(879, 735);
 const std::string kWriteHtab = click(879, 705);
 const std::string kWriteList = click(879, 675);
+const std::string kIntramolecular = click(879, 645);
+// the grow menu's Pack cell: molecules, and back to the main menu
+const std::string kPackMolecules = click(879, 795) + click(879, 645, 200) + click(879, 795);
 // the refusal's tone passes before the next entry
 const std::string kToneTime = "wait 200\n";
 // leaves the menu and quits without writing
@@ -233,15 +236,50 @@ TEST(InteractionsMenu, CHDonorsAndLimitsChangeWhatIsFound) {
     EXPECT_EQ(line(r.state("narrow.json"), 1), "No hydrogen bonds");
 }
 
+TEST(InteractionsMenu, IntramolecularContactsOnlyWhenSwitchedOn) {
+    MenuRun r("intramolecular", "acid_dimer_p-1.res");
+    r.play(kOpen + "state off.json\n" + kContacts + key("Esc") + "state between.json\n" +
+           kIntramolecular + "state on.json\n" + kContacts + key("Esc") + "state within.json\n");
+    const json off = r.state("off.json");
+    EXPECT_EQ(caption(off, 9), "Intramolecular: Off");
+    EXPECT_EQ(off["state"]["interactionIntramolecular"], false);
+    EXPECT_EQ(line(r.state("between.json"), 1), "3 short contacts");
+    const json on = r.state("on.json");
+    EXPECT_EQ(caption(on, 9), "Intramolecular: On ");
+    EXPECT_EQ(on["state"]["interactionIntramolecular"], true);
+    // O1...H2 within the molecule comes in, its line beside the three
+    const json within = r.state("within.json");
+    EXPECT_EQ(line(within, 1), "4 short contacts");
+    EXPECT_EQ(within["interactionLines"].size(), 4u);
+}
+
+TEST(InteractionsMenu, AfterPackingTheLinesJoinTheShownAtoms) {
+    MenuRun r("packed", "acid_dimer_p-1.res");
+    r.play(kPackMolecules + "state packed.json\n" + kOpen + kHydrogenBonds + key("Esc") +
+           "state bonds.json\n" + kContacts + key("Esc") + "state contacts.json\n");
+    const size_t grown = grownAtoms(r.state("packed.json"));
+    ASSERT_GT(grown, 0u);
+    const json bonds = r.state("bonds.json");
+    EXPECT_EQ(line(bonds, 2), kShownAtomsText);
+    // no image added: every line joins two atoms of the list
+    EXPECT_EQ(grownAtoms(bonds), grown);
+    ASSERT_FALSE(bonds["interactionLines"].empty());
+    EXPECT_EQ(line(bonds, 1), std::to_string(bonds["interactionLines"].size()) + " hydrogen bonds");
+    for (const json& l : bonds["interactionLines"]) EXPECT_EQ(l["op"], "") << l;
+    const json contacts = r.state("contacts.json");
+    EXPECT_EQ(line(contacts, 2), kShownAtomsText);
+    EXPECT_EQ(grownAtoms(contacts), grown);
+    for (const json& l : contacts["interactionLines"]) EXPECT_EQ(l["op"], "") << l;
+}
+
 TEST(InteractionsMenu, WriteHtabGoesIntoTheNextInsAndTheListIsWritten) {
     MenuRun r("write", "nh_cl_p21.res");
     // INPUT/OUTPUT opens with its EXIT where the main menu has the button
     const std::string io = click(879, 765), writeIns = click(879, 735, 60);
     r.play(kOpen + kWriteHtab + "state queued.json\n" + kWriteHtab + "state again.json\n" +
-           kWriteList + "state listed.json\n" +
-           kHydrogenBonds + key("Esc") + "state shown.json\n" + kExit + click(879, 855) +
-           click(879, 705) + "state deleted.json\n" + kExit + io + writeIns + click(125, 435, 60) +
-           click(45, 975, 60) + io + kOpen);
+           kWriteList + "state listed.json\n" + kHydrogenBonds + key("Esc") + "state shown.json\n" +
+           kExit + click(879, 855) + click(879, 705) + "state deleted.json\n" + kExit + io +
+           writeIns + click(125, 435, 60) + click(45, 975, 60) + io + kOpen);
     const json queued = r.state("queued.json");
     EXPECT_EQ(queued["state"]["addedInstructions"],
               (json{"EQIV $1 -x+1, y+1/2, -z+1", "HTAB N1 CL1_$1"}));

@@ -69,3 +69,26 @@ TEST(InteractionsRealData, CodStructureGivesEveryBondOfItsTable) {
         EXPECT_EQ(matches, 1);
     }
 }
+
+TEST(InteractionsRealData, DefaultContactsLieBetweenMolecules) {
+    const std::string path = std::string(RESVIEW_REAL_DATA) + "/olex2__ZP2.ins";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+    ProgramState ps;
+    buildElementTable(ps.elements);
+    ReadOutcome outcome = loadStructureFile(ps, path, "");
+    ASSERT_TRUE(outcome.loaded) << outcome.message;
+    const std::vector<ShortContact> between = findShortContacts(ps, {});
+    EXPECT_FALSE(between.empty());
+    for (const ShortContact& c : between)
+        EXPECT_FALSE(c.op.empty() && c.atom1->fragment == c.atom2->fragment)
+            << c.atom1->label << "..." << c.atom2->label;
+    // the pairs within one molecule come back when asked for, and only they
+    InteractionLimits limits;
+    limits.intramolecular = true;
+    const std::vector<ShortContact> all = findShortContacts(ps, limits);
+    size_t within = 0;
+    for (const ShortContact& c : all)
+        within += c.op.empty() && c.atom1->fragment == c.atom2->fragment;
+    EXPECT_GT(within, 0u);
+    EXPECT_EQ(all.size(), between.size() + within);
+}

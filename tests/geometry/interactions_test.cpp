@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/text_format.h"
 #include "edit/program_state.h"
 #include "files/structure_file.h"
+#include "geometry/packing.h"
 #include "model/connectivity.h"
 #include "model/symmetry.h"
-#include "base/text_format.h"
 
 namespace {
 
@@ -93,7 +94,9 @@ TEST(InteractionsShortContacts, PairsOnceAndNeverBondedOrOneThree) {
     ProgramState ps = loadFixture("acid_dimer_p-1.res");
     // the ring across the centre, and O1...H2 (1-4) within the molecule; the bonds, the 1-3
     // pairs (O1...O2, O2...C1...H1) and the inverse of each pair are left out
-    EXPECT_EQ(summaries(findShortContacts(ps, {})),
+    InteractionLimits limits;
+    limits.intramolecular = true;
+    EXPECT_EQ(summaries(findShortContacts(ps, limits)),
               (std::vector<std::string>{"C1 H2 [-x+1, -y+1, -z+1] 2.741",
                                         "O1 H2 [-x+1, -y+1, -z+1] 1.891", "O1 H2 [] 2.349",
                                         "O1 O2 [-x+1, -y+1, -z+1] 2.731"}));
@@ -275,7 +278,7 @@ TEST(InteractionsImages, PartnersAddedAsGrownAtomsOnceAndInTheirPlace) {
     rebuildConnectivity(ps);
     // the contacts of the asymmetric unit are the same with the grown atom present
     std::vector<ShortContact> contacts = findShortContacts(ps, {});
-    ASSERT_EQ(contacts.size(), 4u);
+    ASSERT_EQ(contacts.size(), 3u);
     EXPECT_EQ(addPartnerImages(ps, contacts), 2);  // C1 and O2 opposite, O1' already there
     EXPECT_EQ(grownLabels(ps), "C1 O1 O1' O2 O2' H2 H2' H1");
     // the identity adds nothing: the intramolecular bond's acceptor is the atom itself
@@ -310,4 +313,91 @@ TEST(InteractionsLimits, TypedLimitsTakenOrRefusedWithTheReason) {
             << c.text;
         EXPECT_DOUBLE_EQ(value, c.value) << c.text;
     }
+}
+
+namespace {
+
+// Every operator text of the contacts empty: pairs of atoms where they stand.
+bool allAsStored(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        if (line.find(" [] ") == std::string::npos) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(InteractionsShortContacts, WithinOneMoleculeOnlyWhenAsked) {
+    // O1-H1 and a lone O2: two molecules side by side in the asymmetric unit
+    const ProgramState pair =
+        placedState({{"O1", "O ", 3, 5, 5}, {"H1", "H ", 3.84, 5, 5}, {"O2", "O ", 5.8, 5, 5}});
+    struct Case {
+        const ProgramState* ps;
+        const char* file;
+        bool intramolecular;
+        std::vector<std::string> contacts;
+    } cases[] = {
+        // O1...H2 lies within the molecule at x,y,z; across the centre it is another one
+        {nullptr,
+         "acid_dimer_p-1.res",
+         false,
+         {"C1 H2 [-x+1, -y+1, -z+1] 2.741", "O1 H2 [-x+1, -y+1, -z+1] 1.891",
+          "O1 O2 [-x+1, -y+1, -z+1] 2.731"}},
+        // different molecules at x,y,z stay: C1-O1-H1 and O2-C2 are two fragments
+        {nullptr, "intramolecular_p1.res", false, {"O1 O2 [] 2.583", "H1 O2 [] 1.850"}},
+        {&pair, "", false, {"O1 O2 [] 2.800", "H1 O2 [] 1.960"}},
+    };
+    for (const Case& c : cases) {
+        const ProgramState loaded = c.ps ? ProgramState{} : loadFixture(c.file);
+        const ProgramState& ps = c.ps ? *c.ps : loaded;
+        InteractionLimits limits;
+        limits.intramolecular = c.intramolecular;
+        EXPECT_EQ(summaries(findShortContacts(ps, limits)), c.contacts)
+            << c.file << " " << c.intramolecular;
+    }
+    // hydrogen bonds keep theirs
+    EXPECT_EQ(findHydrogenBonds(loadFixture("intramolecular_p1.res"), {}).size(), 1u);
+}
+
+TEST(InteractionsScope, AmongShownAtomsOnceGrownAtomsAreThere) {
+    ProgramState ps = loadFixture("chain_a_p1.res");
+    EXPECT_EQ(interactionScope(ps), InteractionScope::AsymmetricUnit);
+    const std::vector<HydrogenBond> throughSymmetry = findHydrogenBonds(ps, {});
+    ASSERT_EQ(addAcceptorImages(ps, throughSymmetry), 1);
+    rebuildConnectivity(ps);
+    EXPECT_EQ(interactionScope(ps), InteractionScope::ShownAtoms);
+    // the bond to the grown O2, and no image: the acceptor is in the list
+    const std::vector<HydrogenBond> shown = findHydrogenBonds(ps, {}, InteractionScope::ShownAtoms);
+    EXPECT_EQ(summaries(shown), (std::vector<std::string>{"O1 H1 O2 [] 0.840 1.967 2.807 180.0"}));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].acceptor->grownMark, 'S');
+    EXPECT_EQ(addAcceptorImages(ps, shown), 0);
+    // drawn where the image's line already is: not a second line
+    EXPECT_EQ(addInteractionLines(ps, hydrogenBondLines(throughSymmetry)), 1u);
+    EXPECT_EQ(addInteractionLines(ps, hydrogenBondLines(shown)), 0u);
+    // the asymmetric unit's search is as it was
+    EXPECT_EQ(summaries(findHydrogenBonds(ps, {})), summaries(throughSymmetry));
+    // contacts among the shown atoms: O1...O2' and O2'...H1 (O2' lies before H1 in the
+    // list); nothing is searched for beyond what is shown
+    EXPECT_EQ(summaries(findShortContacts(ps, {}, InteractionScope::ShownAtoms)),
+              (std::vector<std::string>{"O1 O2 [] 2.807", "O2 H1 [] 1.967"}));
+    // a grown atom deleted or a peak is not shown
+    for (Atom& atom : ps.atoms)
+        if (atom.grownMark == 'S') atom.deleteMark = 'D';
+    EXPECT_EQ(interactionScope(ps), InteractionScope::AsymmetricUnit);
+}
+
+TEST(InteractionsScope, PackedCellGivesEveryPairAmongItsAtoms) {
+    ProgramState ps = loadFixture("acid_dimer_p-1.res");
+    packCell(ps, PackKind::Molecules);
+    rebuildConnectivity(ps);
+    ASSERT_EQ(interactionScope(ps), InteractionScope::ShownAtoms);
+    const std::vector<HydrogenBond> bonds = findHydrogenBonds(ps, {}, InteractionScope::ShownAtoms);
+    const std::vector<std::string> lines = summaries(bonds);
+    EXPECT_TRUE(allAsStored(lines));
+    // both halves of each dimer held in the cell, with the asymmetric unit's geometry
+    ASSERT_FALSE(bonds.empty());
+    EXPECT_EQ(bonds.size() % 2, 0u);
+    for (const HydrogenBond& b : bonds) EXPECT_NEAR(b.dHA, 1.891, 1e-3);
+    EXPECT_EQ(addAcceptorImages(ps, bonds), 0);
+    EXPECT_TRUE(allAsStored(summaries(findShortContacts(ps, {}, InteractionScope::ShownAtoms))));
 }

@@ -185,8 +185,8 @@ std::vector<GoldenCase> goldenCases() {
          "wait 50\n" + at(879, 585) + snap + at(879, 825, 100) + snap + key("Esc") + snap +
              key("s") + snap + key("s") + at(879, 705) + snap + at(879, 855) + io +
              at(879, 735, 60) + snap + at(45, 975, 60) + io,
-         {0x8335c8a00e99f33a, 0xc933db78080e42e2, 0x944d5ad1b39adc0b, 0x18ad1cd76854d7cb,
-          0x9899b2d24587a1ad, 0x7213c4353f70bfd8},
+         {0x97321f0b8443404b, 0xfc350716b3942de4, 0x4bd150e43308c509, 0x4ed92936e51c5621,
+          0x156f0e2ee93a3ac3, 0x7213c4353f70bfd8},
          "geometry/interactions/acid_dimer_p-1.res"},
     };
 }

@@ -42,10 +42,30 @@ TEST(ReportInteractions, BondsAndContactsWithTheirOperators) {
     json doc = json::parse(run.out);
     EXPECT_EQ(doc["hbonds"], json::parse(R"([{"donor": "O2", "hydrogen": "H2", "acceptor": "O1",
         "op": "-x+1, -y+1, -z+1", "dDH": 0.84, "dHA": 1.891, "dDA": 2.731, "angleDHA": 180.0}])"));
-    ASSERT_EQ(doc["contacts"].size(), 4u);
+    // between the molecules by default: O1...H2 within one is left out
+    ASSERT_EQ(doc["contacts"].size(), 3u);
     EXPECT_EQ(doc["contacts"][1], json::parse(R"({"atom1": "O1", "atom2": "H2",
         "op": "-x+1, -y+1, -z+1", "distance": 1.891})"));
-    EXPECT_EQ(doc["contacts"][2]["op"], "");
+    EXPECT_EQ(doc["intramolecularContacts"], false);
+    EXPECT_EQ(doc["interactionSearch"], "asymmetricUnit");
+    run = resview("--report " + fixture("acid_dimer_p-1.res") + " --interactions --intramolecular");
+    ASSERT_EQ(run.status, 0) << run.out;
+    doc = json::parse(run.out);
+    ASSERT_EQ(doc["contacts"].size(), 4u);
+    EXPECT_EQ(doc["contacts"][2], json::parse(R"({"atom1": "O1", "atom2": "H2", "op": "",
+        "distance": 2.349})"));
+    EXPECT_EQ(doc["intramolecularContacts"], true);
+}
+
+TEST(ReportInteractions, PackedCellSearchedAmongItsAtoms) {
+    ProgramRun run =
+        resview("--report " + fixture("acid_dimer_p-1.res") + " --pack molecules --interactions");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const json doc = json::parse(run.out);
+    EXPECT_EQ(doc["interactionSearch"], "shownAtoms");
+    ASSERT_FALSE(doc["hbonds"].empty());
+    for (const json& bond : doc["hbonds"]) EXPECT_EQ(bond["op"], "") << bond;
+    for (const json& contact : doc["contacts"]) EXPECT_EQ(contact["op"], "") << contact;
 }
 
 TEST(ReportInteractions, OptionsChangeWhatIsFound) {
