@@ -32,6 +32,8 @@ Atom* nearestAtom(const ShownStructure& shown, const Ui& ui, int x, int y) {
         const double dx = static_cast<double>(px) - at->viewX;
         const double dy = static_cast<double>(py) - at->viewY;
         ++at;
+        // a disorder component not drawn is not there to be picked (and deleted unseen)
+        if (!partShown(shown.view, atom.part)) continue;
         const double d = std::sqrt(dx * dx + dy * dy);
         if (d < best) {
             // The best distance moves on before the eligibility test: a nearer grown atom

@@ -56,13 +56,14 @@ bool isGrown(const Atom& atom) {
 }
 
 bool atomVisible(const ViewState& view, const Atom& atom) {
-    return !(!view.showQ && isPeak(atom)) && !(!view.showH && isHydrogen(atom));
+    return !(!view.showQ && isPeak(atom)) && !(!view.showH && isHydrogen(atom)) &&
+           partShown(view, atom.part);
 }
 
 bool bondVisible(const ViewState& view, const Atom& a, const Atom& b) {
     if (!view.showQ && (isPeak(a) || isPeak(b))) return false;
     if (!view.showH && (isHydrogen(a) || isHydrogen(b))) return false;
-    return true;
+    return partShown(view, a.part) && partShown(view, b.part);
 }
 
 // Atoms without a bond of their own to a non-peak show a "+"; a peak or hydrogen whose bonds

@@ -14,12 +14,12 @@ constexpr double kViewSize = 2.0 * kViewCentre;
 // the offsets.
 constexpr double kFitSize = kViewSize * 0.9 - 2.0;
 
-// Peaks and hydrogen atoms count only while they are drawn.
+// Peaks, hydrogen atoms and other disorder components count only while they are drawn.
 bool shown(const ViewState& view, const Atom& atom) {
     const bool peak = atom.element.size() == 2 && atom.element[0] == 'Q' && atom.element[1] == ' ';
     const bool hydrogen =
         atom.element.size() == 2 && atom.element[0] == 'H' && atom.element[1] == ' ';
-    return !(peak && !view.showQ) && !(hydrogen && !view.showH);
+    return !(peak && !view.showQ) && !(hydrogen && !view.showH) && partShown(view, atom.part);
 }
 
 // The view-plane box of the shown atoms: x right, y up, in Å.

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "model/structure.h"
+
+constexpr int16_t kEveryPart = std::numeric_limits<int16_t>::min();
 
 struct ViewState {
     Matrix3 viewMatrix = kIdentityMatrix;
@@ -18,4 +21,11 @@ struct ViewState {
     bool labelEditHighlight = false, hfixHighlight = false, anisoHighlight = false;
     double figureWidthMm = 160;  // width of the exported vector figures
     bool centroidSelectMode = false;
+    // One disorder component looked at alone: the atoms of PART 0 and of this PART are
+    // drawn; kEveryPart draws all.
+    int16_t shownPart = kEveryPart;
 };
+
+inline bool partShown(const ViewState& view, int16_t part) {
+    return view.shownPart == kEveryPart || part == 0 || part == view.shownPart;
+}

@@ -59,6 +59,7 @@ void resetView(ProgramState& ps) {
     ps.scale = 28;
     ps.centroidCounter = 0;
     ps.stereo = false;
+    ps.shownPart = kEveryPart;  // another file's PARTs are others
 }
 
 // Which block of a CIF file with several blocks of atoms, as "1 of 3"; else empty.

@@ -72,6 +72,8 @@ const AtomFields kAtomFields{
     {"covalentRadius", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.covalentRadius); }},
     {"colour", [](JsonWriter& w, const AtomRecord& r) { w.value(r.colour); }},
     {"fragment", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.fragment); }},
+    {"part", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.part); }},
+    {"residue", [](JsonWriter& w, const AtomRecord& r) { w.value(r.atom.residue); }},
     {"deleteMark",
      [](JsonWriter& w, const AtomRecord& r) { w.value(std::string_view(&r.atom.deleteMark, 1)); }},
     {"grownMark",

@@ -66,6 +66,8 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                     {"showLabels", ps.showLabels},
                     {"showCell", ps.showCell},
                     {"showEllipsoids", ps.showEllipsoids},
+                    // the disorder component drawn alone, null while every PART is
+                    {"shownPart", ps.shownPart == kEveryPart ? json(nullptr) : json(ps.shownPart)},
                     {"ellipsoidProbability", ps.ellipsoidProbability},
                     {"scale", ps.scale},
                     {"offsetX", ps.offsetX},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "edit_test_support.h"
@@ -40,4 +42,50 @@ TEST(ShowHideMenu, EllipsoidRowTogglesAndNamesTheNpdAtoms) {
         for (int x = 0; x < 470; ++x)
             changed += rig.pixelAtView(off, x, y) != rig.pixelAtView(rig.snap("menu"), x, y);
     EXPECT_EQ(changed, 0);
+}
+
+TEST(ShowHideMenu, OneDisorderComponentAtATimeThenAllAgain) {
+    std::ifstream in(std::string(RESVIEW_TEST_DATA) + "/model/disorder_parts.ins");
+    std::stringstream text;
+    text << in.rdbuf();
+    EditRig rig;
+    rig.load(text.str());
+    const std::string partRow = clickAt(879, 645), exitRow = clickAt(879, 825);
+    rig.t.play("wait 20\nstate all\n" + partRow + "state one\n" + partRow + "state two\n" +
+               partRow + "state again\n" + exitRow);
+    showHideMenu(rig.ps, rig.t.ui);
+    // lit pixels around an atom's place in the picture
+    const auto litAround = [&](const Snapshot& s, const char* label) {
+        const ProjectedAtom at = projectedOf(rig.ps, rig.atom(label));
+        int lit = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                lit += rig.pixelAtView(s, at.viewX + dx, at.viewY + dy) != 0;
+        return lit;
+    };
+    struct Step {
+        const char* state;
+        const char* caption;
+        bool a, b;  // PART 1's C2A and PART 2's C2B drawn
+    };
+    for (const Step& step : {Step{"all", "PART shown: all    ", true, true},
+                             Step{"one", "PART shown: 1      ", true, false},
+                             Step{"two", "PART shown: 2      ", false, true},
+                             Step{"again", "PART shown: all    ", true, true}}) {
+        SCOPED_TRACE(step.state);
+        const Snapshot& s = rig.snap(step.state);
+        EXPECT_EQ(s.buttons[8].caption, step.caption);
+        EXPECT_EQ(litAround(s, "C2A") > 0, step.a);
+        EXPECT_EQ(litAround(s, "C2B") > 0, step.b);
+        EXPECT_GT(litAround(s, "C1"), 0);  // PART 0 always
+    }
+    EXPECT_EQ(rig.snap("one").ps.shownPart, 1);
+    EXPECT_EQ(rig.ps.shownPart, kEveryPart);
+
+    // nothing disordered: a tone, and every atom stays
+    EditRig plain("chain.res");
+    plain.t.play("wait 20\n" + partRow + "state tried\n" + exitRow);
+    showHideMenu(plain.ps, plain.t.ui);
+    EXPECT_EQ(plain.snap("tried").buttons[8].caption, "PART shown: all    ");
+    EXPECT_EQ(plain.t.tones(), (std::vector<ToneRecord>{{500, 100}}));
 }

@@ -143,6 +143,23 @@ TEST(AtomPickingSearch, GrownAtomsAreNotPickedWhileNamesAreEdited) {
     }
 }
 
+TEST(AtomPickingSearch, AHiddenDisorderComponentIsNotPicked) {
+    // C1 (PART 2) under the pointer, C2 (PART 0) a little farther: with PART 1 shown alone
+    // C1 is not drawn, so the pick takes C2, and nothing when C2 is too far
+    for (const auto& [shownPart, far, expected] :
+         {std::tuple{kEveryPart, 3, "C1"}, std::tuple<int16_t, int, const char*>{1, 3, "C2"},
+          std::tuple<int16_t, int, const char*>{1, 40, "none"},
+          std::tuple<int16_t, int, const char*>{2, 3, "C1"}}) {
+        TestUi t;
+        ProgramState ps;
+        ps.shownPart = shownPart;
+        atAt(ps, "C1", 300, 200).part = 2;
+        atAt(ps, "C2", 300 + far, 200);
+        const PickResult r = pick(t, ps, kClick);
+        EXPECT_STREQ(labelOf(r.atom), expected) << shownPart << " " << far;
+    }
+}
+
 TEST(AtomPickingSearch, PositionIsTakenWhereTheButtonIsReleased) {
     TestUi t;
     ProgramState ps;

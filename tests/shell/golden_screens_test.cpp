@@ -138,7 +138,7 @@ std::vector<GoldenCase> goldenCases() {
          true,
          showHide + snap + at(879, 735) + at(879, 705) + snap + at(879, 675) + snap + at(879, 825) +
              snap,
-         {0x2baef15ade63e6bd, 0xb8e99dd96506b74c, 0x8e7b5b59b8436fbb, 0x0fdcd9b76fee24e1}},
+         {0x5c8ac9ca5e92ae55, 0x20336ea688b921b4, 0x6145d9876008438b, 0x0fdcd9b76fee24e1}},
         {"grow_menu",
          "",
          true,
@@ -176,7 +176,7 @@ std::vector<GoldenCase> goldenCases() {
          "--adapter mono",
          true,
          "wait 50\n" + snap + showHide + snap + at(879, 825) + file + snap + key("Esc") + snap,
-         {0x61a9055d393d82ef, 0x3c09b2c7f8f09bf0, 0xfb34a7ba115ad55f, 0x95cc42b637ceb369}},
+         {0x61a9055d393d82ef, 0x2529cf16d8a158b6, 0xfb34a7ba115ad55f, 0x95cc42b637ceb369}},
         // the acid dimer: the menu, the listing over the dashed line, stereo, Write HTAB and
         // the count on the parameter screen
         {"interactions_menu",
