@@ -5,11 +5,14 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "base/text_format.h"
 #include "edit/edit_transaction.h"
 #include "edit/interactions_listing.h"
 #include "files/safe_output.h"
+#include "geometry/growing.h"
 #include "platform/device.h"
 #include "render/interaction_drawing.h"
 #include "render/view_keys.h"
@@ -32,6 +35,7 @@ enum Button {
     kWriteHtab = 7,
     kWriteList = 8,
     kIntramolecular = 9,
+    kPartners = 10,
 };
 
 constexpr int kTop = 870;
@@ -87,12 +91,30 @@ void runPages(ProgramState& ps, Ui& ui, const std::vector<ListingItem>& items) {
     clearPageLines(ui);
 }
 
+// The partners' images, and with "Partners: molecule" the whole molecule of each grown
+// from it as Grow fragment grows one; how many atoms came.
+int addPartners(ProgramState& ps, const std::function<int()>& addImages) {
+    std::unordered_set<const Atom*> before;
+    for (const Atom& atom : ps.atoms) before.insert(&atom);
+    const int images = addImages();
+    if (!ps.interactionLimits.partnerMolecules || images == 0) return images;
+    std::vector<Atom*> added;
+    for (Atom& atom : ps.atoms)
+        if (!before.count(&atom)) added.push_back(&atom);
+    for (Atom* image : added) {
+        ps.growOrigin.taken = false;
+        ps.growAbort = false;
+        if (growMolecule(ps, *image) == GrowStop::AtomLimit) break;
+    }
+    return static_cast<int>(ps.atoms.size() - before.size());
+}
+
 // The images and lines added to the picture as one change to undo, the picture drawn again.
 void showInPicture(ProgramState& ps, Ui& ui, const std::function<int()>& addImages,
                    const std::vector<InteractionLine>& lines, const std::string& what) {
     applyEdit(ps, ui, "show of " + what + " (",
               [&](std::string& name) {
-                  name += std::to_string(addImages()) + " atoms)";
+                  name += std::to_string(addPartners(ps, addImages)) + " atoms)";
                   addInteractionLines(ps, lines);
                   return EditOutcome::Changed;
               },
@@ -145,6 +167,10 @@ std::string chDonorsCaption(bool on) {
 
 std::string intramolecularCaption(bool on) {
     return padded(on ? "Intramolecular: On" : "Intramolecular: Off");
+}
+
+std::string partnersCaption(bool molecules) {
+    return padded(molecules ? "Partners: molecule" : "Partners: atom");
 }
 
 // A row that turns one setting on or off and shows it in its caption.
@@ -297,8 +323,9 @@ void interactionsMenu(ProgramState& ps, Ui& ui) {
         {kWriteList, padded("Write list"), menuRow(kTop, 6), kMenuText, 0, run(writeListCommand)},
         switchRow(kIntramolecular, 7, ps.interactionLimits.intramolecular, intramolecularCaption,
                   menu),
+        switchRow(kPartners, 8, ps.interactionLimits.partnerMolecules, partnersCaption, menu),
     };
-    menu.frame = menu.confine = {755, kTop - 240, 1000, kTop};
+    menu.frame = menu.confine = {755, kTop - 270, 1000, kTop};
     menu.afterChoice = [&ui] { clearPageLines(ui); };
     menu.takeDown = [&ui] { clearPageLines(ui); };
     runMenu(ui, menu);

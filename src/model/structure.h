@@ -159,6 +159,7 @@ struct InteractionLimits {
     double minAngle = 110.0;      // D-H...A must be wider than this, degrees
     bool chDonors = false;        // C-H counts as a donor too
     bool intramolecular = false;  // short contacts within one molecule at x,y,z count too
+    bool partnerMolecules = false;  // a partner's whole molecule is added, not the atom alone
 };
 
 constexpr Matrix3 kIdentityMatrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};

@@ -100,6 +100,7 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                     {"interactionMinAngle", ps.interactionLimits.minAngle},
                     {"interactionChDonors", ps.interactionLimits.chDonors},
                     {"interactionIntramolecular", ps.interactionLimits.intramolecular},
+                    {"interactionPartnerMolecules", ps.interactionLimits.partnerMolecules},
                     {"addedInstructions", ps.addedInstructions}};
     json lines = json::array();
     for (const InteractionLine& line : ps.interactionLines)

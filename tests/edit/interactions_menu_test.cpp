@@ -38,6 +38,7 @@ const std::string kLimits = click(879, 735);
 const std::string kWriteHtab = click(879, 705);
 const std::string kWriteList = click(879, 675);
 const std::string kIntramolecular = click(879, 645);
+const std::string kPartners = click(879, 615);
 // the grow menu's Pack cell: molecules, and back to the main menu
 const std::string kPackMolecules = click(879, 795) + click(879, 645, 200) + click(879, 795);
 // the refusal's tone passes before the next entry
@@ -234,6 +235,26 @@ TEST(InteractionsMenu, CHDonorsAndLimitsChangeWhatIsFound) {
     EXPECT_EQ(line(kept, 2), " ");
     // C-H...O is 160 degrees wide
     EXPECT_EQ(line(r.state("narrow.json"), 1), "No hydrogen bonds");
+}
+
+TEST(InteractionsMenu, PartnersAsWholeMoleculesWhenSwitchedOn) {
+    // the acid's partner across the inversion centre: its O1 alone, or its whole molecule
+    MenuRun r("partners", "acid_dimer_p-1.res");
+    r.play(kOpen + "state atom.json\n" + kPartners + "state molecule.json\n" + kHydrogenBonds +
+           key("Esc") + "state shown.json\n");
+    const json atom = r.state("atom.json");
+    EXPECT_EQ(caption(atom, 10), "Partners: atom     ");
+    EXPECT_EQ(atom["state"]["interactionPartnerMolecules"], false);
+    const json molecule = r.state("molecule.json");
+    EXPECT_EQ(caption(molecule, 10), "Partners: molecule ");
+    EXPECT_EQ(molecule["state"]["interactionPartnerMolecules"], true);
+    const json shown = r.state("shown.json");
+    size_t stored = 0;
+    for (const json& a : shown["atoms"]) stored += a["grownMark"] == " " && a["element"] != "Q ";
+    EXPECT_EQ(grownAtoms(shown), stored);  // a whole second molecule
+    EXPECT_EQ(shown["interactionLines"].size(), 1u);
+    EXPECT_EQ(shown["state"]["undoDepth"], 1);
+    EXPECT_EQ(line(shown, 1), "1 hydrogen bond");
 }
 
 TEST(InteractionsMenu, IntramolecularContactsOnlyWhenSwitchedOn) {

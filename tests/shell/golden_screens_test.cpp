@@ -185,8 +185,8 @@ std::vector<GoldenCase> goldenCases() {
          "wait 50\n" + at(879, 585) + snap + at(879, 825, 100) + snap + key("Esc") + snap +
              key("s") + snap + key("s") + at(879, 705) + snap + at(879, 855) + io +
              at(879, 735, 60) + snap + at(45, 975, 60) + io,
-         {0x97321f0b8443404b, 0xfc350716b3942de4, 0x4bd150e43308c509, 0x4ed92936e51c5621,
-          0x156f0e2ee93a3ac3, 0x7213c4353f70bfd8},
+         {0x298ae837936e4b42, 0x7597ee7acf8e7efc, 0x5092d9b11bf18331, 0x3240333666d94369,
+          0xbe2f5d3d39ee362f, 0x7213c4353f70bfd8},
          "geometry/interactions/acid_dimer_p-1.res"},
     };
 }
