@@ -38,19 +38,6 @@ ProgramState readAndBond(const std::string& text) {
     return ps;
 }
 
-std::string bondTexts(const ProgramState& ps) {
-    std::string text;
-    for (const Atom& atom : ps.atoms)
-        for (const Atom* partner : atom.bondList)
-            text += (text.empty() ? "" : " ") + atom.label + "-" + partner->label;
-    return text;
-}
-
-std::string fragments(const ProgramState& ps) {
-    std::string text;
-    for (const Atom& atom : ps.atoms) text += std::to_string(atom.fragment);
-    return text;
-}
 
 }  // namespace
 

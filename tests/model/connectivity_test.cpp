@@ -22,25 +22,6 @@
 #include "files/safe_output.h"
 #include "model_fixtures.h"
 
-namespace {
-
-// The bonds as "C1-C2" texts, in the order they are stored and walked.
-std::string bondTexts(const ProgramState& ps) {
-    std::string text;
-    for (const Atom& atom : ps.atoms)
-        for (const Atom* partner : atom.bondList)
-            text += (text.empty() ? "" : " ") + atom.label + "-" + partner->label;
-    return text;
-}
-
-std::string fragments(const ProgramState& ps) {
-    std::string text;
-    for (const Atom& atom : ps.atoms) text += std::to_string(atom.fragment);
-    return text;
-}
-
-}  // namespace
-
 TEST(Connectivity, BondsAreStrictlyBelowTheLimit) {
     // radius 0.5 Å each (row 1, hydrogen) and tolerance 1: the limit is exactly 1 Å
     ProgramState ps = cubicState(10);

@@ -30,3 +30,20 @@ inline std::string labels(const AtomList& atoms) {
     for (const Atom& atom : atoms) text += (text.empty() ? "" : " ") + atom.label;
     return text;
 }
+
+// The bonds as "C1-C2" texts, in the order they are stored and walked.
+inline std::string bondTexts(const Structure& s) {
+    std::string text;
+    for (const Atom& atom : s.atoms)
+        for (const Atom* partner : atom.bondList)
+            text += (text.empty() ? "" : " ") + atom.label + "-" + partner->label;
+    return text;
+}
+
+// Each atom's fragment number, in list order.
+inline std::string fragments(const Structure& s) {
+    std::string text;
+    for (const Atom& atom : s.atoms) text += std::to_string(atom.fragment);
+    return text;
+}
+
