@@ -4,6 +4,9 @@
 // atoms (PART and RESI where the CIF has disorder groups and residue numbers), HKLF 4, END.
 #include "files/cif_reader.h"
 
+#include "files/atom_names.h"
+#include "files/ins_reader.h"
+
 #include <gemmi/cif.hpp>
 #include <gemmi/elem.hpp>
 #include <gemmi/numb.hpp>
@@ -348,8 +351,29 @@ std::string labelVariant(const std::string& label, size_t n) {
     return out;
 }
 
+// A label the instruction text may carry as it stands: 1 to 4 characters SHELXL reads back,
+// not taken for an instruction (END, HKLF, TIM as TIME) nor for a peak (Q...).
+bool safeShelxLabel(const std::string& label) {
+    return label.size() <= 4 && labelProblem(label).empty() &&
+           std::toupper(static_cast<unsigned char>(label[0])) != 'Q' && readsAsAtomLabel(label);
+}
+
+// What a variant is made from: the label's letters and digits, starting with a letter; the
+// element's symbol where that leaves nothing or a peak's Q.
+std::string variantStem(const SiteRow& site, const std::string& element) {
+    std::string stem;
+    for (char c : site.label)
+        if (std::isalnum(static_cast<unsigned char>(c)) &&
+            (!stem.empty() || std::isalpha(static_cast<unsigned char>(c))))
+            stem += c;
+    if (stem.empty() || std::toupper(static_cast<unsigned char>(stem[0])) == 'Q') stem = element;
+    return stem.empty() ? "X" : stem;
+}
+
 // SHELX labels have at most four characters and are unique within a residue, ignoring case.
-// Labels that are longer or repeated get the first free variant. Returns "OLD is NEW" for each.
+// Labels that are longer, repeated or unsafe get the next free variant of their stem, and past
+// the last one the next free label of all (A000, A001, ...), so no two atoms share one; each
+// stem's search goes on where it stopped, so n atoms cost O(n). Returns "OLD is NEW" for each.
 std::vector<std::string> assignShelxLabels(std::vector<SiteRow>& sites) {
     // a label of up to four characters in capitals and its residue, as one number
     auto key = [](const SiteRow& site, const std::string& label) {
@@ -360,21 +384,40 @@ std::vector<std::string> assignShelxLabels(std::vector<SiteRow>& sites) {
                                                      : 0u);
         return packed;
     };
-    std::unordered_map<uint64_t, size_t> owner;  // labels that fit keep them, first come
+    std::unordered_map<uint64_t, size_t> owner;  // safe labels keep them, first come
     owner.reserve(sites.size());
     for (size_t n = 0; n < sites.size(); ++n)
-        if (sites[n].label.size() <= 4) owner.emplace(key(sites[n], sites[n].label), n);
+        if (safeShelxLabel(sites[n].label)) owner.emplace(key(sites[n], sites[n].label), n);
+    // where each residue's stem (in capitals) goes on, and the last resort's counter
+    std::unordered_map<std::string, size_t> nextVariant;
+    std::unordered_map<int, size_t> nextAny;
+    const auto taken = [&](const SiteRow& site, const std::string& label) {
+        return owner.count(key(site, label)) > 0 || !safeShelxLabel(label);
+    };
     std::vector<std::string> renamed;
     for (size_t n = 0; n < sites.size(); ++n) {
         SiteRow& site = sites[n];
-        std::string label = site.label.substr(0, 4);
-        auto found = owner.find(key(site, label));
-        if (found != owner.end() && found->second == n) {
-            site.shelxLabel = std::move(label);
+        auto found = owner.find(key(site, site.label));
+        if (safeShelxLabel(site.label) && found != owner.end() && found->second == n) {
+            site.shelxLabel = site.label;
             continue;
         }
-        for (size_t v = 0; owner.count(key(site, label)) && v < kLabelVariants; ++v)
-            label = labelVariant(site.label, v);
+        const std::string stem = variantStem(site, site.element);
+        size_t& v = nextVariant[std::to_string(site.residue) + " " + upperName(stem.substr(0, 3))];
+        std::string label = stem.substr(0, 4);
+        if (taken(site, label)) {
+            while (v < kLabelVariants && taken(site, label = labelVariant(stem, v))) ++v;
+            if (v >= kLabelVariants) {
+                // every variant of the stem is used: any free label, A000 onwards
+                static const char kSymbols[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+                size_t& any = nextAny[site.residue];
+                do {
+                    size_t k = any++;
+                    label = std::string(1, static_cast<char>('A' + (k / (36 * 36 * 36)) % 26));
+                    for (size_t d = 36 * 36; d > 0; d /= 36) label += kSymbols[k / d % 36];
+                } while (taken(site, label));
+            }
+        }
         owner.emplace(key(site, label), n);
         renamed.push_back(site.label + " is " + label);
         site.shelxLabel = label;

@@ -963,6 +963,12 @@ bool isInstructionLine(std::string_view prefix) {
     return findKey(skipped, prefix, 3) < 0;
 }
 
+bool readsAsAtomLabel(std::string_view label) {
+    const std::string line = std::string(label) + " 1 0 0 0";
+    std::string_view content;
+    return factsOf(line, content).shape == LineShape::Atom;
+}
+
 bool readAtomSfacNumber(std::string_view word, int& sfac) {
     double value;
     if (!parseReal(word, value) || value < 0 || value > 255 || value != std::floor(value))

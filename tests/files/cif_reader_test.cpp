@@ -13,6 +13,7 @@
 
 #include "../model/atom_named.h"
 #include "edit/program_state.h"
+#include "files/atom_names.h"
 #include "files/file_bytes.h"
 #include "files/ins_reader.h"
 #include "files/structure_file.h"
@@ -425,4 +426,70 @@ TEST(CifRealFiles, WrittenInsIsReadBackByOurReaderAndByCctbx) {
         }
     }
     fs::remove_all(dir);
+}
+
+namespace {
+
+// A P1 block with the given _atom_site rows (label, type symbol), each atom at its own place.
+std::string siteCif(const std::vector<std::pair<std::string, std::string>>& rows) {
+    std::string text =
+        "data_labels\n_cell_length_a 10\n_cell_length_b 10\n_cell_length_c 10\n"
+        "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+        "_symmetry_space_group_name_H-M 'P 1'\n"
+        "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+        "_atom_site_fract_y\n_atom_site_fract_z\n";
+    for (size_t n = 0; n < rows.size(); ++n) {
+        char place[64];
+        std::snprintf(place, sizeof place, " %.5f %.5f %.5f\n", 0.01 * (n % 97),
+                      0.01 * (n / 97 % 97), 0.01 * (n / 9409));
+        text += rows[n].first + " " + rows[n].second + place;
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(CifReader, EveryLabelBecomesAnAtomWhateverItSpells) {
+    // instruction words, a Q label of an oxygen, names the reader takes for TIME and SIMU,
+    // blanks, "!", an empty label, a continuation mark, and a repeat
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"C1", "C"},    {"END", "C"},   {"HKLF", "C"},   {"REM", "C"},   {"SFAC", "C"},
+        {"CELL", "C"},  {"Q1", "O"},    {"TiM", "Ti"},   {"SiM", "Si"},  {"'Mo (1)'", "Mo"},
+        {"'!x'", "C"},  {"''", "N"},    {"C1=", "C"},    {"C1", "C"},    {"SIMA", "C"}};
+    CifText cif = cifToInsText(siteCif(rows), "labels.cif", 0);
+    ASSERT_TRUE(cif.ok) << cif.message;
+    ProgramState ps = freshState();
+    readStructureText(ps, cif.text, nullptr);
+    EXPECT_TRUE(ps.readerErrors.empty()) << ps.readerErrors[0].message << "\n" << cif.text;
+    ASSERT_EQ(ps.atoms.size(), rows.size()) << cif.text;
+    std::set<std::string> labels;
+    std::map<std::string, int> elements;
+    for (const Atom& atom : ps.atoms) {
+        EXPECT_FALSE(isPeak(atom)) << atom.label;
+        EXPECT_TRUE(labelProblem(atom.label).empty()) << atom.label;
+        labels.insert(upper(atom.label));
+        ++elements[atom.element];
+    }
+    EXPECT_EQ(labels.size(), rows.size());
+    EXPECT_EQ(elements["O "], 1);
+    EXPECT_EQ(elements["TI"], 1);
+    EXPECT_EQ(elements["MO"], 1);
+    EXPECT_EQ(elements["N "], 1);
+    EXPECT_TRUE(labels.count("C1"));
+    EXPECT_NE(cif.text.find("REM label END is "), std::string::npos);
+    EXPECT_NE(cif.text.find("REM label Q1 is "), std::string::npos);
+}
+
+TEST(CifReader, ThousandsOfOneLabelEachGetTheirOwn) {
+    // 60 000 atoms all labelled C: the variants of C run out and every atom still gets a
+    // label no other has
+    const std::vector<std::pair<std::string, std::string>> rows(60000, {"C", "C"});
+    CifText cif = cifToInsText(siteCif(rows), "many.cif", 0);
+    ASSERT_TRUE(cif.ok) << cif.message;
+    ProgramState ps = freshState();
+    readStructureText(ps, cif.text, nullptr);
+    ASSERT_EQ(ps.atoms.size(), rows.size());
+    std::set<std::string> labels;
+    for (const Atom& atom : ps.atoms) labels.insert(upper(atom.label));
+    EXPECT_EQ(labels.size(), rows.size());
 }
