@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/label_rules.h"
 #include "model/structure.h"
 
 constexpr int kNoResidue = 0;
@@ -17,9 +18,6 @@ std::vector<int> residueAtLines(const StructureSource& source);
 // The residue an atom belongs to: that of its source line, else of the end of the file.
 int residueOfAtom(const std::vector<int>& residueAt, const Atom& atom);
 
-// "" for a label SHELXL can read back, else why not: 1 to 4 characters, a letter first, none
-// of blank ! = _ $ ^ ( ) , ; *.
-std::string labelProblem(std::string_view label);
 // "" unless another atom that is written (not grown, no centroid) of the same residue has
 // the label, any case; `self` is the atom being changed.
 std::string labelClash(const Structure& ps, const Atom& self, std::string_view label);
@@ -28,8 +26,6 @@ std::string labelClash(const Structure& ps, const Atom& self, std::string_view l
 // next after it (before any other atom line), up to the next AFIX.
 std::vector<int32_t> ridingGroupLines(const StructureSource& source, int32_t parentLine);
 
-// Letters to capitals, the rest unchanged.
-std::string upperName(std::string_view text);
 
 // An atom name in an instruction, split at its first "_": "C1_$2" -> {"C1", "$2"}.
 struct NameWord {

@@ -4,8 +4,7 @@
 // atoms (PART and RESI where the CIF has disorder groups and residue numbers), HKLF 4, END.
 #include "files/cif_reader.h"
 
-#include "files/atom_names.h"
-#include "files/ins_reader.h"
+#include "files/label_rules.h"
 
 #include <gemmi/cif.hpp>
 #include <gemmi/elem.hpp>

@@ -20,6 +20,7 @@
 #include "base/parallel_parts.h"
 #include "base/text_format.h"
 #include "files/atom_names.h"
+#include "files/label_rules.h"
 #include "files/request_lines.h"
 #include "model/symmetry.h"
 

@@ -33,9 +33,6 @@ void readStructureBytes(Structure& ps, std::string text, std::string* displayTmp
 
 // False for the prefixes of lines that are skipped (blank, REM, END, PART, ...); any case.
 bool isInstructionLine(std::string_view prefix);
-// Whether a line that starts with this label is read as an atom line (not an instruction,
-// a remark or the end); what a label made for a file must pass.
-bool readsAsAtomLabel(std::string_view label);
 // The SFAC column of an atom line as the reader takes it: any number word with a whole value
 // 0..255 ("2", "2.000"). False for anything else, which makes the line no atom.
 bool readAtomSfacNumber(std::string_view word, int& sfac);
