@@ -222,11 +222,10 @@ size_t htabCount(const std::vector<std::string>& lines, size_t from) {
 // The lines go into the next .ins: a change to undo like any other. A bond whose HTAB the
 // file (or an earlier Write HTAB) already has is said to be there, not to be missing.
 void writeHtabCommand(ProgramState& ps, Ui& ui) {
-    const size_t bonds = findHydrogenBonds(ps, ps.interactionLimits).size();
     const size_t before = ps.addedInstructions.size();
-    size_t queued = 0;
+    size_t queued = 0, bonds = 0;
     const auto queue = [&](std::string&) {
-        queued = queueHtabLines(ps);
+        queued = queueHtabLines(ps, &bonds);
         return EditOutcome::Changed;
     };
     applyEdit(ps, ui, "EQIV/HTAB lines", queue, kRecordOnly);
@@ -236,7 +235,7 @@ void writeHtabCommand(ProgramState& ps, Ui& ui) {
     }
     const size_t added = htabCount(ps.addedInstructions, before);
     const size_t present = bonds > added ? bonds - added : 0;
-    if (queued == 0 || added == 0) {
+    if (added == 0) {
         showMessage(ui, 1, kDoneColour, "No HTAB to add:");
         showMessage(ui, 2, kDoneColour, std::to_string(present) + " already there");
         return;

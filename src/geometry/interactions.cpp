@@ -823,12 +823,13 @@ int addPartnerImages(Structure& ps, const std::vector<ShortContact>& contacts) {
     return addImages(ps, requests);
 }
 
-size_t queueHtabLines(Structure& ps) {
+size_t queueHtabLines(Structure& ps, size_t* bondCount) {
     std::vector<std::string> existing = fileHtabLines(ps.source);
     std::vector<std::string>& queued = ps.addedInstructions;
     existing.insert(existing.end(), queued.begin(), queued.end());
-    for (std::string& line :
-         htabLines(ps.symOps, findHydrogenBonds(ps, ps.interactionLimits), existing))
+    const std::vector<HydrogenBond> bonds = findHydrogenBonds(ps, ps.interactionLimits);
+    if (bondCount) *bondCount = bonds.size();
+    for (std::string& line : htabLines(ps.symOps, bonds, existing))
         queued.push_back(std::move(line));
     return queued.size();
 }

@@ -98,5 +98,6 @@ std::vector<std::string> htabLines(const SymOpList& ops, const std::vector<Hydro
 // The EQIV and HTAB instruction lines of the file as read.
 std::vector<std::string> fileHtabLines(const StructureSource& source);
 // "Write HTAB": the lines for the hydrogen bonds under ps's limits, added to those the next
-// .ins already adds, none twice. Returns how many lines the next .ins adds now.
-size_t queueHtabLines(Structure& ps);
+// .ins already adds, none twice. Returns how many lines the next .ins adds now; `bondCount`,
+// when given, gets how many hydrogen bonds there are, lines already there or not.
+size_t queueHtabLines(Structure& ps, size_t* bondCount = nullptr);

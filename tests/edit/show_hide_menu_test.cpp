@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "../model/model_fixtures.h"
 #include "edit_test_support.h"
 
 TEST(ShowHideMenu, EllipsoidRowTogglesAndNamesTheNpdAtoms) {
@@ -45,11 +44,8 @@ TEST(ShowHideMenu, EllipsoidRowTogglesAndNamesTheNpdAtoms) {
 }
 
 TEST(ShowHideMenu, OneDisorderComponentAtATimeThenAllAgain) {
-    std::ifstream in(std::string(RESVIEW_TEST_DATA) + "/model/disorder_parts.ins");
-    std::stringstream text;
-    text << in.rdbuf();
     EditRig rig;
-    rig.load(text.str());
+    rig.load(modelFixtureText("disorder_parts.ins"));
     const std::string partRow = clickAt(879, 645), exitRow = clickAt(879, 825);
     rig.t.play("wait 20\nstate all\n" + partRow + "state one\n" + partRow + "state two\n" +
                partRow + "state again\n" + exitRow);

@@ -11,24 +11,14 @@
 #include "files/ins_writer.h"
 #include "geometry/interactions.h"
 #include "model/connectivity.h"
+#include "../model/model_fixtures.h"
 #include "residue_names.h"
-
-namespace {
-
-std::string fixtureText(const std::string& name) {
-    std::ifstream in(std::string(RESVIEW_TEST_DATA) + "/model/" + name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-}  // namespace
 
 TEST(ResidueHtab, TheWrittenLinesNameTheBondedDonorAndTheListedAcceptor) {
     // O1 of residue 1 gives H1 to O1 of residue 2; the file's own HTAB sits in residue 2
     Structure ps;
     buildElementTable(ps.elements);
-    readStructureText(ps, fixtureText("residues_htab.ins"), nullptr);
+    readStructureText(ps, modelFixtureText("residues_htab.ins"), nullptr);
     rebuildConnectivity(ps);
     centreStructure(ps);
     const std::vector<HydrogenBond> bonds = findHydrogenBonds(ps, ps.interactionLimits);

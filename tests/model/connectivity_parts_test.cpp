@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string fixtureText(const std::string& name) {
-    std::ifstream in(std::string(RESVIEW_TEST_DATA) + "/model/" + name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // The fixture with `lines` put in before its first atom.
 std::string withInstructions(const std::string& text, const std::string& lines) {
     std::string out = text;
@@ -42,12 +35,12 @@ ProgramState readAndBond(const std::string& text) {
 }  // namespace
 
 TEST(DisorderParts, TheReaderKeepsEachAtomsPartAndResidue) {
-    ProgramState ps = readAndBond(fixtureText("disorder_parts.ins") + "");
+    ProgramState ps = readAndBond(modelFixtureText("disorder_parts.ins") + "");
     std::string parts;
     for (const Atom& atom : ps.atoms) parts += atom.label + ":" + std::to_string(atom.part) + " ";
     EXPECT_EQ(parts, "C1:0 C2A:1 C4A:1 C2B:2 C3:0 ");
 
-    ProgramState residues = readAndBond(fixtureText("residues_htab.ins"));
+    ProgramState residues = readAndBond(modelFixtureText("residues_htab.ins"));
     std::string text;
     for (const Atom& atom : residues.atoms)
         text += atom.label + "_" + std::to_string(atom.residue) + " ";
@@ -81,7 +74,7 @@ TEST(DisorderParts, BondsFollowThePartsBindAndFree) {
         {"FREE names atoms of residue 0 only", "FREE C1_1 C2A_1\n",
          "C1-C2B C1-C2A C2A-C3 C2A-C4A C2B-C3", "11111"},
     };
-    const std::string text = fixtureText("disorder_parts.ins");
+    const std::string text = modelFixtureText("disorder_parts.ins");
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         ProgramState ps = readAndBond(withInstructions(text, c.lines));
@@ -130,7 +123,7 @@ TEST(DisorderParts, ResidueSuffixesOnNamesAndOnTheKeyword) {
 
 TEST(DisorderParts, ANegativePartBondsToItsOwnCopyAloneInTheList) {
     // C1 (PART -1) and C2 (PART 1) each 1.2 Å from their images through the inversion centre
-    ProgramState ps = readAndBond(fixtureText("negative_part.ins"));
+    ProgramState ps = readAndBond(modelFixtureText("negative_part.ins"));
     for (const char* label : {"C1", "C2"}) {
         Atom& image = appendAtom(ps);
         for (const Atom& atom : ps.atoms)

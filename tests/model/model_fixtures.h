@@ -1,6 +1,8 @@
 // Small structures built in code for the model tests.
 #pragma once
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "edit/program_state.h"
@@ -47,3 +49,10 @@ inline std::string fragments(const Structure& s) {
     return text;
 }
 
+// The text of a fixture of tests/data/model.
+inline std::string modelFixtureText(const std::string& name) {
+    std::ifstream in(std::string(RESVIEW_TEST_DATA) + "/model/" + name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
