@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "geometry/validation.h"
 #include "model/structure.h"
 #include "render/projected_atoms.h"
 #include "render/shown_structure.h"
@@ -32,6 +34,11 @@ struct ShellState {
     bool fragmentListingFailed = false;  // reported once
     std::string fragmentListingError;    // the message, until someone shows it
     bool neighbourLimitShown = false;    // said once after a load, not after every edit
+    // The last Check's alerts and voids (none before the first), and the atoms the picture
+    // marks while its listing is shown.
+    std::optional<std::vector<AlertRecord>> checkAlerts;
+    std::optional<VoidSummary> checkVoids;
+    std::vector<std::string> checkHighlight;
 };
 
 struct ProgramState : Structure, ViewState, ShellState {

@@ -451,3 +451,14 @@ CheckResult checkStructure(const Structure& ps, const CheckOptions& options) {
     result.alerts = std::move(all);
     return result;
 }
+
+std::vector<AlertRecord> alertRecords(const std::vector<Alert>& alerts) {
+    std::vector<AlertRecord> records;
+    records.reserve(alerts.size());
+    for (const Alert& a : alerts) {
+        AlertRecord r{alertLevelLetter(a.level), a.code, a.message, {}, a.values};
+        for (const Atom* atom : a.atoms) r.atoms.push_back(htabName(*atom));
+        records.push_back(std::move(r));
+    }
+    return records;
+}

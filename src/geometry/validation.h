@@ -78,3 +78,14 @@ std::vector<Alert> densityAlerts(const Structure& ps, const ResidualDensity& den
 std::vector<Alert> voidAlerts(const VoidSummary& voids);
 
 CheckResult checkStructure(const Structure& ps, const CheckOptions& options = {});
+
+// An alert with its atoms by name (htabName), kept for the listing and the report after the
+// atoms themselves may have gone.
+struct AlertRecord {
+    char level = 'G';
+    std::string code, message;
+    std::vector<std::string> atoms;
+    std::vector<double> values;
+    bool operator==(const AlertRecord&) const = default;
+};
+std::vector<AlertRecord> alertRecords(const std::vector<Alert>& alerts);

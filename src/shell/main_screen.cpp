@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "edit/centroids_command.h"
+#include "edit/check_command.h"
 #include "edit/delete_menu.h"
 #include "edit/edit_menu.h"
 #include "edit/grow_menu.h"
@@ -51,6 +52,7 @@ constexpr MainButton kMainButtons[] = {
     {12, nullptr, 760, 630, 998, 660, 3, 0},
     {13, "Measure            ", 760, 600, 998, 630, 3, 0},
     {14, "Interactions       ", 760, 570, 998, 600, 3, 0},
+    {18, "Check              ", 760, 450, 998, 480, 3, 0},
 };
 
 void resetView(ProgramState& ps) {
@@ -138,6 +140,8 @@ bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std:
     showReaderErrors(ui, ps);
     ps.structureLoaded = true;
     ps.neighbourLimitShown = false;
+    ps.checkAlerts.reset();  // another structure's
+    ps.checkVoids.reset();
     resetView(ps);
     showListingError(ui, ps);
     // a structure too large for the default scale opens fitted, so that none of it spills out
@@ -244,6 +248,8 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
             return onStructure(ps, ui, measureCommand);
         case 14:
             return subMenu(ps, ui, interactionsMenu, true);
+        case 18:
+            return onStructure(ps, ui, checkCommand);
         default:
             return {};  // the drawing area does nothing here
     }
@@ -267,7 +273,10 @@ void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
                              openDroppedFile(ps, ui, paths);
                              return MenuStep::Stay;
                          }});
+    // the pointer reaches every row, those below the menu area too
     menu.confine = kMenuArea;
+    for (const MainButton& b : kMainButtons)
+        if (b.number != 1) menu.confine.y1 = std::min(menu.confine.y1, b.y1);
     menu.beforeChoice = [&ps] { ps.mainMenuShown = true; };
     // QUIT asks itself; a closed window asks here and may stay
     do runShownMenu(ui, menu);
