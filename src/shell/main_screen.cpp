@@ -55,6 +55,15 @@ constexpr MainButton kMainButtons[] = {
     {18, "Check              ", 760, 450, 998, 480, 3, 0},
 };
 
+// The rows below the menu area (Check and its neighbours): the sub-menus clear only the menu
+// area, so these are cleared with it.
+Region rowsBelowMenuArea() {
+    Region rows{kMenuArea.x1, kMenuArea.y1, kMenuArea.x2, kMenuArea.y1};
+    for (const MainButton& b : kMainButtons)
+        if (b.number != 1) rows.y1 = std::min(rows.y1, b.y1);
+    return rows;
+}
+
 void resetView(ProgramState& ps) {
     ps.viewMatrix = kIdentityMatrix;
     ps.offsetX = ps.offsetY = 0;
@@ -97,6 +106,8 @@ std::string fileCaption(const Structure& ps) {
 
 void drawMainScreen(ProgramState& ps, Ui& ui) {
     clearArea(ui, 755, 570, 1000, 1000);
+    const Region below = rowsBelowMenuArea();
+    if (!below.empty()) clearArea(ui, below.x1, below.y1, below.x2, below.y2);
     const std::string caption = fileCaption(ps);
     for (const MainButton& b : kMainButtons) {
         if (b.caption)
@@ -200,6 +211,8 @@ MenuAction subMenu(ProgramState& ps, Ui& ui, Command menu, bool needsStructure) 
     return [&ps, &ui, menu, needsStructure] {
         if (needsStructure && !ps.structureLoaded) return MenuStep::Stay;
         ps.mainMenuShown = false;
+        const Region below = rowsBelowMenuArea();
+        if (!below.empty()) clearArea(ui, below.x1, below.y1, below.x2, below.y2);
         menu(ps, ui);
         drawMainScreen(ps, ui);
         return MenuStep::Stay;
@@ -275,8 +288,7 @@ void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
                          }});
     // the pointer reaches every row, those below the menu area too
     menu.confine = kMenuArea;
-    for (const MainButton& b : kMainButtons)
-        if (b.number != 1) menu.confine.y1 = std::min(menu.confine.y1, b.y1);
+    menu.confine.y1 = std::min(menu.confine.y1, rowsBelowMenuArea().y1);
     menu.beforeChoice = [&ps] { ps.mainMenuShown = true; };
     // QUIT asks itself; a closed window asks here and may stay
     do runShownMenu(ui, menu);
