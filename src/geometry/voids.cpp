@@ -1,5 +1,6 @@
 // Solvent-accessible voids on gemmi's periodic grid of the cell: the points the probe's centre
-// may take, grown by the probe radius, and gemmi's flood fill to part them into voids.
+// may take, grown by the probe radius, and gemmi's flood fill to part them into voids. The
+// spheres are laid row by row here (gemmi's use_points_around tests every point of a box).
 #include "geometry/voids.h"
 
 #include <algorithm>
@@ -49,61 +50,124 @@ double voidRadius(std::string_view element) {
     return kDefaultRadius;
 }
 
+namespace {
+
+// The Cartesian frame of orthogonalise (a along x, b in the xy plane): upper triangular.
+struct Frame {
+    double m00, m01, m02, m11, m12, m22;
+};
+
+Frame frameOf(const UnitCell& c) {
+    return {c.cellA, c.cellB * c.cosGamma, c.cellC * c.cosBeta, c.cellB * c.sinGamma,
+            c.cellC * c.yFromZ, c.cellC * c.zFromZ};
+}
+
+// A sphere laid on the grid row by row: each row (v, w) is the run of u whose points lie within
+// the radius, found from the quadratic in u, so that a row is one fill and not a test a point.
+class SphereRows {
+public:
+    SphereRows(gemmi::Grid<int8_t>& grid, const Frame& frame) : grid_(grid), f_(frame) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const int n = axis == 0 ? grid.nu : axis == 1 ? grid.nv : grid.nw;
+            step_[axis] = 1.0 / n;
+        }
+    }
+    // Sets to `value` every point within `radius` of the fractional point p (any cell).
+    void fill(const double p[3], double radius, int8_t value) {
+        const int nu = grid_.nu, nv = grid_.nv, nw = grid_.nw;
+        const double r2 = radius * radius;
+        const int dw = int(std::ceil(radius / (f_.m22 * step_[2]))) + 1;
+        const double wc = p[2] * nw;
+        for (int w = int(std::floor(wc)) - dw; w <= int(std::ceil(wc)) + dw; ++w) {
+            const double dz = w * step_[2] - p[2];
+            const double z = f_.m22 * dz;
+            const double restW = r2 - z * z;
+            if (restW < 0) continue;
+            // y = m11 dy + m12 dz within +-sqrt(restW)
+            const double yReach = std::sqrt(restW);
+            const double dyLo = (-yReach - f_.m12 * dz) / f_.m11;
+            const double dyHi = (yReach - f_.m12 * dz) / f_.m11;
+            const int vLo = int(std::ceil((p[1] + dyLo) * nv));
+            const int vHi = int(std::floor((p[1] + dyHi) * nv));
+            const size_t wIndex = size_t(wrap(w, nw)) * nv;
+            for (int v = vLo; v <= vHi; ++v) {
+                const double dy = v * step_[1] - p[1];
+                const double y = f_.m11 * dy + f_.m12 * dz;
+                const double rest = restW - y * y;
+                if (rest < 0) continue;
+                const double xReach = std::sqrt(rest);
+                const double shift = f_.m01 * dy + f_.m02 * dz;  // x = m00 dx + shift
+                const int uLo = int(std::ceil((p[0] + (-xReach - shift) / f_.m00) * nu));
+                const int uHi = int(std::floor((p[0] + (xReach - shift) / f_.m00) * nu));
+                if (uHi < uLo) continue;
+                int8_t* row = grid_.data.data() + (wIndex + size_t(wrap(v, nv))) * nu;
+                if (uHi - uLo + 1 >= nu) {
+                    std::fill(row, row + nu, value);
+                    continue;
+                }
+                const int from = wrap(uLo, nu), length = uHi - uLo + 1;
+                const int first = std::min(length, nu - from);
+                std::fill(row + from, row + from + first, value);
+                std::fill(row, row + (length - first), value);
+            }
+        }
+    }
+
+private:
+    gemmi::Grid<int8_t>& grid_;
+    Frame f_;
+    double step_[3]{};
+};
+
+}  // namespace
+
 VoidSummary solventVoids(const Structure& ps, double probe, double step) {
     VoidSummary summary;
     const UnitCell& c = ps.cell;
     if (c.cellA <= 0 || c.cellB <= 0 || c.cellC <= 0 || step <= 0) return summary;
+    const Frame frame = frameOf(c);
+    if (!(frame.m00 > 0 && frame.m11 > 0 && frame.m22 > 0)) return summary;
     gemmi::Grid<int8_t> grid;
     grid.set_unit_cell(c.cellA, c.cellB, c.cellC, c.cellAlpha, c.cellBeta, c.cellGamma);
     if (!(grid.unit_cell.volume > 0)) return summary;
+    step = std::max(step, std::cbrt(grid.unit_cell.volume / kMostVoidGridPoints));
+    summary.step = step;
     grid.set_size_from_spacing(step, true);
     summary.grid = {grid.nu, grid.nv, grid.nw};
     // 1 where the probe's centre may be: farther than radius + probe from every atom image
     grid.fill(1);
+    SphereRows centres(grid, frame);
     for (const Atom& atom : ps.atoms) {
         if (!takesSpace(atom)) continue;
         const double reach = voidRadius(atom.element) + probe;
+        const double p[3] = {atom.x, atom.y, atom.z};
         for (const SymOp& op : ps.symOps) {
-            const double p[3] = {atom.x, atom.y, atom.z};
-            gemmi::Fractional f;
-            double* out[3] = {&f.x, &f.y, &f.z};
+            double f[3];
             for (int r = 0; r < 3; ++r) {
                 double v = op.t[r];
                 for (int k = 0; k < 3; ++k) v += op.r[r][k] * p[k];
-                *out[r] = v - std::floor(v);
+                f[r] = v - std::floor(v);
             }
-            grid.use_points_around<true>(f, reach, [](int8_t& point, double) { point = 0; },
-                                         false);
+            centres.fill(f, reach, 0);
         }
     }
     // the probe's whole sphere around every centre on the edge of the centres' region
-    // (Spek 2009); the offsets of the sphere are the same at every grid point
-    std::vector<std::array<int, 3>> sphere;
-    const int du = int(std::ceil(probe / grid.spacing[0]));
-    const int dv = int(std::ceil(probe / grid.spacing[1]));
-    const int dw = int(std::ceil(probe / grid.spacing[2]));
-    for (int w = -dw; w <= dw; ++w)
-        for (int v = -dv; v <= dv; ++v)
-            for (int u = -du; u <= du; ++u) {
-                const gemmi::Position d = grid.unit_cell.orthogonalize_difference(
-                    gemmi::Fractional(double(u) / grid.nu, double(v) / grid.nv,
-                                      double(w) / grid.nw));
-                if (d.length_sq() < probe * probe) sphere.push_back({u, v, w});
-            }
+    // (Spek 2009); a centre inside it adds nothing its neighbours do not
     gemmi::Grid<int8_t> voids = grid;
+    SphereRows probes(voids, frame);
+    const int nu = grid.nu, nv = grid.nv, nw = grid.nw;
     const auto centre = [&](int u, int v, int w) {
-        return grid.data[grid.index_q(wrap(u, grid.nu), wrap(v, grid.nv), wrap(w, grid.nw))] == 1;
+        return grid.data[grid.index_q(wrap(u, nu), wrap(v, nv), wrap(w, nw))] == 1;
     };
-    for (int w = 0; w < grid.nw; ++w)
-        for (int v = 0; v < grid.nv; ++v)
-            for (int u = 0; u < grid.nu; ++u) {
-                if (!centre(u, v, w)) continue;
+    for (int w = 0; w < nw; ++w)
+        for (int v = 0; v < nv; ++v)
+            for (int u = 0; u < nu; ++u) {
+                if (grid.data[grid.index_q(u, v, w)] != 1) continue;
                 if (centre(u - 1, v, w) && centre(u + 1, v, w) && centre(u, v - 1, w) &&
                     centre(u, v + 1, w) && centre(u, v, w - 1) && centre(u, v, w + 1))
                     continue;
-                for (const auto& o : sphere)
-                    voids.data[voids.index_q(wrap(u + o[0], grid.nu), wrap(v + o[1], grid.nv),
-                                             wrap(w + o[2], grid.nw))] = 1;
+                const double p[3] = {double(u) / nu, double(v) / nv, double(w) / nw};
+                probes.fill(p, probe, 1);
             }
     const double pointVolume = grid.unit_cell.volume / double(voids.data.size());
     gemmi::FloodFill<int8_t, 1> fill{voids};

@@ -11,6 +11,8 @@
 
 constexpr double kVoidProbeRadius = 1.2;  // Å, SOLV's default
 constexpr double kVoidGridStep = 0.2;     // Å, SOLV's default grid
+// A larger cell gets a coarser grid, so that two grids of this many bytes are the most held.
+constexpr double kMostVoidGridPoints = 16e6;
 
 struct VoidSummary {
     int count = 0;           // separate voids (connected through the cell's faces)
@@ -19,6 +21,7 @@ struct VoidSummary {
     double percentOfCell = 0;
     std::vector<double> volumes;  // Å³, largest first
     std::array<int, 3> grid{};    // points along a, b, c
+    double step = 0;              // Å asked for: kVoidGridStep, or more for a large cell
 };
 
 // The radius SOLV gives an element (Bondi, J. Phys. Chem. 68 (1964) 441, H 1.20 Å); elements
@@ -27,7 +30,6 @@ double voidRadius(std::string_view element);
 
 // Every atom that is neither peak, centroid, grown nor marked for deletion, under every
 // operator of ps.symOps, excludes the points within its radius + probe; the void is the
-// points within the probe radius of a point left. Voids smaller than one probe's volume
-// at the grid's resolution are still counted; none is left out.
+// points within the probe radius of a point left. Every void is counted, however small.
 VoidSummary solventVoids(const Structure& ps, double probe = kVoidProbeRadius,
                          double step = kVoidGridStep);

@@ -65,7 +65,7 @@ void writeVoids(JsonWriter& w, const VoidSummary& v) {
                          w.endArray();
                      }},
                     {"probe", [&](JsonWriter& w) { w.value(kVoidProbeRadius); }},
-                    {"gridStep", [&](JsonWriter& w) { w.value(kVoidGridStep); }},
+                    {"gridStep", [&](JsonWriter& w) { w.value(v.step); }},
                     {"grid", [&](JsonWriter& w) { w.value(v.grid); }}});
 }
 

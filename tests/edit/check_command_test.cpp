@@ -84,7 +84,7 @@ TEST(CheckCommand, PagesMarkTheAlertUnderThePointerAndLeaveTheModel) {
 
     const json end = r.state("end.json");
     EXPECT_EQ(line(end, 1), "Alerts: 1A 2B 1C 0G");
-    EXPECT_EQ(line(end, 2), "Voids: 1, 920 A3");
+    EXPECT_EQ(line(end, 2), "Voids: 1, 921 A3");
     EXPECT_TRUE(end["checkHighlight"].empty());
     ASSERT_EQ(end["checkAlerts"].size(), 4u);
     EXPECT_EQ(end["checkAlerts"][0],
