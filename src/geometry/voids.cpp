@@ -4,7 +4,6 @@
 #include "geometry/voids.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -12,23 +11,12 @@
 #include <gemmi/floodfill.hpp>
 #include <gemmi/grid.hpp>
 
+#include "geometry/interactions.h"
+
 namespace {
 
-struct Radius {
-    const char* symbol;
-    double radius;
-};
-// Bondi (1964), Table I, as SOLV takes them (hydrogen 1.20 Å).
-constexpr Radius kRadii[] = {
-    {"H", 1.20},  {"D", 1.20},  {"HE", 1.40}, {"LI", 1.82}, {"C", 1.70},  {"N", 1.55},
-    {"O", 1.52},  {"F", 1.47},  {"NE", 1.54}, {"NA", 2.27}, {"MG", 1.73}, {"SI", 2.10},
-    {"P", 1.80},  {"S", 1.80},  {"CL", 1.75}, {"AR", 1.88}, {"K", 2.75},  {"NI", 1.63},
-    {"CU", 1.40}, {"ZN", 1.39}, {"GA", 1.87}, {"AS", 1.85}, {"SE", 1.90}, {"BR", 1.85},
-    {"KR", 2.02}, {"PD", 1.63}, {"AG", 1.72}, {"CD", 1.58}, {"IN", 1.93}, {"SN", 2.17},
-    {"TE", 2.06}, {"I", 1.98},  {"XE", 2.16}, {"PT", 1.72}, {"AU", 1.66}, {"HG", 1.55},
-    {"TL", 1.96}, {"PB", 2.02}, {"U", 1.86},
-};
-constexpr double kDefaultRadius = 1.70;
+constexpr double kDefaultRadius = 1.70;  // carbon's
+constexpr double kHydrogenRadius = 1.20;
 
 bool takesSpace(const Atom& atom) {
     return !isPeak(atom) && !isCentroid(atom) && atom.grownMark != 'S' && atom.deleteMark != 'D';
@@ -42,12 +30,12 @@ int wrap(int i, int n) {
 }  // namespace
 
 double voidRadius(std::string_view element) {
-    std::string symbol;
-    for (char c : element)
-        if (c != ' ') symbol += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const Radius& row : kRadii)
-        if (symbol == row.symbol) return row.radius;
-    return kDefaultRadius;
+    // Bondi's table as the contacts take it, but for hydrogen, which SOLV gives Bondi's 1.20 Å
+    const bool hydrogen = element.size() >= 1 && (element[0] == 'H' || element[0] == 'D') &&
+                          (element.size() == 1 || element[1] == ' ');
+    if (hydrogen) return kHydrogenRadius;
+    const double radius = vanDerWaalsRadius(element);
+    return radius > 0 ? radius : kDefaultRadius;
 }
 
 namespace {

@@ -1,28 +1,10 @@
 // The Check's findings as JSON, for the report (--validate) and the state dump.
 #include "shell/check_report.h"
 
-#include <cmath>
-#include <sstream>
 #include <string>
 
 #include "geometry/interactions.h"
-
-namespace {
-
-double rounded(double value, double places) {
-    return std::round(value * places) / places;
-}
-
-nlohmann::json parsed(const std::function<void(JsonWriter&)>& write) {
-    std::ostringstream text;
-    {
-        JsonWriter w(text);
-        write(w);
-    }
-    return nlohmann::json::parse(text.str());
-}
-
-}  // namespace
+#include "shell/json_tree.h"
 
 void writeAlerts(JsonWriter& w, const std::vector<AlertRecord>& alerts) {
     w.beginArray();
@@ -38,7 +20,7 @@ void writeAlerts(JsonWriter& w, const std::vector<AlertRecord>& alerts) {
                          }},
                         {"values", [&](JsonWriter& w) {
                              w.beginArray();
-                             for (double v : a.values) w.value(rounded(v, 1e6));
+                             for (double v : a.values) w.value(roundedTo(v, 1e6));
                              w.endArray();
                          }}});
     w.endArray();
@@ -49,19 +31,19 @@ void writeRigidBonds(JsonWriter& w, const std::vector<RigidBondPair>& pairs) {
     for (const RigidBondPair& p : pairs)
         writeObject(w, {{"atom1", [&](JsonWriter& w) { w.value(htabName(*p.atom1)); }},
                         {"atom2", [&](JsonWriter& w) { w.value(htabName(*p.atom2)); }},
-                        {"deltaMSDA", [&](JsonWriter& w) { w.value(rounded(p.deltaMsda, 1e6)); }}});
+                        {"deltaMSDA", [&](JsonWriter& w) { w.value(roundedTo(p.deltaMsda, 1e6)); }}});
     w.endArray();
 }
 
 void writeVoids(JsonWriter& w, const VoidSummary& v) {
     writeObject(w, {{"count", [&](JsonWriter& w) { w.value(v.count); }},
-                    {"largest", [&](JsonWriter& w) { w.value(rounded(v.largest, 10)); }},
-                    {"total", [&](JsonWriter& w) { w.value(rounded(v.total, 10)); }},
-                    {"percentOfCell", [&](JsonWriter& w) { w.value(rounded(v.percentOfCell, 10)); }},
+                    {"largest", [&](JsonWriter& w) { w.value(roundedTo(v.largest, 10)); }},
+                    {"total", [&](JsonWriter& w) { w.value(roundedTo(v.total, 10)); }},
+                    {"percentOfCell", [&](JsonWriter& w) { w.value(roundedTo(v.percentOfCell, 10)); }},
                     {"volumes",
                      [&](JsonWriter& w) {
                          w.beginArray();
-                         for (double volume : v.volumes) w.value(rounded(volume, 10));
+                         for (double volume : v.volumes) w.value(roundedTo(volume, 10));
                          w.endArray();
                      }},
                     {"probe", [&](JsonWriter& w) { w.value(kVoidProbeRadius); }},
@@ -70,9 +52,9 @@ void writeVoids(JsonWriter& w, const VoidSummary& v) {
 }
 
 nlohmann::json alertsJson(const std::vector<AlertRecord>& alerts) {
-    return parsed([&](JsonWriter& w) { writeAlerts(w, alerts); });
+    return printedTree([&](JsonWriter& w) { writeAlerts(w, alerts); });
 }
 
 nlohmann::json voidsJson(const VoidSummary& voids) {
-    return parsed([&](JsonWriter& w) { writeVoids(w, voids); });
+    return printedTree([&](JsonWriter& w) { writeVoids(w, voids); });
 }
