@@ -215,8 +215,11 @@ std::vector<const Atom*> symmetryNeighbours(const Structure& ps, const Atom& a) 
 
 }  // namespace
 
-std::vector<Alert> neighbourAlerts(const Structure& ps) {
+std::vector<Alert> neighbourAlerts(const Structure& ps, double searchPairs) {
     std::vector<Alert> alerts;
+    double searched = 0;
+    int unsearched = 0;
+    const double perAtom = double(ps.atoms.size()) * double(std::max<size_t>(ps.symOps.size(), 1));
     const auto neighbours = neighbourMap(ps);
     bool anyHydrogen = false;
     for (const Atom& atom : ps.atoms)
@@ -232,10 +235,14 @@ std::vector<Alert> neighbourAlerts(const Structure& ps) {
         // may be more for the atoms that seem short of them
         const bool few = partners.empty() || (symbol == "C" && anyHydrogen &&
                                               partAwareCount(partners, false) < 2);
-        if (few)
+        if (few && searched + perAtom > searchPairs) {
+            ++unsearched;
+        } else if (few) {
+            searched += perAtom;
             for (const Atom* b : symmetryNeighbours(ps, atom))
                 if (std::find(partners.begin(), partners.end(), b) == partners.end())
                     partners.push_back(b);
+        }
         const std::string name = htabName(atom);
         if (partners.empty()) {
             const AlertLevel level = lonelyIon(symbol) ? AlertLevel::G
@@ -255,6 +262,11 @@ std::vector<Alert> neighbourAlerts(const Structure& ps) {
                                    name + " has 1 neighbour: H missing?", {&atom}, {1.0}));
         }
     }
+    if (unsearched > 0)
+        alerts.push_back(alert(AlertLevel::G, "NSY",
+                               std::to_string(unsearched) +
+                                   " atoms judged without symmetry neighbours",
+                               {}, {double(unsearched)}));
     return alerts;
 }
 

@@ -71,7 +71,11 @@ struct CheckResult {
 // The checks one by one, for the tests; checkStructure runs all of them.
 std::vector<Alert> rigidBondAlerts(const std::vector<RigidBondPair>& pairs);
 std::vector<Alert> adpAlerts(const Structure& ps);
-std::vector<Alert> neighbourAlerts(const Structure& ps);
+// Atom-image pairs the symmetry search for the neighbours of atoms short of bonds may try, so
+// that a file of very many lone atoms is still checked at once; the atoms past it are judged
+// on the list's bonds alone (and counted in a G alert).
+constexpr double kSymmetrySearchPairs = 2e7;
+std::vector<Alert> neighbourAlerts(const Structure& ps, double searchPairs = kSymmetrySearchPairs);
 std::vector<Alert> contactAlerts(const Structure& ps);
 std::vector<Alert> disorderAlerts(const Structure& ps);
 std::vector<Alert> densityAlerts(const Structure& ps, const ResidualDensity& density);

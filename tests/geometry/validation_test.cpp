@@ -143,6 +143,20 @@ TEST(CheckAlerts, ElongatedEllipsoidsAreNamedByTheirShape) {
     }
 }
 
+TEST(CheckAlerts, LoneAtomsPastTheSearchBoundAreCounted) {
+    // three lone carbons in P-1: the first is searched through symmetry (3 atoms x 2
+    // operators), the two after it would pass a bound of 8 pairs
+    ProgramState ps = loaded(
+        "TITL lone\nCELL 0.71 10 10 10 90 90 90\nLATT 1\nSFAC C\n"
+        "C1 1 0.1 0.1 0.1 11.0 0.03\nC2 1 0.3 0.3 0.3 11.0 0.03\nC3 1 0.2 0.4 0.1 11.0 0.03\nEND\n");
+    EXPECT_EQ(codes(neighbourAlerts(ps, 8)), "B:ISO B:ISO B:ISO G:NSY");
+    EXPECT_EQ(codes(neighbourAlerts(ps)), "B:ISO B:ISO B:ISO");
+    // an atom bonded only to its own image across the inversion centre at the origin
+    ProgramState pair = loaded("TITL pair\nCELL 0.71 10 10 10 90 90 90\nLATT 1\nSFAC C\n"
+                               "C1 1 0.07 0.0 0.0 11.0 0.03\nEND\n");
+    EXPECT_EQ(codes(neighbourAlerts(pair)), "");
+}
+
 TEST(CheckAlerts, RigidBondDifferenceIsAlongTheBond) {
     // C1-C2 lies along a: only U11 counts, whatever the other two
     struct Case {
