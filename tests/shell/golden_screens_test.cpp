@@ -188,6 +188,15 @@ std::vector<GoldenCase> goldenCases() {
          {0x298ae837936e4b42, 0x7597ee7acf8e7efc, 0x5092d9b11bf18331, 0x3240333666d94369,
           0xbe2f5d3d39ee362f, 0x7213c4353f70bfd8},
          "geometry/interactions/acid_dimer_p-1.res"},
+        // Check on an ethane with faults: the first page with its atoms marked, the pointer
+        // over one alert, the second page, the counts
+        {"check_listing",
+         "",
+         false,
+         "wait 50\n" + at(879, 465, 300) + snap + "move 870 180\nwait 40\n" + snap +
+             key("Space") + snap + key("Space") + snap,
+         {0x7de757e38217be6d, 0xc2d233d26898f44a, 0x23b718af232f3968, 0x8a988c08c903d295},
+         "geometry/check/ethane_faults_p1.res"},
     };
 }
 
