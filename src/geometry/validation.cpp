@@ -289,6 +289,10 @@ std::vector<Alert> contactAlerts(const Structure& ps) {
     limits.margin = -kContactMarginC;
     for (const ShortContact& c : findShortContacts(ps, limits)) {
         if (bonded.count({c.atom1, c.atom2})) continue;
+        // atoms of two disorder components, or of one negative PART against an image of its
+        // own (a disorder across a special position), are alternatives: not there together
+        const int16_t p1 = c.atom1->part, p2 = c.atom2->part;
+        if (p1 != 0 && p2 != 0 && (p1 != p2 || p1 < 0)) continue;
         const double sum = vanDerWaalsRadius(c.atom1->element) + vanDerWaalsRadius(c.atom2->element);
         const double below = sum - c.distance;
         alerts.push_back(alert(below > kContactMarginB ? AlertLevel::B : AlertLevel::C, "VDW",
@@ -316,6 +320,24 @@ std::vector<Alert> contactAlerts(const Structure& ps) {
 }
 
 // [SECTION] Disorder
+
+namespace {
+
+// A partner of a disorder component: an atom of another positive PART within this distance
+// of one of its atoms (the alternatives of a site overlap).
+constexpr double kPartnerReach = 2.0;  // Å
+
+bool hasPartnerNearby(const Structure& ps, const std::vector<const Atom*>& component) {
+    const int16_t part = component.front()->part;
+    for (const Atom& other : ps.atoms) {
+        if (!checked(other) || other.part <= 0 || other.part == part) continue;
+        for (const Atom* atom : component)
+            if (atomDistance(*atom, other) < kPartnerReach) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 std::vector<Alert> disorderAlerts(const Structure& ps) {
     std::vector<Alert> alerts;
@@ -353,6 +375,9 @@ std::vector<Alert> disorderAlerts(const Structure& ps) {
             atoms.insert(atoms.end(), component.atoms.begin(), component.atoms.end());
         if (parts.size() == 1) {
             const auto& [part, component] = *parts.begin();
+            // components each on a variable of their own (tied by SUMP) have their partners
+            // on other variables: atoms of another PART at the same place
+            if (hasPartnerNearby(ps, component.atoms)) continue;
             alerts.push_back(alert(AlertLevel::C, "PRT",
                                    "PART " + std::to_string(part) + " on FV " +
                                        std::to_string(variable) + " has no partner",

@@ -113,6 +113,22 @@ TEST(CheckAlerts, EachVariantRaisesItsAlertAndTheCleanStructureNone) {
         {"PART without partner",
          replacedLine(replacedLine(replacedLine(disorder, "H24", ""), "H25", ""), "H26", ""),
          "C:PRT", "H21 H22 H23"},
+        {"PARTs each on a variable of their own",
+         replacedLine(replacedLine(replacedLine(replacedLine(disorder,
+             "H24", "H24 2 0.59033 0.60277 0.50000 31.0 -1.2"),
+             "H25", "H25 2 0.59033 0.44862 0.58900 31.0 -1.2"),
+             "H26", "H26 2 0.59033 0.44862 0.41100 31.0 -1.2"),
+             "FVAR", "FVAR 1.0 0.6 0.4"),
+         "", ""},
+        {"a negative PART across an inversion centre",
+         "TITL neg\nCELL 0.71 10 10 10 90 90 90\nLATT 1\nSFAC C\nPART -1\n"
+         "C1 1 0.05 0.0 0.0 10.5 0.03\nC2 1 0.204 0.0 0.0 10.5 0.03\nPART 0\nEND\n",
+         "", ""},
+        {"two PARTs meeting across an inversion centre",
+         "TITL two\nCELL 0.71 10 10 10 90 90 90\nLATT 1\nSFAC C\nFVAR 1.0 0.5\nPART 1\n"
+         "C1 1 0.05 0.0 0.0 21.0 0.03\nC2 1 0.204 0.0 0.0 21.0 0.03\nPART 2\n"
+         "C3 1 -0.03 0.0 0.05 -21.0 0.03\nC4 1 -0.03 0.154 0.05 -21.0 0.03\nPART 0\nEND\n",
+         "", ""},
         {"free variable above 1",
          replacedLine(disorder, "FVAR", "FVAR 1.0 1.3"), "B:FVR", "H21"},
     };
