@@ -28,10 +28,14 @@ constexpr int kLineHeight = 30;
 
 int levelColour(char level) {
     switch (level) {
-        case 'A': return 12;
-        case 'B': return 13;
-        case 'C': return 14;
-        default: return 11;
+        case 'A':
+            return 12;
+        case 'B':
+            return 13;
+        case 'C':
+            return 14;
+        default:
+            return 11;
     }
 }
 
@@ -72,7 +76,8 @@ void clearPageLines(Ui& ui) {
 // Page by page until the last is passed or Esc; the view keys turn the picture meanwhile.
 void listAlerts(ProgramState& ps, Ui& ui, const std::vector<AlertRecord>& alerts) {
     std::vector<ListingItem> items;
-    for (size_t n = 0; n < alerts.size(); ++n) items.push_back(alertItem(alerts[n], n, alerts.size()));
+    for (size_t n = 0; n < alerts.size(); ++n)
+        items.push_back(alertItem(alerts[n], n, alerts.size()));
     const std::vector<std::vector<ListingItem>> pages = listingPages(items);
     confineMouse(ui, 0, 0, 1000, 1000);
     size_t first = 0;  // the page's first alert
@@ -137,8 +142,9 @@ std::string alertCountText(const std::vector<AlertRecord>& alerts) {
     if (alerts.empty()) return "No alerts";
     std::string text = "Alerts:";
     for (char level : {'A', 'B', 'C', 'G'}) {
-        const auto count = std::count_if(alerts.begin(), alerts.end(),
-                                         [level](const AlertRecord& a) { return a.level == level; });
+        const auto count =
+            std::count_if(alerts.begin(), alerts.end(),
+                          [level](const AlertRecord& a) { return a.level == level; });
         text += " " + std::to_string(count) + level;
     }
     return text;

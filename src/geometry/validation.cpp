@@ -44,8 +44,8 @@ bool realAtom(const Atom& atom) {
     return !isPeak(atom) && !isCentroid(atom) && atom.deleteMark != 'D';
 }
 
-Alert alert(AlertLevel level, const char* code, std::string message,
-            std::vector<const Atom*> atoms, std::vector<double> values) {
+Alert alert(AlertLevel level, const char* code, std::string message, std::vector<const Atom*> atoms,
+            std::vector<double> values) {
     return {level, code, std::move(message), std::move(atoms), std::move(values)};
 }
 
@@ -96,8 +96,8 @@ std::vector<Alert> adpAlerts(const Structure& ps) {
         if (atom.kind != 2) continue;
         const std::string name = htabName(atom);
         if (adp.npd) {
-            alerts.push_back(alert(AlertLevel::A, "NPD", name + " ADP not positive definite",
-                                   {&atom}, {}));
+            alerts.push_back(
+                alert(AlertLevel::A, "NPD", name + " ADP not positive definite", {&atom}, {}));
             continue;
         }
         const SymmetricEigen e = symmetricEigen(cartesianU(ps.cell, atom, 0));
@@ -105,10 +105,10 @@ std::vector<Alert> adpAlerts(const Structure& ps) {
         if (ratio <= kAdpRatioC) continue;
         // a cigar when the middle axis is nearer the smallest, a disc when nearer the largest
         const bool prolate = e.values[0] / e.values[1] > e.values[1] / e.values[2];
-        alerts.push_back(alert(ratio > kAdpRatioB ? AlertLevel::B : AlertLevel::C, "ADR",
-                               name + " ADP max/min " + formatFixed(ratio, 1) +
-                                   (prolate ? " prolate" : " oblate"),
-                               {&atom}, {ratio}));
+        alerts.push_back(alert(
+            ratio > kAdpRatioB ? AlertLevel::B : AlertLevel::C, "ADR",
+            name + " ADP max/min " + formatFixed(ratio, 1) + (prolate ? " prolate" : " oblate"),
+            {&atom}, {ratio}));
     }
     // Ueq against the bonded non-H neighbours
     const auto neighbours = neighbourMap(ps);
@@ -149,16 +149,16 @@ int mostNeighbours(const std::string& symbol) {
 }
 
 bool isNonMetal(const std::string& s) {
-    static const std::set<std::string> kNonMetals{"H",  "D",  "B", "C",  "N",  "O",  "F", "SI",
-                                                  "P",  "S",  "CL", "AS", "SE", "BR", "TE", "I"};
+    static const std::set<std::string> kNonMetals{"H", "D", "B",  "C",  "N",  "O",  "F",  "SI",
+                                                  "P", "S", "CL", "AS", "SE", "BR", "TE", "I"};
     return kNonMetals.count(s) > 0;
 }
 
 // A single atom that is at home alone: an alkali or alkaline-earth cation, a halide, a noble gas.
 bool lonelyIon(const std::string& s) {
-    static const std::set<std::string> kIons{"LI", "NA", "K",  "RB", "CS", "BE", "MG", "CA",
-                                             "SR", "BA", "F",  "CL", "BR", "I",  "HE", "NE",
-                                             "AR", "KR", "XE"};
+    static const std::set<std::string> kIons{"LI", "NA", "K",  "RB", "CS", "BE", "MG",
+                                             "CA", "SR", "BA", "F",  "CL", "BR", "I",
+                                             "HE", "NE", "AR", "KR", "XE"};
     return kIons.count(s) > 0;
 }
 
@@ -233,8 +233,8 @@ std::vector<Alert> neighbourAlerts(const Structure& ps, double searchPairs) {
         const int most = mostNeighbours(symbol);
         // the list holds only the bonds within the asymmetric unit: through symmetry there
         // may be more for the atoms that seem short of them
-        const bool few = partners.empty() || (symbol == "C" && anyHydrogen &&
-                                              partAwareCount(partners, false) < 2);
+        const bool few = partners.empty() ||
+                         (symbol == "C" && anyHydrogen && partAwareCount(partners, false) < 2);
         if (few && searched + perAtom > searchPairs) {
             ++unsearched;
         } else if (few) {
@@ -258,15 +258,15 @@ std::vector<Alert> neighbourAlerts(const Structure& ps, double searchPairs) {
                                        std::to_string(most) + " at most",
                                    {&atom}, {double(count)}));
         } else if (symbol == "C" && anyHydrogen && partAwareCount(partners, false) < 2) {
-            alerts.push_back(alert(AlertLevel::C, "NBL",
-                                   name + " has 1 neighbour: H missing?", {&atom}, {1.0}));
+            alerts.push_back(
+                alert(AlertLevel::C, "NBL", name + " has 1 neighbour: H missing?", {&atom}, {1.0}));
         }
     }
     if (unsearched > 0)
-        alerts.push_back(alert(AlertLevel::G, "NSY",
-                               std::to_string(unsearched) +
-                                   " atoms judged without symmetry neighbours",
-                               {}, {double(unsearched)}));
+        alerts.push_back(
+            alert(AlertLevel::G, "NSY",
+                  std::to_string(unsearched) + " atoms judged without symmetry neighbours", {},
+                  {double(unsearched)}));
     return alerts;
 }
 
@@ -293,7 +293,8 @@ std::vector<Alert> contactAlerts(const Structure& ps) {
         // own (a disorder across a special position), are alternatives: not there together
         const int16_t p1 = c.atom1->part, p2 = c.atom2->part;
         if (p1 != 0 && p2 != 0 && (p1 != p2 || p1 < 0)) continue;
-        const double sum = vanDerWaalsRadius(c.atom1->element) + vanDerWaalsRadius(c.atom2->element);
+        const double sum =
+            vanDerWaalsRadius(c.atom1->element) + vanDerWaalsRadius(c.atom2->element);
         const double below = sum - c.distance;
         alerts.push_back(alert(below > kContactMarginB ? AlertLevel::B : AlertLevel::C, "VDW",
                                "Short contact " + htabName(*c.atom1) + "..." + htabName(*c.atom2) +
@@ -364,8 +365,7 @@ std::vector<Alert> disorderAlerts(const Structure& ps) {
                                        formatFixed(value, 3) + " outside 0..1",
                                    {&atom}, {double(variable), value}));
         if (atom.part <= 0) continue;  // negative PARTs pair with their own images
-        auto [at, fresh] =
-            byVariable[variable].try_emplace(atom.part, Component{&atom, 0, {}});
+        auto [at, fresh] = byVariable[variable].try_emplace(atom.part, Component{&atom, 0, {}});
         if (fresh) at->second.share = tie > 0 ? value : 1.0 - value;
         at->second.atoms.push_back(&atom);
     }
@@ -387,10 +387,10 @@ std::vector<Alert> disorderAlerts(const Structure& ps) {
         double sum = 0;
         for (const auto& [part, component] : parts) sum += component.share;
         if (std::fabs(sum - 1.0) <= kOccupancySlack) continue;
-        alerts.push_back(alert(AlertLevel::B, "OCC",
-                               "PARTs on FV " + std::to_string(variable) + " add to " +
-                                   formatFixed(sum, 3),
-                               atoms, {double(variable), sum}));
+        alerts.push_back(
+            alert(AlertLevel::B, "OCC",
+                  "PARTs on FV " + std::to_string(variable) + " add to " + formatFixed(sum, 3),
+                  atoms, {double(variable), sum}));
     }
     return alerts;
 }
@@ -409,15 +409,15 @@ std::vector<Alert> densityAlerts(const Structure& ps, const ResidualDensity& den
             heaviest = &atom;
         }
     }
-    const std::vector<const Atom*> named = heaviest ? std::vector<const Atom*>{heaviest}
-                                                    : std::vector<const Atom*>{};
+    const std::vector<const Atom*> named =
+        heaviest ? std::vector<const Atom*>{heaviest} : std::vector<const Atom*>{};
     const auto grade = [&](double size, const char* code, const std::string& what) {
         const double a = kDensityA * zMax, b = kDensityB * zMax;
         if (zMax == 0 || size <= b) return;
-        alerts.push_back(alert(size > a ? AlertLevel::A : AlertLevel::B, code,
-                               what + formatFixed(size, 2) + " e/A3 > " +
-                                   formatFixed(size > a ? a : b, 2),
-                               named, {size, double(zMax)}));
+        alerts.push_back(
+            alert(size > a ? AlertLevel::A : AlertLevel::B, code,
+                  what + formatFixed(size, 2) + " e/A3 > " + formatFixed(size > a ? a : b, 2),
+                  named, {size, double(zMax)}));
     };
     grade(density.highestPeak, "DMX", "Highest peak ");
     grade(-density.deepestHole, "DMN", "Deepest hole -");
@@ -439,9 +439,9 @@ std::vector<Alert> densityAlerts(const Structure& ps, const ResidualDensity& den
             diff.y -= std::round(diff.y);
             diff.z -= std::round(diff.z);
             orthogonalise(ps.cell, diff);
-            const double d = std::sqrt(double(diff.orthX) * diff.orthX +
-                                       double(diff.orthY) * diff.orthY +
-                                       double(diff.orthZ) * diff.orthZ);
+            const double d =
+                std::sqrt(double(diff.orthX) * diff.orthX + double(diff.orthY) * diff.orthY +
+                          double(diff.orthZ) * diff.orthZ);
             if (d < best) {
                 best = d;
                 nearest = &atom;

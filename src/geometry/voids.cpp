@@ -46,8 +46,12 @@ struct Frame {
 };
 
 Frame frameOf(const UnitCell& c) {
-    return {c.cellA, c.cellB * c.cosGamma, c.cellC * c.cosBeta, c.cellB * c.sinGamma,
-            c.cellC * c.yFromZ, c.cellC * c.zFromZ};
+    return {c.cellA,
+            c.cellB * c.cosGamma,
+            c.cellC * c.cosBeta,
+            c.cellB * c.sinGamma,
+            c.cellC * c.yFromZ,
+            c.cellC * c.zFromZ};
 }
 
 // A sphere laid on the grid row by row: each row (v, w) is the run of u whose points lie within

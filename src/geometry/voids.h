@@ -15,9 +15,9 @@ constexpr double kVoidGridStep = 0.2;     // Å, SOLV's default grid
 constexpr double kMostVoidGridPoints = 16e6;
 
 struct VoidSummary {
-    int count = 0;           // separate voids (connected through the cell's faces)
-    double largest = 0;      // Å³
-    double total = 0;        // Å³
+    int count = 0;       // separate voids (connected through the cell's faces)
+    double largest = 0;  // Å³
+    double total = 0;    // Å³
     double percentOfCell = 0;
     std::vector<double> volumes;  // Å³, largest first
     std::array<int, 3> grid{};    // points along a, b, c

@@ -29,26 +29,28 @@ void writeAlerts(JsonWriter& w, const std::vector<AlertRecord>& alerts) {
 void writeRigidBonds(JsonWriter& w, const std::vector<RigidBondPair>& pairs) {
     w.beginArray();
     for (const RigidBondPair& p : pairs)
-        writeObject(w, {{"atom1", [&](JsonWriter& w) { w.value(htabName(*p.atom1)); }},
-                        {"atom2", [&](JsonWriter& w) { w.value(htabName(*p.atom2)); }},
-                        {"deltaMSDA", [&](JsonWriter& w) { w.value(roundedTo(p.deltaMsda, 1e6)); }}});
+        writeObject(w,
+                    {{"atom1", [&](JsonWriter& w) { w.value(htabName(*p.atom1)); }},
+                     {"atom2", [&](JsonWriter& w) { w.value(htabName(*p.atom2)); }},
+                     {"deltaMSDA", [&](JsonWriter& w) { w.value(roundedTo(p.deltaMsda, 1e6)); }}});
     w.endArray();
 }
 
 void writeVoids(JsonWriter& w, const VoidSummary& v) {
-    writeObject(w, {{"count", [&](JsonWriter& w) { w.value(v.count); }},
-                    {"largest", [&](JsonWriter& w) { w.value(roundedTo(v.largest, 10)); }},
-                    {"total", [&](JsonWriter& w) { w.value(roundedTo(v.total, 10)); }},
-                    {"percentOfCell", [&](JsonWriter& w) { w.value(roundedTo(v.percentOfCell, 10)); }},
-                    {"volumes",
-                     [&](JsonWriter& w) {
-                         w.beginArray();
-                         for (double volume : v.volumes) w.value(roundedTo(volume, 10));
-                         w.endArray();
-                     }},
-                    {"probe", [&](JsonWriter& w) { w.value(kVoidProbeRadius); }},
-                    {"gridStep", [&](JsonWriter& w) { w.value(v.step); }},
-                    {"grid", [&](JsonWriter& w) { w.value(v.grid); }}});
+    writeObject(w,
+                {{"count", [&](JsonWriter& w) { w.value(v.count); }},
+                 {"largest", [&](JsonWriter& w) { w.value(roundedTo(v.largest, 10)); }},
+                 {"total", [&](JsonWriter& w) { w.value(roundedTo(v.total, 10)); }},
+                 {"percentOfCell", [&](JsonWriter& w) { w.value(roundedTo(v.percentOfCell, 10)); }},
+                 {"volumes",
+                  [&](JsonWriter& w) {
+                      w.beginArray();
+                      for (double volume : v.volumes) w.value(roundedTo(volume, 10));
+                      w.endArray();
+                  }},
+                 {"probe", [&](JsonWriter& w) { w.value(kVoidProbeRadius); }},
+                 {"gridStep", [&](JsonWriter& w) { w.value(v.step); }},
+                 {"grid", [&](JsonWriter& w) { w.value(v.grid); }}});
 }
 
 nlohmann::json alertsJson(const std::vector<AlertRecord>& alerts) {

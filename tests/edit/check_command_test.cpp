@@ -49,8 +49,8 @@ struct CheckRun : Session {
 TEST(CheckCommand, AlertsFitTheStatusLines) {
     const AlertRecord alert{'B', "VOI", "Solvent-accessible void 920 A3 (92.0% of cell)", {}, {}};
     const std::vector<std::string> item = alertItem(alert, 2, 4);
-    EXPECT_EQ(item, (std::vector<std::string>{"3/4 B VOI", "Solvent-accessible", "void 920 A3 (92.0%",
-                                              "of cell)"}));
+    EXPECT_EQ(item, (std::vector<std::string>{"3/4 B VOI", "Solvent-accessible",
+                                              "void 920 A3 (92.0%", "of cell)"}));
     EXPECT_EQ(alertCountText({alert, alert}), "Alerts: 0A 2B 0C 0G");
     EXPECT_EQ(alertCountText({}), "No alerts");
 }
@@ -87,9 +87,11 @@ TEST(CheckCommand, PagesMarkTheAlertUnderThePointerAndLeaveTheModel) {
     EXPECT_EQ(line(end, 2), "Voids: 1, 921 A3");
     EXPECT_TRUE(end["checkHighlight"].empty());
     ASSERT_EQ(end["checkAlerts"].size(), 4u);
-    EXPECT_EQ(end["checkAlerts"][0],
-              (json{{"level", "A"}, {"code", "NPD"}, {"message", "C2 ADP not positive definite"},
-                    {"atoms", {"C2"}}, {"values", json::array()}}));
+    EXPECT_EQ(end["checkAlerts"][0], (json{{"level", "A"},
+                                           {"code", "NPD"},
+                                           {"message", "C2 ADP not positive definite"},
+                                           {"atoms", {"C2"}},
+                                           {"values", json::array()}}));
     EXPECT_EQ(end["checkVoids"]["count"], 1);
     // nothing changed: no undo step, nothing unsaved, the atoms as read
     EXPECT_EQ(end["state"]["undoDepth"], 0);

@@ -27,8 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 
 bool haveCctbx() {
-    return std::system("/usr/bin/python3 -c 'import cctbx.adp_restraints, cctbx.masks' "
-                       ">/dev/null 2>&1") == 0;
+    return std::system(
+               "/usr/bin/python3 -c 'import cctbx.adp_restraints, cctbx.masks' "
+               ">/dev/null 2>&1") == 0;
 }
 
 // The script's output, one row of numbers a line.
@@ -86,7 +87,8 @@ std::string siteTuple(const Atom& a) {
 }  // namespace
 
 TEST(CheckReference, RigidBondAndNpdOfTheRealFilesMatchCctbx) {
-    if (!fs::is_directory(RESVIEW_REAL_DATA)) GTEST_SKIP() << "no real files at " << RESVIEW_REAL_DATA;
+    if (!fs::is_directory(RESVIEW_REAL_DATA))
+        GTEST_SKIP() << "no real files at " << RESVIEW_REAL_DATA;
     if (!haveCctbx()) GTEST_SKIP() << "/usr/bin/python3 cannot import cctbx (python3-cctbx)";
     size_t pairs = 0, atoms = 0;
     for (const auto& entry : fs::directory_iterator(RESVIEW_REAL_DATA)) {
@@ -100,16 +102,14 @@ TEST(CheckReference, RigidBondAndNpdOfTheRealFilesMatchCctbx) {
         for (const Atom& atom : ps->atoms)
             if (takesRigidBondTest(atom)) aniso.push_back(&atom);
         if (aniso.empty()) continue;
-        std::string py =
-            "from cctbx import adp_restraints, adptbx, uctbx\nuc = uctbx.unit_cell(" +
-            cellTuple(ps->cell) + ")\ns = lambda u: adptbx.u_cif_as_u_star(uc, u)\n";
+        std::string py = "from cctbx import adp_restraints, adptbx, uctbx\nuc = uctbx.unit_cell(" +
+                         cellTuple(ps->cell) + ")\ns = lambda u: adptbx.u_cif_as_u_star(uc, u)\n";
         for (const RigidBondPair& p : bonds)
             py += "print(adp_restraints.rigid_bond_pair(" + siteTuple(*p.atom1) + "," +
                   siteTuple(*p.atom2) + ",s(" + uTuple(*p.atom1) + "),s(" + uTuple(*p.atom2) +
                   "),uc).delta_z())\n";
         for (const Atom* a : aniso)
-            py += "print(min(adptbx.eigenvalues(adptbx.u_cif_as_u_cart(uc," + uTuple(*a) +
-                  "))))\n";
+            py += "print(min(adptbx.eigenvalues(adptbx.u_cif_as_u_cart(uc," + uTuple(*a) + "))))\n";
         const auto rows = runPython(py);
         ASSERT_EQ(rows.size(), bonds.size() + aniso.size());
         for (size_t n = 0; n < bonds.size(); ++n) {
@@ -134,8 +134,8 @@ TEST(CheckReference, RigidBondAndNpdOfTheRealFilesMatchCctbx) {
 
 TEST(CheckReference, VoidOfARemovedSolventMatchesCctbxMasks) {
     if (!haveCctbx()) GTEST_SKIP() << "/usr/bin/python3 cannot import cctbx (python3-cctbx)";
-    std::optional<ProgramState> ps = loadedFile(fs::path(RESVIEW_TEST_DATA) /
-                                                "geometry/check/ethane_water_p1.res");
+    std::optional<ProgramState> ps =
+        loadedFile(fs::path(RESVIEW_TEST_DATA) / "geometry/check/ethane_water_p1.res");
     ASSERT_TRUE(ps);
     const VoidSummary withWater = solventVoids(*ps);
     for (Atom& atom : ps->atoms)
@@ -155,9 +155,12 @@ TEST(CheckReference, VoidOfARemovedSolventMatchesCctbxMasks) {
     const auto& g = without.grid;
     const auto rows = runPython(
         "from cctbx import masks, uctbx\nfrom cctbx.array_family import flex\n"
-        "uc = uctbx.unit_cell(" + cellTuple(ps->cell) + ")\n"
-        "m = masks.around_atoms(uc, 1, flex.vec3_double([" + sites + "]), flex.double([" + radii +
-        "]), (" + std::to_string(g[0]) + "," + std::to_string(g[1]) + "," + std::to_string(g[2]) +
+        "uc = uctbx.unit_cell(" +
+        cellTuple(ps->cell) +
+        ")\n"
+        "m = masks.around_atoms(uc, 1, flex.vec3_double([" +
+        sites + "]), flex.double([" + radii + "]), (" + std::to_string(g[0]) + "," +
+        std::to_string(g[1]) + "," + std::to_string(g[2]) +
         "), 1.2, 1.2)\nprint(m.contact_surface_fraction * uc.volume())\n");
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_EQ(rows[0].size(), 1u);

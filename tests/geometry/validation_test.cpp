@@ -19,8 +19,7 @@
 namespace {
 
 std::string fixtureText(const std::string& name) {
-    std::ifstream in(std::string(RESVIEW_TEST_DATA) + "/geometry/check/" + name,
-                     std::ios::binary);
+    std::ifstream in(std::string(RESVIEW_TEST_DATA) + "/geometry/check/" + name, std::ios::binary);
     EXPECT_TRUE(in) << name;
     std::stringstream text;
     text << in.rdbuf();
@@ -58,7 +57,8 @@ const std::string kAnisoC2 = "C2    1   0.55400   0.50000   0.50000 11.00000 ";
 std::string codes(const std::vector<Alert>& alerts) {
     std::string text;
     for (const Alert& a : alerts)
-        text += (text.empty() ? "" : " ") + std::string(1, alertLevelLetter(a.level)) + ":" + a.code;
+        text +=
+            (text.empty() ? "" : " ") + std::string(1, alertLevelLetter(a.level)) + ":" + a.code;
     return text;
 }
 
@@ -80,8 +80,8 @@ TEST(CheckAlerts, EachVariantRaisesItsAlertAndTheCleanStructureNone) {
         std::string atoms;  // of the first alert
     } cases[] = {
         {"clean", clean, "", ""},
-        {"rigid bond fails", replacedLine(clean, "C2", kAnisoC2 + "0.07 0.03 0.03 0 0 0"),
-         "B:RBT", "C1 C2"},
+        {"rigid bond fails", replacedLine(clean, "C2", kAnisoC2 + "0.07 0.03 0.03 0 0 0"), "B:RBT",
+         "C1 C2"},
         {"rigid bond within the C limit",
          replacedLine(clean, "C2", kAnisoC2 + "0.034 0.03 0.03 0 0 0"), "", ""},
         {"not positive definite", replacedLine(clean, "C2", kAnisoC2 + "0.03 0.03 -0.01 0 0 0"),
@@ -95,8 +95,8 @@ TEST(CheckAlerts, EachVariantRaisesItsAlertAndTheCleanStructureNone) {
         {"five neighbours", withLine(clean, "C2", "H14 2 0.300 0.50 0.50 11.0 -1.2"), "B:NBH",
          "C1"},
         {"methyl without hydrogens",
-         replacedLine(replacedLine(replacedLine(clean, "H21", ""), "H22", ""), "H23", ""),
-         "C:NBL", "C2"},
+         replacedLine(replacedLine(replacedLine(clean, "H21", ""), "H22", ""), "H23", ""), "C:NBL",
+         "C2"},
         {"short contact", withLine(clean, "HKLF", "N9 3 0.40 0.50 0.76 11.0 0.03"),
          "B:ISO B:VDW B:VDW C:VDW", "N9"},
         {"hydroxyl without acceptor",
@@ -105,19 +105,21 @@ TEST(CheckAlerts, EachVariantRaisesItsAlertAndTheCleanStructureNone) {
          "C:HBD", "O1 H1"},
         {"hydroxyls of an acid dimer", fixtureText("../interactions/acid_dimer_p-1.res"), "", ""},
         {"disorder on one free variable", disorder, "", ""},
-        {"both PARTs on +fv 2", replacedLine(replacedLine(replacedLine(disorder,
-             "H24", "H24 2 0.59033 0.60277 0.50000 21.0 -1.2"),
-             "H25", "H25 2 0.59033 0.44862 0.58900 21.0 -1.2"),
+        {"both PARTs on +fv 2",
+         replacedLine(
+             replacedLine(replacedLine(disorder, "H24", "H24 2 0.59033 0.60277 0.50000 21.0 -1.2"),
+                          "H25", "H25 2 0.59033 0.44862 0.58900 21.0 -1.2"),
              "H26", "H26 2 0.59033 0.44862 0.41100 21.0 -1.2"),
          "B:OCC", "H21 H22 H23 H24 H25 H26"},
         {"PART without partner",
          replacedLine(replacedLine(replacedLine(disorder, "H24", ""), "H25", ""), "H26", ""),
          "C:PRT", "H21 H22 H23"},
         {"PARTs each on a variable of their own",
-         replacedLine(replacedLine(replacedLine(replacedLine(disorder,
-             "H24", "H24 2 0.59033 0.60277 0.50000 31.0 -1.2"),
-             "H25", "H25 2 0.59033 0.44862 0.58900 31.0 -1.2"),
-             "H26", "H26 2 0.59033 0.44862 0.41100 31.0 -1.2"),
+         replacedLine(
+             replacedLine(replacedLine(replacedLine(disorder, "H24",
+                                                    "H24 2 0.59033 0.60277 0.50000 31.0 -1.2"),
+                                       "H25", "H25 2 0.59033 0.44862 0.58900 31.0 -1.2"),
+                          "H26", "H26 2 0.59033 0.44862 0.41100 31.0 -1.2"),
              "FVAR", "FVAR 1.0 0.6 0.4"),
          "", ""},
         {"a negative PART across an inversion centre",
@@ -129,8 +131,7 @@ TEST(CheckAlerts, EachVariantRaisesItsAlertAndTheCleanStructureNone) {
          "C1 1 0.05 0.0 0.0 21.0 0.03\nC2 1 0.204 0.0 0.0 21.0 0.03\nPART 2\n"
          "C3 1 -0.03 0.0 0.05 -21.0 0.03\nC4 1 -0.03 0.154 0.05 -21.0 0.03\nPART 0\nEND\n",
          "", ""},
-        {"free variable above 1",
-         replacedLine(disorder, "FVAR", "FVAR 1.0 1.3"), "B:FVR", "H21"},
+        {"free variable above 1", replacedLine(disorder, "FVAR", "FVAR 1.0 1.3"), "B:FVR", "H21"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,12 +165,14 @@ TEST(CheckAlerts, LoneAtomsPastTheSearchBoundAreCounted) {
     // operators), the two after it would pass a bound of 8 pairs
     ProgramState ps = loaded(
         "TITL lone\nCELL 0.71 10 10 10 90 90 90\nLATT 1\nSFAC C\n"
-        "C1 1 0.1 0.1 0.1 11.0 0.03\nC2 1 0.3 0.3 0.3 11.0 0.03\nC3 1 0.2 0.4 0.1 11.0 0.03\nEND\n");
+        "C1 1 0.1 0.1 0.1 11.0 0.03\nC2 1 0.3 0.3 0.3 11.0 0.03\nC3 1 0.2 0.4 0.1 11.0 "
+        "0.03\nEND\n");
     EXPECT_EQ(codes(neighbourAlerts(ps, 8)), "B:ISO B:ISO B:ISO G:NSY");
     EXPECT_EQ(codes(neighbourAlerts(ps)), "B:ISO B:ISO B:ISO");
     // an atom bonded only to its own image across the inversion centre at the origin
-    ProgramState pair = loaded("TITL pair\nCELL 0.71 10 10 10 90 90 90\nLATT 1\nSFAC C\n"
-                               "C1 1 0.07 0.0 0.0 11.0 0.03\nEND\n");
+    ProgramState pair = loaded(
+        "TITL pair\nCELL 0.71 10 10 10 90 90 90\nLATT 1\nSFAC C\n"
+        "C1 1 0.07 0.0 0.0 11.0 0.03\nEND\n");
     EXPECT_EQ(codes(neighbourAlerts(pair)), "");
 }
 
@@ -213,8 +216,7 @@ TEST(CheckAlerts, ResidualDensityAgainstTheHeaviestAtom) {
         const CheckResult result = checkStructure(ps, {.voids = false, .density = c.density});
         EXPECT_EQ(codes(result.alerts), c.codes);
     }
-    const std::vector<Alert> near =
-        densityAlerts(ps, {0.3, -0.2, {{{0.45, 0.50, 0.50}, 1.5}}});
+    const std::vector<Alert> near = densityAlerts(ps, {0.3, -0.2, {{{0.45, 0.50, 0.50}, 1.5}}});
     ASSERT_EQ(near.size(), 1u);
     EXPECT_EQ(atomsOf(near[0]), "C1");
     EXPECT_NEAR(near[0].values[1], 0.5, 1e-5);
@@ -258,8 +260,8 @@ TEST(CheckVoids, TwoSeparateHolesAreTwoVoids) {
             for (double x : {0.0, 0.5})
                 atoms += "CL" + std::to_string(++n) + " 1 " + std::to_string(x) + " " +
                          std::to_string(j / 5.0) + " " + std::to_string(k / 5.0) + " 11.0 0.03\n";
-    ProgramState ps = loaded("TITL v\nCELL 0.71 16 12 12 90 90 90\nLATT -1\nSFAC CL\n" + atoms +
-                             "END\n");
+    ProgramState ps =
+        loaded("TITL v\nCELL 0.71 16 12 12 90 90 90\nLATT -1\nSFAC CL\n" + atoms + "END\n");
     const VoidSummary v = solventVoids(ps);
     EXPECT_EQ(v.count, 2);
     ASSERT_EQ(v.volumes.size(), 2u);
