@@ -7,16 +7,19 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gemmi/floodfill.hpp>
 #include <gemmi/grid.hpp>
 
+#include "base/parallel_parts.h"
 #include "geometry/interactions.h"
 
 namespace {
 
 constexpr double kDefaultRadius = 1.70;  // carbon's
 constexpr double kHydrogenRadius = 1.20;
+constexpr size_t kPlanesPerPart = 16;  // planes of w a thread takes at the least
 
 bool takesSpace(const Atom& atom) {
     return !isPeak(atom) && !isCentroid(atom) && atom.grownMark != 'S' && atom.deleteMark != 'D';
@@ -64,13 +67,16 @@ public:
             step_[axis] = 1.0 / n;
         }
     }
-    // Sets to `value` every point within `radius` of the fractional point p (any cell).
-    void fill(const double p[3], double radius, int8_t value) {
+    // Sets to `value` every point within `radius` of the fractional point p (any cell), on
+    // the planes w in [wFrom, wTo) only, so that threads with planes of their own never meet.
+    void fill(const double p[3], double radius, int8_t value, int wFrom, int wTo) {
         const int nu = grid_.nu, nv = grid_.nv, nw = grid_.nw;
         const double r2 = radius * radius;
         const int dw = int(std::ceil(radius / (f_.m22 * step_[2]))) + 1;
         const double wc = p[2] * nw;
         for (int w = int(std::floor(wc)) - dw; w <= int(std::ceil(wc)) + dw; ++w) {
+            const int plane = wrap(w, nw);
+            if (plane < wFrom || plane >= wTo) continue;
             const double dz = w * step_[2] - p[2];
             const double z = f_.m22 * dz;
             const double restW = r2 - z * z;
@@ -81,7 +87,7 @@ public:
             const double dyHi = (yReach - f_.m12 * dz) / f_.m11;
             const int vLo = int(std::ceil((p[1] + dyLo) * nv));
             const int vHi = int(std::floor((p[1] + dyHi) * nv));
-            const size_t wIndex = size_t(wrap(w, nw)) * nv;
+            const size_t wIndex = size_t(plane) * nv;
             for (int v = vLo; v <= vHi; ++v) {
                 const double dy = v * step_[1] - p[1];
                 const double y = f_.m11 * dy + f_.m12 * dz;
@@ -128,39 +134,76 @@ VoidSummary solventVoids(const Structure& ps, double probe, double step) {
     summary.grid = {grid.nu, grid.nv, grid.nw};
     // 1 where the probe's centre may be: farther than radius + probe from every atom image
     grid.fill(1);
-    SphereRows centres(grid, frame);
+    struct Sphere {
+        double p[3];
+        double reach;
+    };
+    std::vector<Sphere> spheres;
     for (const Atom& atom : ps.atoms) {
         if (!takesSpace(atom)) continue;
         const double reach = voidRadius(atom.element) + probe;
         const double p[3] = {atom.x, atom.y, atom.z};
         for (const SymOp& op : ps.symOps) {
-            double f[3];
+            Sphere sphere{{}, reach};
             for (int r = 0; r < 3; ++r) {
                 double v = op.t[r];
                 for (int k = 0; k < 3; ++k) v += op.r[r][k] * p[k];
-                f[r] = v - std::floor(v);
+                sphere.p[r] = v - std::floor(v);
             }
-            centres.fill(f, reach, 0);
+            spheres.push_back(sphere);
         }
     }
+    // each thread its own planes of w, every sphere laid where it reaches them
+    const int nu = grid.nu, nv = grid.nv, nw = grid.nw;
+    const unsigned parts = partCount(size_t(nw), kPlanesPerPart);
+    const auto planes = [nw, parts](unsigned part, int& from, int& to) {
+        from = int(int64_t(nw) * part / parts);
+        to = int(int64_t(nw) * (part + 1) / parts);
+    };
+    runParts(parts, [&](unsigned part) {
+        int from = 0, to = 0;
+        planes(part, from, to);
+        SphereRows centres(grid, frame);
+        for (const Sphere& sphere : spheres) centres.fill(sphere.p, sphere.reach, 0, from, to);
+    });
     // the probe's whole sphere around every centre on the edge of the centres' region
     // (Spek 2009); a centre inside it adds nothing its neighbours do not
     gemmi::Grid<int8_t> voids = grid;
-    SphereRows probes(voids, frame);
-    const int nu = grid.nu, nv = grid.nv, nw = grid.nw;
     const auto centre = [&](int u, int v, int w) {
         return grid.data[grid.index_q(wrap(u, nu), wrap(v, nv), wrap(w, nw))] == 1;
     };
-    for (int w = 0; w < nw; ++w)
-        for (int v = 0; v < nv; ++v)
-            for (int u = 0; u < nu; ++u) {
-                if (grid.data[grid.index_q(u, v, w)] != 1) continue;
-                if (centre(u - 1, v, w) && centre(u + 1, v, w) && centre(u, v - 1, w) &&
-                    centre(u, v + 1, w) && centre(u, v, w - 1) && centre(u, v, w + 1))
-                    continue;
+    // the edge points of each plane, found on the threads
+    std::vector<std::vector<std::array<int, 2>>> edges(static_cast<size_t>(nw));
+    runParts(parts, [&](unsigned part) {
+        int from = 0, to = 0;
+        planes(part, from, to);
+        for (int w = from; w < to; ++w)
+            for (int v = 0; v < nv; ++v)
+                for (int u = 0; u < nu; ++u) {
+                    if (grid.data[grid.index_q(u, v, w)] != 1) continue;
+                    if (centre(u - 1, v, w) && centre(u + 1, v, w) && centre(u, v - 1, w) &&
+                        centre(u, v + 1, w) && centre(u, v, w - 1) && centre(u, v, w + 1))
+                        continue;
+                    edges[size_t(w)].push_back({u, v});
+                }
+    });
+    // a probe around an edge point reaches this many planes either way
+    const int reachPlanes = int(std::ceil(probe / (frame.m22 / nw))) + 1;
+    runParts(parts, [&](unsigned part) {
+        int from = 0, to = 0;
+        planes(part, from, to);
+        SphereRows probes(voids, frame);
+        const int first = from - reachPlanes, last = to + reachPlanes;
+        // every plane once, even when the reach wraps round the whole cell
+        const int count = std::min(last - first, nw);
+        for (int k = 0; k < count; ++k) {
+            const int w = wrap(first + k, nw);
+            for (const auto& [u, v] : edges[size_t(w)]) {
                 const double p[3] = {double(u) / nu, double(v) / nv, double(w) / nw};
-                probes.fill(p, probe, 1);
+                probes.fill(p, probe, 1, from, to);
             }
+        }
+    });
     const double pointVolume = grid.unit_cell.volume / double(voids.data.size());
     gemmi::FloodFill<int8_t, 1> fill{voids};
     fill.for_each_islands([&](const gemmi::FloodFill<int8_t, 1>::Result& island) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/parallel_parts.h"
 #include "edit/program_state.h"
 #include "files/ins_reader.h"
 #include "files/structure_file.h"
@@ -263,6 +264,11 @@ TEST(CheckVoids, TwoSeparateHolesAreTwoVoids) {
     ProgramState ps =
         loaded("TITL v\nCELL 0.71 16 12 12 90 90 90\nLATT -1\nSFAC CL\n" + atoms + "END\n");
     const VoidSummary v = solventVoids(ps);
+    // the planes of the grid are shared out among threads: one thread finds the same
+    partLimit() = 1;
+    const VoidSummary alone = solventVoids(ps);
+    partLimit() = UINT32_MAX;
+    EXPECT_EQ(alone.volumes, v.volumes);
     EXPECT_EQ(v.count, 2);
     ASSERT_EQ(v.volumes.size(), 2u);
     EXPECT_NEAR(v.volumes[0], v.volumes[1], 0.02 * v.volumes[0]);
