@@ -845,16 +845,19 @@ BlockText blockInsText(cif::Block& block, std::string_view bytes) {
                        std::to_string(kCifMostElements) + " are supported";
         return result;
     }
+    auto sitesOf = [](size_t count) {
+        return std::to_string(count) + (count == 1 ? " site" : " sites");
+    };
     if (skipped > 0)
-        result.notices.push_back(at(sitesLine) + std::to_string(skipped) +
-                                 " sites without coordinates left out");
+        result.notices.push_back(at(sitesLine) + sitesOf(static_cast<size_t>(skipped)) +
+                                 " without coordinates left out");
     if (unknownSymbol.count > 0)
-        result.notices.push_back(at(sitesLine) + std::to_string(unknownSymbol.count) +
-                                 " sites whose type symbol names no element (" +
+        result.notices.push_back(at(sitesLine) + sitesOf(unknownSymbol.count) +
+                                 " of a type symbol that names no element (" +
                                  unknownSymbol.listed() + ") read as ??");
     if (unknownLabel.count > 0)
-        result.notices.push_back(at(sitesLine) + std::to_string(unknownLabel.count) +
-                                 " sites without a type symbol whose label names no element (" +
+        result.notices.push_back(at(sitesLine) + sitesOf(unknownLabel.count) +
+                                 " without a type symbol, of a label that names no element (" +
                                  unknownLabel.listed() + ") read as ??");
 
     std::string& out = result.text;

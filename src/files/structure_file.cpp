@@ -149,6 +149,7 @@ ReadOutcome readStructureFile(Structure& ps, const std::string& path,
         ps.source = StructureSource();
         ps.readerErrors.clear();
         ps.cifBlock = CifBlockChoice();
+        display.clear();  // a refused file leaves no DISPLAY.TMP of its own
     }
     // emptied even when nothing was read, so it never describes an older file
     if (!displayTmpPath.empty() && !replaceFile(displayTmpPath, display, reason))

@@ -245,6 +245,22 @@ TEST(InsReaderSfac, NamesBecomeSlots) {
     }
 }
 
+TEST(InsReaderSfac, DeuteriumRidesAndIsWrittenBackAsD) {
+    ProgramState ps;
+    buildElementTable(ps.elements);
+    ReadOutcome outcome =
+        readStructureFile(ps, std::string(RESVIEW_TEST_DATA) + "/reader/deuterium.res", "");
+    ASSERT_TRUE(outcome.loaded) << outcome.message;
+    EXPECT_EQ(errorNumbers(ps), "");
+    EXPECT_EQ(atomNamed(ps, "D1A").element, "D ");
+    EXPECT_EQ(ps.sfacTable[3].name, "Deuterium");
+    EXPECT_EQ(ps.sfacTable[3].radius, ps.elements[1].radius);
+    EXPECT_EQ(ps.sfacTable[3].colour, ps.elements[1].colour);
+    // the D atoms after AFIX 137 ride on C1 as hydrogens would; O1 after AFIX 0 rides nothing
+    EXPECT_EQ(atomNamed(ps, "C1").ridingAfix, 137);
+    EXPECT_EQ(atomNamed(ps, "O1").ridingAfix, 0);
+}
+
 TEST(InsReaderSfac, MoreThanTenNamesAreReportedOnce) {
     ProgramState ps = read(
         "SFAC C H N O F P S CL BR I\nSFAC NA K\nSFAC MG\n"
@@ -663,6 +679,7 @@ TEST_F(InsReaderFile, ReadsAFileAndWritesDisplayTmp) {
 }
 
 TEST_F(InsReaderFile, FilesThatCannotBeReadLoadNothing) {
+    const std::string kNoCell = std::string(RESVIEW_TEST_DATA) + "/refused/no_cell.res";
     std::string missing = (dir / "missing.res").string();
     std::string binary = write("picture.res", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     struct Case {
@@ -673,6 +690,17 @@ TEST_F(InsReaderFile, FilesThatCannotBeReadLoadNothing) {
         {missing, "No such file or directory: " + missing},
         {dir.string(), "not a regular file: " + dir.string()},
         {binary, "not a SHELX instruction file: " + binary},
+        // a cell is needed to place the atoms
+        {kNoCell, "Cannot read " + kNoCell + ": no cell: the file has no CELL line"},
+        {write("flat.res", "CELL 0.7 5 6 7 120 120 120\nSFAC C\nC1 1 0 0 0\n"),
+         "Cannot read " + (dir / "flat.res").string() +
+             ": line 1: cell angles 120 120 120 give no volume (V/abc under 0.01)"},
+        {write("wide.ins", "TITL\nCELL 0.7 5 6 7 90 180 90\nSFAC C\nC1 1 0 0 0\n"),
+         "Cannot read " + (dir / "wide.ins").string() +
+             ": line 2: cell angle beta 180 is not between 0 and 180"},
+        {write("huge.ins", "CELL 0.7 1e300 6 7 90 90 90\nSFAC C\nC1 1 0 0 0\n"),
+         "Cannot read " + (dir / "huge.ins").string() +
+             ": line 1: cell edge a 1e+300 A is not between 0.1 and 10000 A"},
     };
     std::string displayPath = (dir / "DISPLAY.TMP").string();
     for (const Case& c : cases) {
