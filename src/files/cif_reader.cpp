@@ -358,6 +358,34 @@ const gemmi::SpaceGroup* groupOfName(const std::string& name, double alpha, doub
     return nullptr;
 }
 
+// Whether an operator is a symmetry of the cell: a rotation of whole numbers that keeps the
+// metric tensor G (R^T G R = G, within 2 % of the longest edge squared, for cells a little off
+// their ideal shape). Operators that pass generate a finite group, whose closure is bounded.
+bool fitsCell(const gemmi::Op& op, const double cell[6]) {
+    const double radians = 3.14159265358979323846 / 180;
+    const double ca = std::cos(cell[3] * radians), cb = std::cos(cell[4] * radians),
+                 cg = std::cos(cell[5] * radians);
+    const double g[3][3] = {{cell[0] * cell[0], cell[0] * cell[1] * cg, cell[0] * cell[2] * cb},
+                            {cell[0] * cell[1] * cg, cell[1] * cell[1], cell[1] * cell[2] * ca},
+                            {cell[0] * cell[2] * cb, cell[1] * cell[2] * ca, cell[2] * cell[2]}};
+    double r[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            if (op.rot[i][j] % gemmi::Op::DEN != 0 || std::abs(op.rot[i][j]) > 2 * gemmi::Op::DEN)
+                return false;
+            r[i][j] = op.rot[i][j] / gemmi::Op::DEN;
+        }
+    const double tolerance = 0.02 * std::max({g[0][0], g[1][1], g[2][2]});
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double kept = 0;
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l) kept += r[k][i] * g[k][l] * r[l][j];
+            if (!(std::fabs(kept - g[i][j]) <= tolerance)) return false;
+        }
+    return true;
+}
+
 // The block's symmetry and what the user is told of it.
 struct BlockSymmetry {
     std::vector<gemmi::Op> ops;
@@ -382,13 +410,18 @@ BlockSymmetry blockOperators(cif::Block& block, std::string_view bytes, int bloc
         for (const std::string& value : column) {
             if (cif::is_null(value)) continue;
             const std::string triplet = cif::as_string(value);
+            std::string problem;
             try {
                 ops.push_back(gemmi::parse_triplet(withFractions(triplet)));
+                if (!fitsCell(ops.back(), cell)) problem = "is no symmetry of the cell";
             } catch (const std::exception& e) {
+                problem = std::string("cannot be read: ") + e.what();
+            }
+            if (!problem.empty()) {
                 listProblem = "line " +
                               std::to_string(lineOfText(bytes, triplet,
                                                         lineOfText(bytes, tag, blockLine))) +
-                              ": operator '" + triplet + "' cannot be read: " + e.what();
+                              ": operator '" + triplet + "' " + problem;
                 break;
             }
         }

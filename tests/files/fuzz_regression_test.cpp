@@ -1,6 +1,6 @@
-// Findings of the read -> write -> read fuzz target, each a small fixture of the kind of fault
-// it showed: the written file must give the atoms that were read, with their lines copied and
-// with every line laid out anew.
+// Findings of the fuzz targets (the read -> write -> read one, the CIF reader), each a small
+// fixture of the kind of fault it showed. The written file must give the atoms that were
+// read, with their lines copied and with every line laid out anew.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +9,7 @@
 
 #include "../../fuzz/round_trip_check.h"
 #include "edit/program_state.h"
+#include "files/cif_reader.h"
 
 namespace {
 
@@ -60,4 +61,15 @@ TEST(FuzzRegression, AtomsSurviveTheRoundTrip) {
                 << written;
         }
     }
+}
+
+TEST(FuzzRegression, CifOperatorsThatAreNoSymmetryOfTheCell) {
+    // "-a-x" reads as -2x: its powers grew without bound in the closure of the group, until
+    // the integers overflowed; an operator that does not keep the cell's metric is refused
+    const std::string text = fixture("cif_operator_outside_the_cell.cif");
+    ASSERT_FALSE(text.empty());
+    CifText cif = cifToInsText(text, "outside.cif", 0);
+    EXPECT_FALSE(cif.ok);
+    EXPECT_EQ(cif.message,
+              "Cannot read outside.cif: line 9: operator '-a-x, y, -z' is no symmetry of the cell");
 }
