@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace cif = gemmi::cif;
@@ -30,6 +31,7 @@ constexpr double kDefaultU = 0.05;
 constexpr double kEightPiSquared = 78.95683520871486;  // B = 8 pi^2 U
 constexpr double kSiteTolerance = 1e-3;                // fractional distance of a site to its image
 constexpr size_t kLabelVariants = 36 + 36 * 36 + 36 * 36 * 36;
+constexpr size_t kLongestOperatorNumber = 8;  // digits and point, as in 0.666667
 
 std::string lowerCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -287,7 +289,8 @@ int lineOfText(std::string_view bytes, const std::string& text, int from) {
 }
 
 // A triplet with its decimal numbers as the nearest twenty-fourth ("-z+0.5" -> "-z+1/2",
-// "0.6667+x" -> "2/3+x"): every translation of a space group is a multiple of 1/24.
+// "0.6667+x" -> "2/3+x"): every translation of a space group is a multiple of 1/24. Throws
+// std::invalid_argument for a number of more than kLongestOperatorNumber characters.
 std::string withFractions(const std::string& triplet) {
     std::string out;
     for (size_t n = 0; n < triplet.size();) {
@@ -303,6 +306,9 @@ std::string withFractions(const std::string& triplet) {
                (std::isdigit(static_cast<unsigned char>(triplet[end])) || triplet[end] == '.'))
             ++end;
         const std::string number = triplet.substr(n, end - n);
+        // gemmi multiplies whole numbers as they stand: a long one would overflow
+        if (number.size() > kLongestOperatorNumber)
+            throw std::invalid_argument("number " + number.substr(0, 12) + "... too long");
         if (number.find('.') == std::string::npos || number == ".") {
             out += number;
         } else {

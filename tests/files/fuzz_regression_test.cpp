@@ -63,13 +63,33 @@ TEST(FuzzRegression, AtomsSurviveTheRoundTrip) {
     }
 }
 
-TEST(FuzzRegression, CifOperatorsThatAreNoSymmetryOfTheCell) {
-    // "-a-x" reads as -2x: its powers grew without bound in the closure of the group, until
-    // the integers overflowed; an operator that does not keep the cell's metric is refused
-    const std::string text = fixture("cif_operator_outside_the_cell.cif");
-    ASSERT_FALSE(text.empty());
-    CifText cif = cifToInsText(text, "outside.cif", 0);
-    EXPECT_FALSE(cif.ok);
-    EXPECT_EQ(cif.message,
-              "Cannot read outside.cif: line 9: operator '-a-x, y, -z' is no symmetry of the cell");
+TEST(FuzzRegression, CifOperatorsThatOverflowedTheIntegers) {
+    // "-a-x" reads as -2x: its powers grew without bound in the closure of the group; an
+    // operator that does not keep the cell's metric is refused. A number of 28 digits
+    // overflowed gemmi's parser; the block's H-M symbol is taken instead.
+    struct Case {
+        const char* file;
+        bool ok;
+        const char* message;  // the refusal or the notice
+    };
+    const Case cases[] = {
+        {"cif_operator_outside_the_cell.cif", false,
+         "Cannot read fuzz.cif: line 9: operator '-a-x, y, -z' is no symmetry of the cell"},
+        {"cif_operator_long_number.cif", true,
+         "line 10: operator '-8888888888888888888888888888x, -y, -z' cannot be read: number "
+         "888888888888... too long; the group P 1 21/c 1 taken (line 6)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string text = fixture(c.file);
+        ASSERT_FALSE(text.empty());
+        CifText cif = cifToInsText(text, "fuzz.cif", 0);
+        EXPECT_EQ(cif.ok, c.ok);
+        if (c.ok) {
+            ASSERT_EQ(cif.notices.size(), 1u);
+            EXPECT_EQ(cif.notices[0].message, c.message);
+        } else {
+            EXPECT_EQ(cif.message, c.message);
+        }
+    }
 }
