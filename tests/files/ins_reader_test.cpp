@@ -435,6 +435,12 @@ TEST(InsReaderSymmetry, LattAndSymmCards) {
     EXPECT_EQ(ps.symOps[1].r[0][0], -1);
     EXPECT_EQ(ps.symOps[1].t[1], 0.5f);
     EXPECT_EQ(ps.symOps[1].t[2], 0.5f);
+    // decimals are the nearest twenty-fourth: 0.6667 is 2/3, .3333 is 1/3, 0.125 stays
+    ProgramState decimals = read("LATT -1\nSYMM -Y, 0.6667+X-Y, .3333+Z\nSYMM X, Y, 0.125+Z\n");
+    ASSERT_EQ(decimals.symOps.size(), 3u);
+    EXPECT_EQ(decimals.symOps[1].t[1], static_cast<float>(2.0 / 3));
+    EXPECT_EQ(decimals.symOps[1].t[2], static_cast<float>(1.0 / 3));
+    EXPECT_EQ(decimals.symOps[2].t[2], 0.125f);
 }
 
 // ---- DISPLAY.TMP
