@@ -94,8 +94,7 @@ std::string formatNumber(const char* format, double value) {
     return buffer;
 }
 
-// ---------------------------------------------------------------------------------------
-// Symmetry
+// [SECTION] Elements
 
 // The two-letter symbols that a label in capitals ("CL1", "BR2") can start with. C, H, N
 // and O labels ("CA", "HB1", "NB", "OS") stay those elements.
@@ -149,6 +148,8 @@ std::string elementOfLabel(const std::string& label) {
     if (!lower || organic) return isElementSymbol(one) ? one : "";
     return "";
 }
+
+// [SECTION] Symmetry
 
 bool isIdentityRotation(const gemmi::Op::Rot& rot) {
     return rot == gemmi::Op::identity().rot;
@@ -247,8 +248,7 @@ gemmi::GroupOps groupOf(const std::vector<gemmi::Op>& ops) {
     return group;
 }
 
-// ---------------------------------------------------------------------------------------
-// The instruction text of one block
+// [SECTION] What a block is read into
 
 struct SiteRow {
     std::string fullLabel;   // as in the CIF, for the aniso loop
@@ -270,6 +270,8 @@ struct BlockText {
     std::vector<std::string> notices;     // "line N: what the user should know"
     std::vector<std::string> siteLabels;  // of the atom lines, in order
 };
+
+// [SECTION] The block's symmetry
 
 // 1-based line of the first `text` at or after line `from` (any case), `from` when none.
 int lineOfText(std::string_view bytes, const std::string& text, int from) {
@@ -502,6 +504,8 @@ int siteOrderOf(const std::vector<gemmi::Op>& ops, double x, double y, double z)
     }
     return std::max(order, 1);
 }
+
+// [SECTION] Sites and labels
 
 // Sites whose element is not known, for one notice: how many, and the first labels.
 struct UnknownElements {
@@ -792,6 +796,8 @@ void appendAtoms(const std::vector<SiteRow>& sites, const std::vector<std::strin
     }
     if (part != 0) out += "PART 0\n";
 }
+
+// [SECTION] The instruction text of one block
 
 const char* const kCellTags[6] = {"_cell_length_a",   "_cell_length_b",   "_cell_length_c",
                                   "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
