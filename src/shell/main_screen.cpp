@@ -11,6 +11,7 @@
 #include "edit/interactions_menu.h"
 #include "edit/io_menu.h"
 #include "edit/measure_command.h"
+#include "edit/refine_command.h"
 #include "edit/show_hide_menu.h"
 #include "files/structure_load.h"
 #include "platform/device.h"
@@ -51,6 +52,7 @@ constexpr MainButton kMainButtons[] = {
     {12, nullptr, 760, 630, 998, 660, 3, 0},
     {13, "Measure            ", 760, 600, 998, 630, 3, 0},
     {14, "Interactions       ", 760, 570, 998, 600, 3, 0},
+    {17, "Refine             ", 760, 480, 998, 510, 3, 0},
 };
 
 void resetView(ProgramState& ps) {
@@ -244,6 +246,8 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
             return onStructure(ps, ui, measureCommand);
         case 14:
             return subMenu(ps, ui, interactionsMenu, true);
+        case 17:
+            return subMenu(ps, ui, refineMenu, true);
         default:
             return {};  // the drawing area does nothing here
     }
@@ -263,6 +267,8 @@ void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
                                  static_cast<uint8_t>(b.textColour),
                                  static_cast<uint8_t>(b.frameColour),
                                  mainAction(ps, ui, paths, b.number)});
+    // R refines with the engine the REFINE menu has chosen
+    menu.keys.push_back({'R', onStructure(ps, ui, refineCommand)});
     menu.keys.push_back({kKeyDrop, [&ps, &ui, &paths] {
                              openDroppedFile(ps, ui, paths);
                              return MenuStep::Stay;
