@@ -64,6 +64,14 @@ bool readText(const std::string& path, std::string& text) {
 
 std::string engineError(const ChildProcess& child, const std::string& engine) {
     std::string line = firstErrorLine(child.err);
+    // else what it said on stderr first ("InvalidConstraint: ..." from smtbx.refine)
+    for (size_t start = 0; line.empty() && start < child.err.size();) {
+        size_t end = child.err.find('\n', start);
+        if (end == std::string::npos) end = child.err.size();
+        line = trimLeading(std::string_view(child.err).substr(start, end - start));
+        while (!line.empty() && (line.back() == '\r' || isBlank(line.back()))) line.pop_back();
+        start = end + 1;
+    }
     if (line.empty()) line = firstErrorLine(child.out);
     if (line.empty()) line = endDescription(child);
     return engine + " failed: " + line;
@@ -153,10 +161,15 @@ RefinePlanHandle startRefinement(Structure& ps, const RefineState& setup, ChildP
     if (engine == RefineEngine::Shelxl) {
         argv.push_back(plan->stem);
     } else {
+        // its damped steps need more of them than SHELXL's full-matrix cycles: the file's
+        // L.S. count, but never fewer than the engine's own 8 (Co110 shaken by 0.05 A is
+        // still 0.04 A off after 4, within 0.01 A after 8)
         int cycles = setup.cycles;
-        if (cycles <= 0) cycles = cycleCount(ps.texts.lsText);
-        if (cycles <= 0) cycles = cycleCount(ps.texts.cglsText);
-        if (cycles <= 0) cycles = kOpenEngineCycles;
+        if (cycles <= 0) {
+            cycles = cycleCount(ps.texts.lsText);
+            if (cycles <= 0) cycles = cycleCount(ps.texts.cglsText);
+            cycles = std::max(cycles, kOpenEngineCycles);
+        }
         argv.insert(argv.end(), {"--overwrite", "--max-cycles=" + std::to_string(cycles), ins, hkl,
                                  plan->stem + ".cif"});
     }

@@ -102,7 +102,9 @@ AdoptedChange adoptRefinedModel(Structure& open, const Structure& refined) {
             continue;
         }
         Atom& atom = *found->second[next++];
-        const double moved = distanceBetween(open.cell, atom, result);
+        // riding hydrogens are placed, not refined, and an engine may swap a group's labels
+        const bool hydrogen = atom.element == "H " || atom.element == "D ";
+        const double moved = hydrogen ? 0.0 : distanceBetween(open.cell, atom, result);
         if (moved > change.movedMostDistance) {
             change.movedMostDistance = moved;
             change.movedMostLabel = atom.label;

@@ -70,6 +70,7 @@ int runRefineBatch(const RefineBatchOptions& options, std::ostream& out, std::os
     if (options.defaultElementFile.empty() ||
         !readElementFile(ps.elements, options.defaultElementFile, error))
         buildElementTable(ps.elements);
+    ps.structureFileName = options.file;
     const ReadOutcome outcome = loadStructureFile(ps, options.file, "");
     const std::string engine = engineName(engineOf(record));
     if (!outcome.loaded) {
