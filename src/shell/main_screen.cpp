@@ -55,6 +55,9 @@ constexpr MainButton kMainButtons[] = {
     {17, "Refine             ", 760, 480, 998, 510, 3, 0},
 };
 
+// The rows under the main menu's box (Refine) reach down to here.
+constexpr int kRowsBelowBoxBottom = 450;
+
 void resetView(ProgramState& ps) {
     ps.viewMatrix = kIdentityMatrix;
     ps.offsetX = ps.offsetY = 0;
@@ -198,6 +201,8 @@ MenuAction subMenu(ProgramState& ps, Ui& ui, Command menu, bool needsStructure) 
     return [&ps, &ui, menu, needsStructure] {
         if (needsStructure && !ps.structureLoaded) return MenuStep::Stay;
         ps.mainMenuShown = false;
+        // the main menu's rows below its box do not show under the sub-menu
+        clearArea(ui, kMenuArea.x1, kRowsBelowBoxBottom, kMenuArea.x2, kMenuArea.y1);
         menu(ps, ui);
         drawMainScreen(ps, ui);
         return MenuStep::Stay;
@@ -273,7 +278,8 @@ void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
                              openDroppedFile(ps, ui, paths);
                              return MenuStep::Stay;
                          }});
-    menu.confine = kMenuArea;
+    // the pointer reaches the rows below the box too
+    menu.confine = {kMenuArea.x1, kRowsBelowBoxBottom, kMenuArea.x2, kMenuArea.y2};
     menu.beforeChoice = [&ps] { ps.mainMenuShown = true; };
     // QUIT asks itself; a closed window asks here and may stay
     do runShownMenu(ui, menu);

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace refine_test {
@@ -62,6 +63,21 @@ inline std::string listingText(double r1Obs, int obs, double r1All, int all, dou
                   " Highest peak  %6.2f  at  0.1  0.2  0.3  [  0.9 A from C1 ]\n"
                   " Deepest hole  %6.2f  at  0.4  0.5  0.6  [  0.8 A from C1 ]\n",
                   wR2, all, shift, r1Obs, obs, r1All, all, wR2, goof, goof, peak, hole);
+    return text;
+}
+
+// tests/data/refine/tiny.ins as SHELXL would leave it: C1 moved 0.05 A along a, the REM
+// figures and two peaks.
+inline std::string tinyResult() {
+    std::ifstream in(fs::path(RESVIEW_TEST_DATA) / "refine" / "tiny.ins", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.replace(text.find("C1    1    0.10000"), 18, "C1    1    0.11000");
+    text.replace(text.find("END"), 3,
+                 "END\nREM R1 =  0.0457 for     801 Fo > 4sig(Fo)  and  0.0513 for all     901 "
+                 "data\n"
+                 "REM Highest difference peak  0.451,  deepest hole -0.334,  1-sigma level  0.050\n"
+                 "Q1    1   0.4608  0.7632  0.1128  11.00000  0.05    0.45\n"
+                 "Q2    1   0.4986  0.2875  0.3239  11.00000  0.05    0.30\n");
     return text;
 }
 

@@ -50,24 +50,11 @@ EngineRun refine(Structure& ps, const RefineState& setup) {
     return run;
 }
 
-// tiny.ins as SHELXL would leave it: C1 moved 0.05 A along a, REM figures and two peaks.
-std::string tinyResult() {
-    std::string text = fileBytes(kTiny / "tiny.ins");
-    text.replace(text.find("C1    1    0.10000"), 18, "C1    1    0.11000");
-    text.replace(text.find("END"), 3,
-                 "END\nREM R1 =  0.0457 for     801 Fo > 4sig(Fo)  and  0.0513 for all     901 "
-                 "data\n"
-                 "REM Highest difference peak  0.451,  deepest hole -0.334,  1-sigma level  0.050\n"
-                 "Q1    1   0.4608  0.7632  0.1128  11.00000  0.05    0.45\n"
-                 "Q2    1   0.4986  0.2875  0.3239  11.00000  0.05    0.30\n");
-    return text;
-}
-
 TEST(RefinementRunTest, ShelxlsFilesAreReadAsTheyAreAndBroughtBack) {
     Folder folder("shelxl");
     Structure ps;
     loadCopy(ps, folder, kTiny / "tiny.ins", kTiny / "tiny.hkl", "tiny");
-    const fs::path res = folder.write("result.res", tinyResult());
+    const fs::path res = folder.write("result.res", refine_test::tinyResult());
     const fs::path lst =
         folder.write("result.lst", refine_test::listingText(0.0456, 800, 0.0512, 900, 0.1111,
                                                             1.023, 0.021, 0.45, -0.33));
@@ -76,7 +63,7 @@ TEST(RefinementRunTest, ShelxlsFilesAreReadAsTheyAreAndBroughtBack) {
     EXPECT_EQ(engineOf(setup), RefineEngine::Shelxl);  // found: chosen without asking
     EngineRun run = refine(ps, setup);
     ASSERT_TRUE(run.result.ok) << run.message;
-    EXPECT_EQ(fileBytes(folder.dir / "tiny.res"), tinyResult());
+    EXPECT_EQ(fileBytes(folder.dir / "tiny.res"), refine_test::tinyResult());
     EXPECT_TRUE(fs::exists(folder.dir / "tiny.lst"));
     EXPECT_TRUE(fs::exists(folder.dir / "tiny.ins.bak"));  // as Write .INS file leaves it
     RefineState record;
