@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include "../edit/refine_stand_ins.h"
+#include "platform/child_process.h"
 #include "program_session.h"
 
 namespace {
@@ -129,6 +130,30 @@ TEST(RefineProgramTest, TheRefineRowOpensAMenuThatChoosesTheEngineAndRuns) {
     EXPECT_EQ(ran["refinement"]["engine"], "SHELXL");  // chosen back before the run
     EXPECT_TRUE(left["state"]["mainMenuShown"]);
     EXPECT_EQ(statusLine(left, 1), "R1 0.0457 all 0.0513");  // the summary stays
+}
+
+// With the open engine on the shared sucrose data: undo after a run gives back the model
+// before it; Esc at once after the start loads nothing.
+TEST(RefineProgramTest, OpenEngineRunUndoneAndStopped) {
+    const fs::path data = fs::path(RESVIEW_REAL_DATA) / "refinement";
+    if (!fs::exists(data / "olex2-gui__sucrose.res")) GTEST_SKIP() << "no data at " << data;
+    if (findProgram("smtbx.refine").empty()) GTEST_SKIP() << "no smtbx.refine";
+    Session s("refine_open");
+    fs::copy_file(data / "olex2-gui__sucrose.res", s.dir / "sucrose.res");
+    fs::create_symlink(data / "olex2-gui__sucrose.hkl", s.dir / "sucrose.hkl");
+    s.run("wait 200\nstate before.json\nkey R\nwait 1000\nstate after.json\nkey U\nwait 200\n"
+          "state undone.json\nkey R\nkey Esc\nwait 200\nstate stopped.json\n",
+          "sucrose.res --shelxl /no/such/shelxl");
+    ASSERT_EQ(s.status, 2) << s.err;
+    const json before = s.state("before.json"), after = s.state("after.json"),
+               undone = s.state("undone.json"), stopped = s.state("stopped.json");
+    EXPECT_EQ(after["refinement"]["engine"], "smtbx.refine");
+    ASSERT_TRUE(after["refinement"]["succeeded"]) << after["refinement"]["message"];
+    EXPECT_NE(after["atoms"], before["atoms"]);
+    EXPECT_EQ(undone["atoms"], before["atoms"]);
+    EXPECT_EQ(stopped["refinement"]["message"], "Refinement stopped");
+    EXPECT_EQ(stopped["atoms"], before["atoms"]);
+    EXPECT_EQ(stopped["state"]["undoDepth"], 0);
 }
 
 TEST(RefineProgramTest, TheBatchPrintsTheSummaryAsJson) {
