@@ -21,6 +21,15 @@ void copyTiny(const fs::path& dir) {
     fs::copy_file(kRefineData / "tiny.hkl", dir / "tiny.hkl");
 }
 
+// A stand-in SHELXL that leaves tiny's prepared result and a listing.
+std::string tinyShelxl(const refine_test::Folder& tools) {
+    const fs::path res = tools.write("result.res", refine_test::tinyResult());
+    const fs::path lst = tools.write(
+        "result.lst",
+        refine_test::listingText(0.0456, 800, 0.0512, 900, 0.1111, 1.023, 0.021, 0.45, -0.33));
+    return refine_test::shelxlStandIn(tools, res, lst);
+}
+
 std::string statusLine(const json& state, int line) {
     return state["status"][line - 1]["text"];
 }
@@ -63,11 +72,7 @@ TEST(RefineProgramTest, ARunIsOneUndoStepAndItsSummaryIsShown) {
     Session s("refine_undo");
     copyTiny(s.dir);
     refine_test::Folder tools("undo_tools");
-    const fs::path res = tools.write("result.res", refine_test::tinyResult());
-    const fs::path lst = tools.write(
-        "result.lst",
-        refine_test::listingText(0.0456, 800, 0.0512, 900, 0.1111, 1.023, 0.021, 0.45, -0.33));
-    const std::string shelxl = refine_test::shelxlStandIn(tools, res, lst);
+    const std::string shelxl = tinyShelxl(tools);
     s.run("wait 200\nstate before.json\nkey R\nwait 2000\nstate after.json\nkey U\nwait 200\n"
           "state undone.json\n",
           "tiny.ins --shelxl '" + shelxl + "'");
@@ -105,11 +110,7 @@ TEST(RefineProgramTest, TheRefineRowOpensAMenuThatChoosesTheEngineAndRuns) {
     Session s("refine_menu");
     copyTiny(s.dir);
     refine_test::Folder tools("menu_tools");
-    const fs::path res = tools.write("result.res", refine_test::tinyResult());
-    const fs::path lst = tools.write(
-        "result.lst",
-        refine_test::listingText(0.0456, 800, 0.0512, 900, 0.1111, 1.023, 0.021, 0.45, -0.33));
-    const std::string shelxl = refine_test::shelxlStandIn(tools, res, lst);
+    const std::string shelxl = tinyShelxl(tools);
     const std::string click = "click\nwait 50\n";
     s.run("wait 200\nstate main.json\nmove 879 495\n" + click + "state menu.json\nmove 879 795\n" +
               click + "state toggled.json\n" + click + "move 879 825\n" + click +
@@ -160,11 +161,7 @@ TEST(RefineProgramTest, TheBatchPrintsTheSummaryAsJson) {
     Session s("refine_batch");
     copyTiny(s.dir);
     refine_test::Folder tools("batch_tools");
-    const fs::path res = tools.write("result.res", refine_test::tinyResult());
-    const fs::path lst = tools.write(
-        "result.lst",
-        refine_test::listingText(0.0456, 800, 0.0512, 900, 0.1111, 1.023, 0.021, 0.45, -0.33));
-    const std::string shelxl = refine_test::shelxlStandIn(tools, res, lst);
+    const std::string shelxl = tinyShelxl(tools);
     const struct {
         std::string args;
         int status;
