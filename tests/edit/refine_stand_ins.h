@@ -50,6 +50,21 @@ inline std::string shelxlStandIn(const Folder& folder, const fs::path& res, cons
                    "cp '" + res.string() + "' \"$1.res\"\ncp '" + lst.string() + "' \"$1.lst\"");
 }
 
+// smtbx.refine as far as its caller sees it: its arguments noted in ARGS beside it, and a CIF
+// of tiny's three sites, C1 moved 0.05 A along a, written to its last argument.
+inline std::string openEngineStandIn(const Folder& folder) {
+    return standIn(folder, "smtbx.refine",
+                   "echo \"$@\" > '" + (folder.dir / "ARGS").string() +
+                       "'\nfor out; do :; done\ncat > \"$out\" <<'CIF'\n"
+                       "data_global\nloop_\n _atom_site_label\n _atom_site_fract_x\n"
+                       " _atom_site_fract_y\n _atom_site_fract_z\n _atom_site_U_iso_or_equiv\n"
+                       " C1 0.11 0.2 0.3 0.03\n O1 0.3 0.2 0.5 0.031\n H1 0.05 0.25 0.4 0.04\n"
+                       "loop_\n _atom_site_aniso_label\n _atom_site_aniso_U_11\n"
+                       " _atom_site_aniso_U_22\n _atom_site_aniso_U_33\n _atom_site_aniso_U_12\n"
+                       " _atom_site_aniso_U_13\n _atom_site_aniso_U_23\n"
+                       " C1 0.021 0.031 0.041 0.0031 0.0021 0.0011\nCIF");
+}
+
 // The final lines of a SHELXL listing with the given figures, in its layout.
 inline std::string listingText(double r1Obs, int obs, double r1All, int all, double wR2,
                                double goof, double shift, double peak, double hole) {

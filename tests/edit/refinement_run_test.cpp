@@ -120,6 +120,55 @@ TEST(RefinementRunTest, AFailedRunSaysWhyAndChangesNothing) {
     }
 }
 
+// The figures and peaks the map code will give, as a stand-in for it.
+bool standInFigures(const Structure& refined, const std::string& hklPath,
+                    RefinementSummary& summary, std::vector<Atom>& peaks) {
+    if (refined.atoms.empty() || hklPath.find("tiny.hkl") == std::string::npos) return false;
+    summary.r1All = 0.25;
+    Atom peak;
+    peak.element = "Q ";
+    peak.label = "Q1";
+    peaks.push_back(peak);
+    return true;
+}
+
+TEST(RefinementRunTest, OpenEnginesSitesAreMergedIntoItsNameRes) {
+    Folder folder("open_merge");
+    Structure ps;
+    loadCopy(ps, folder, kTiny / "tiny.ins", kTiny / "tiny.hkl", "tiny");
+    const std::string engine = refine_test::openEngineStandIn(folder);
+    // found on PATH, as the real one is
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (folder.dir.string() + ":" + path).c_str(), 1);
+    RefineState setup;
+    setup.engineChoice = 2;
+    setup.cycles = 3;
+    EngineRun plain = refine(ps, setup);
+    setOpenEngineFigures(standInFigures);
+    EngineRun withFigures = refine(ps, setup);
+    setOpenEngineFigures(nullptr);
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(plain.result.ok) << plain.message;
+    EXPECT_EQ(fileBytes(folder.dir / "ARGS"),
+              "--overwrite --max-cycles=3 tiny.ins tiny.hkl tiny.cif\n");
+    EXPECT_EQ(plain.result.notes, std::vector<std::string>{"smtbx.refine ignores EXTI"});
+    EXPECT_FALSE(plain.result.summary.r1All);  // no figures without the map code
+    const std::string res = fileBytes(folder.dir / "tiny.res");
+    EXPECT_NE(res.find("C1    1    0.110000    0.200000    0.300000"), std::string::npos) << res;
+    EXPECT_NE(res.find("EXTI 0.01"), std::string::npos);
+    EXPECT_NE(res.find("   10.50000"), std::string::npos);  // O1's fixed z
+    RefineState record;
+    takeRefinedModel(ps, plain.result, record);
+    EXPECT_EQ(record.movedMostLabel, "C1");
+    EXPECT_NEAR(record.movedMostDistance, 0.05, 1e-5);
+    // with the map code plugged in, its figures and peaks come with the result
+    ASSERT_TRUE(withFigures.result.ok) << withFigures.message;
+    EXPECT_EQ(withFigures.result.summary.r1All, 0.25);
+    int peaks = 0;
+    for (const Atom& atom : withFigures.result.refined.atoms) peaks += isPeak(atom) ? 1 : 0;
+    EXPECT_EQ(peaks, 1);
+}
+
 // [SECTION] real structures
 
 fs::path refinementData() {
