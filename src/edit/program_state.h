@@ -18,13 +18,13 @@ struct Menu;
 
 // The refinement engine, how it is found, and what the last run of it left.
 struct RefineState {
-    std::string shelxlPath;      // --shelxl PATH, else $RESVIEW_SHELXL; "" looks on PATH
-    int engineChoice = 0;        // 0 SHELXL when found, else the open engine; 1 SHELXL; 2 smtbx
-    int cycles = 0;              // 0: the file's L.S./CGLS count
-    bool ran = false;            // a run has ended (or failed to start) since the start
+    std::string shelxlPath;  // --shelxl PATH, else $RESVIEW_SHELXL; "" looks on PATH
+    int engineChoice = 0;    // 0 SHELXL when found, else the open engine; 1 SHELXL; 2 smtbx
+    int cycles = 0;          // 0: the file's L.S./CGLS count
+    bool ran = false;        // a run has ended (or failed to start) since the start
     bool succeeded = false;
-    std::string engine;          // "SHELXL" or "smtbx.refine" of the last run
-    std::string message;         // why it failed, or "Refined" and what was not taken
+    std::string engine;   // "SHELXL" or "smtbx.refine" of the last run
+    std::string message;  // why it failed, or "Refined" and what was not taken
     RefinementSummary summary;
     std::string movedMostLabel;
     double movedMostDistance = 0;

@@ -115,9 +115,8 @@ RefinePlanHandle startRefinement(Structure& ps, const RefineState& setup, ChildP
                                  std::string& message, std::vector<std::string>& warnings) {
     const RefineEngine engine = engineOf(setup);
     const std::string name = engineName(engine);
-    const std::string program = engine == RefineEngine::Shelxl
-                                    ? shelxlProgram(setup.shelxlPath)
-                                    : findProgram("smtbx.refine");
+    const std::string program = engine == RefineEngine::Shelxl ? shelxlProgram(setup.shelxlPath)
+                                                               : findProgram("smtbx.refine");
     if (program.empty()) {
         message = engine == RefineEngine::Shelxl && !setup.shelxlPath.empty()
                       ? "SHELXL not found: " + setup.shelxlPath
@@ -294,10 +293,9 @@ std::vector<std::string> summaryLines(const RefineState& record) {
         "wR2 " + fixed(s.wR2, 4) + " S " + fixed(s.goof, 3),
         "shift/su " + fixed(s.maxShiftSu, 3),
         "peak " + fixed(s.peak, 2) + " hole " + fixed(s.hole, 2),
-        record.movedMostLabel.empty()
-            ? std::string("no atom moved")
-            : record.movedMostLabel + " moved " + formatFixed(record.movedMostDistance, 3) +
-                  kAngstrom,
+        record.movedMostLabel.empty() ? std::string("no atom moved")
+                                      : record.movedMostLabel + " moved " +
+                                            formatFixed(record.movedMostDistance, 3) + kAngstrom,
         std::to_string(record.peaks) + " Q peaks",
         record.engine,
     };

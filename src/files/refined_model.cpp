@@ -50,8 +50,7 @@ int mergeRefinedSites(Structure& s, const std::vector<RefinedSite>& sites,
         float* xyz[3] = {&atom.x, &atom.y, &atom.z};
         const uint8_t fixed[3] = {atom.fixedX, atom.fixedY, atom.fixedZ};
         for (size_t k = 0; k < 3; ++k)
-            if (fixed[k] == 0 && std::isfinite(site.xyz[k]))
-                *xyz[k] = toSingle(site.xyz[k]);
+            if (fixed[k] == 0 && std::isfinite(site.xyz[k])) *xyz[k] = toSingle(site.xyz[k]);
         if (atom.kind == 2 && site.aniso) {
             float* u[6] = {&atom.u11, &atom.u22, &atom.u33, &atom.u23, &atom.u13, &atom.u12};
             for (size_t n = 0; n < 6; ++n)
@@ -67,7 +66,7 @@ int mergeRefinedSites(Structure& s, const std::vector<RefinedSite>& sites,
 
 std::vector<std::string> instructionsOpenEngineIgnores(const Structure& s) {
     // what smtbx.refine's reading of a SHELX file leaves out or its run does not refine
-    static const char* const kIgnored[] = {"EXTI", "SHEL", "OMIT", "SWAT", "TWIN", "BASF",
+    static const char* const kIgnored[] = {"EXTI", "SHEL", "OMIT", "SWAT",   "TWIN", "BASF",
                                            "SUMP", "EADP", "EXYZ", "HKLF 5", "MERG", "ACTA"};
     std::vector<std::string> found;
     for (const SourceLine& line : s.source.lines) {

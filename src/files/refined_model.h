@@ -21,10 +21,10 @@ int mergeRefinedSites(Structure& s, const std::vector<RefinedSite>& sites,
 std::vector<std::string> instructionsOpenEngineIgnores(const Structure& s);
 
 struct AdoptedChange {
-    int atoms = 0;                // atoms that took values
-    int added = 0;                // atoms of the result the model did not have
-    int peaks = 0;                // Q peaks of the result
-    std::string movedMostLabel;   // of the atoms other than H and D; "" when none moved
+    int atoms = 0;                 // atoms that took values
+    int added = 0;                 // atoms of the result the model did not have
+    int peaks = 0;                 // Q peaks of the result
+    std::string movedMostLabel;    // of the atoms other than H and D; "" when none moved
     double movedMostDistance = 0;  // Å
 };
 

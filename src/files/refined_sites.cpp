@@ -27,9 +27,8 @@ bool readRefinedSites(const std::string& cifText, std::vector<RefinedSite>& site
     try {
         cif::Document doc = cif::read_memory(cifText.data(), cifText.size(), "refined.cif");
         for (cif::Block& block : doc.blocks) {
-            cif::Table table = block.find("_atom_site_", {"label", "fract_x", "fract_y",
-                                                          "fract_z", "?U_iso_or_equiv",
-                                                          "?occupancy"});
+            cif::Table table = block.find("_atom_site_", {"label", "fract_x", "fract_y", "fract_z",
+                                                          "?U_iso_or_equiv", "?occupancy"});
             if (!table.ok() || table.length() == 0) continue;
             std::unordered_map<std::string, size_t> index;
             for (auto row : table) {
@@ -52,8 +51,7 @@ bool readRefinedSites(const std::string& cifText, std::vector<RefinedSite>& site
                 if (found == index.end()) continue;
                 RefinedSite& site = sites[found->second];
                 site.aniso = true;
-                for (size_t n = 0; n < 6; ++n)
-                    site.u[kShelxSlot[n]] = numberOr(&row[n + 1], NAN);
+                for (size_t n = 0; n < 6; ++n) site.u[kShelxSlot[n]] = numberOr(&row[n + 1], NAN);
             }
             return true;
         }

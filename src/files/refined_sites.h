@@ -9,8 +9,8 @@
 struct RefinedSite {
     std::string label;
     std::array<double, 3> xyz{};
-    double uIso = 0;                // U_iso_or_equiv
-    bool aniso = false;             // u holds U11 U22 U33 U23 U13 U12 (SHELX order)
+    double uIso = 0;     // U_iso_or_equiv
+    bool aniso = false;  // u holds U11 U22 U33 U23 U13 U12 (SHELX order)
     std::array<double, 6> u{};
     double occupancy = 1;
 };

@@ -123,8 +123,8 @@ std::string firstErrorLine(std::string_view output) {
     for (std::string_view line : lines) {
         const std::string text = trimmed(line, " \t");
         const std::string upper = upperCased(text);
-        const bool starred = startsWith(text, "**") && text.find_first_not_of("* ") !=
-                                                           std::string::npos;
+        const bool starred =
+            startsWith(text, "**") && text.find_first_not_of("* ") != std::string::npos;
         if (starred && upper.find("WARNING") == std::string::npos) return trimmed(text, " *");
         if (startsWith(upper, "ERROR")) return trimmed(text.substr(5), " :");
     }

@@ -112,8 +112,8 @@ bool startChild(ChildProcess& child, const std::vector<std::string>& argv,
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, args.data(),
-                                     environ);
+    const int failed =
+        ::posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(outPipe[1]);
@@ -172,7 +172,7 @@ void waitChild(ChildProcess& child) {
 
 std::string endDescription(const ChildProcess& child) {
     if (child.signal != 0)
-        return "killed by signal " + std::to_string(child.signal) + " (" +
-               strsignal(child.signal) + ")";
+        return "killed by signal " + std::to_string(child.signal) + " (" + strsignal(child.signal) +
+               ")";
     return "exit status " + std::to_string(child.exitCode);
 }

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iostream>
 
+#include "edit/refinement_run.h"
 #include "platform/device.h"
 #include "shell/main_screen.h"
-#include "edit/refinement_run.h"
 #include "shell/refine_batch.h"
 #include "shell/report.h"
 

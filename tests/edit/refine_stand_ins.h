@@ -33,8 +33,7 @@ struct Folder {
 };
 
 // An executable script `name` in the folder running `body` (sh).
-inline std::string standIn(const Folder& folder, const std::string& name,
-                           const std::string& body) {
+inline std::string standIn(const Folder& folder, const std::string& name, const std::string& body) {
     const fs::path path = folder.write(name, "#!/bin/sh\n" + body + "\n");
     ::chmod(path.c_str(), 0755);
     return path.string();
@@ -47,7 +46,8 @@ inline std::string shelxlStandIn(const Folder& folder, const fs::path& res, cons
                    "[ -f \"$1.ins\" ] && [ -f \"$1.hkl\" ] || exit 9\n"
                    "echo ' wR2 =  0.1111 before cycle   1 for    900 data and    50 /    50 "
                    "parameters'\n"
-                   "cp '" + res.string() + "' \"$1.res\"\ncp '" + lst.string() + "' \"$1.lst\"");
+                   "cp '" +
+                       res.string() + "' \"$1.res\"\ncp '" + lst.string() + "' \"$1.lst\"");
 }
 
 // smtbx.refine as far as its caller sees it: its arguments noted in ARGS beside it, and a CIF

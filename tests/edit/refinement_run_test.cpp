@@ -55,9 +55,9 @@ TEST(RefinementRunTest, ShelxlsFilesAreReadAsTheyAreAndBroughtBack) {
     Structure ps;
     loadCopy(ps, folder, kTiny / "tiny.ins", kTiny / "tiny.hkl", "tiny");
     const fs::path res = folder.write("result.res", refine_test::tinyResult());
-    const fs::path lst =
-        folder.write("result.lst", refine_test::listingText(0.0456, 800, 0.0512, 900, 0.1111,
-                                                            1.023, 0.021, 0.45, -0.33));
+    const fs::path lst = folder.write(
+        "result.lst",
+        refine_test::listingText(0.0456, 800, 0.0512, 900, 0.1111, 1.023, 0.021, 0.45, -0.33));
     RefineState setup;
     setup.shelxlPath = refine_test::shelxlStandIn(folder, res, lst);
     EXPECT_EQ(engineOf(setup), RefineEngine::Shelxl);  // found: chosen without asking
@@ -308,8 +308,8 @@ TEST(RefinementRunTest, OpenEngineRefinesShakenStructuresBackToShelxlsPositions)
         Folder folder(std::string("open_") + name);
         Structure shelxl, ps;
         loadCopy(shelxl, folder, refinementData() / (stem + ".res"), {}, "shelxl");
-        loadCopy(ps, folder, refinementData() / (stem + ".res"),
-                 refinementData() / (stem + ".hkl"), name);
+        loadCopy(ps, folder, refinementData() / (stem + ".res"), refinementData() / (stem + ".hkl"),
+                 name);
         shake(ps, 0.05, 20270103);
         RefineState setup;
         setup.engineChoice = 2;
@@ -333,10 +333,10 @@ TEST(RefinementRunTest, OpenEngineRefinesShakenStructuresBackToShelxlsPositions)
         for (int k = 0; k < 3; ++k) {
             if (!polarAxis(ps.symOps, k)) continue;
             for (const auto& [ours, theirs] : pairs)
-                floating[static_cast<size_t>(k)] +=
-                    (k == 0 ? ours->x - theirs->x : k == 1 ? ours->y - theirs->y
-                                                           : ours->z - theirs->z) /
-                    static_cast<double>(pairs.size());
+                floating[static_cast<size_t>(k)] += (k == 0   ? ours->x - theirs->x
+                                                     : k == 1 ? ours->y - theirs->y
+                                                              : ours->z - theirs->z) /
+                                                    static_cast<double>(pairs.size());
         }
         double worst = 0;
         std::string worstLabel;

@@ -83,8 +83,8 @@ TEST(ChildProcessTest, PollingDoesNotWaitForTheEndAndAStopEndsItsWholeGroup) {
     ChildProcess child;
     std::string error;
     // the shell's own child must go too: an engine started by a script runs in one
-    ASSERT_TRUE(startChild(child, {findProgram("sh"), "-c", "sleep 30 & echo $!; wait"}, "",
-                           error));
+    ASSERT_TRUE(
+        startChild(child, {findProgram("sh"), "-c", "sleep 30 & echo $!; wait"}, "", error));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(pollChild(child, 0));
     while (child.out.find('\n') == std::string::npos && pollChild(child, 10)) {

@@ -38,12 +38,12 @@ TEST(RefineProgramTest, EscStopsTheRunWhileViewKeysStillAct) {
     Session s("refine_esc");
     copyTiny(s.dir);
     refine_test::Folder tools("esc_tools");
-    const std::string shelxl =
-        refine_test::standIn(tools, "shelxl", "echo $$ > '" + (tools.dir / "pid").string() +
-                                                  "'\nexec sleep 30");
-    s.run("wait 200\nstate before.json\nkey R\nwait 100\nkey +\nwait 100\nstate running.json\n"
-          "key Esc\nwait 100\nstate after.json\n",
-          "tiny.ins --shelxl '" + shelxl + "'");
+    const std::string shelxl = refine_test::standIn(
+        tools, "shelxl", "echo $$ > '" + (tools.dir / "pid").string() + "'\nexec sleep 30");
+    s.run(
+        "wait 200\nstate before.json\nkey R\nwait 100\nkey +\nwait 100\nstate running.json\n"
+        "key Esc\nwait 100\nstate after.json\n",
+        "tiny.ins --shelxl '" + shelxl + "'");
     ASSERT_EQ(s.status, 2) << s.err;  // the script ended, the program still running
     const json before = s.state("before.json"), running = s.state("running.json"),
                after = s.state("after.json");
@@ -73,9 +73,10 @@ TEST(RefineProgramTest, ARunIsOneUndoStepAndItsSummaryIsShown) {
     copyTiny(s.dir);
     refine_test::Folder tools("undo_tools");
     const std::string shelxl = tinyShelxl(tools);
-    s.run("wait 200\nstate before.json\nkey R\nwait 2000\nstate after.json\nkey U\nwait 200\n"
-          "state undone.json\n",
-          "tiny.ins --shelxl '" + shelxl + "'");
+    s.run(
+        "wait 200\nstate before.json\nkey R\nwait 2000\nstate after.json\nkey U\nwait 200\n"
+        "state undone.json\n",
+        "tiny.ins --shelxl '" + shelxl + "'");
     ASSERT_EQ(s.status, 2) << s.err;
     const json before = s.state("before.json"), after = s.state("after.json"),
                undone = s.state("undone.json");
@@ -142,9 +143,10 @@ TEST(RefineProgramTest, OpenEngineRunUndoneAndStopped) {
     Session s("refine_open");
     fs::copy_file(data / "olex2-gui__sucrose.res", s.dir / "sucrose.res");
     fs::create_symlink(data / "olex2-gui__sucrose.hkl", s.dir / "sucrose.hkl");
-    s.run("wait 200\nstate before.json\nkey R\nwait 1000\nstate after.json\nkey U\nwait 200\n"
-          "state undone.json\nkey R\nkey Esc\nwait 200\nstate stopped.json\n",
-          "sucrose.res --shelxl /no/such/shelxl");
+    s.run(
+        "wait 200\nstate before.json\nkey R\nwait 1000\nstate after.json\nkey U\nwait 200\n"
+        "state undone.json\nkey R\nkey Esc\nwait 200\nstate stopped.json\n",
+        "sucrose.res --shelxl /no/such/shelxl");
     ASSERT_EQ(s.status, 2) << s.err;
     const json before = s.state("before.json"), after = s.state("after.json"),
                undone = s.state("undone.json"), stopped = s.state("stopped.json");
@@ -173,8 +175,9 @@ TEST(RefineProgramTest, TheBatchPrintsTheSummaryAsJson) {
         {"--engine other", 64, false, ""},
     };
     for (const auto& c : cases) {
-        const std::string command = "cd '" + s.dir.string() + "' && '" RESVIEW_BINARY
-                                    "' --refine tiny.ins " + c.args + " > out.json 2> err.txt";
+        const std::string command = "cd '" + s.dir.string() +
+                                    "' && '" RESVIEW_BINARY "' --refine tiny.ins " + c.args +
+                                    " > out.json 2> err.txt";
         const int raw = std::system(command.c_str());
         ASSERT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status) << c.args;
         if (c.status == 64) continue;
