@@ -113,6 +113,10 @@ std::string engineName(RefineEngine engine) {
 
 RefinePlanHandle startRefinement(Structure& ps, const RefineState& setup, ChildProcess& child,
                                  std::string& message, std::vector<std::string>& warnings) {
+    if (!ps.structureLoaded || ps.structureFileName.empty()) {
+        message = "No structure loaded";
+        return nullptr;
+    }
     const RefineEngine engine = engineOf(setup);
     const std::string name = engineName(engine);
     const std::string program = engine == RefineEngine::Shelxl ? shelxlProgram(setup.shelxlPath)
@@ -123,9 +127,6 @@ RefinePlanHandle startRefinement(Structure& ps, const RefineState& setup, ChildP
                       : name + " not found";
         return nullptr;
     }
-    const std::string written = writeInsFile(ps, message, warnings);
-    if (written.empty()) return nullptr;
-    markSaved(ps);
     RefinePlanHandle plan(new RefinePlan);
     plan->engine = engine;
     plan->insPath = insPathFor(ps.structureFileName);
@@ -142,6 +143,9 @@ RefinePlanHandle startRefinement(Structure& ps, const RefineState& setup, ChildP
         message = "No reflections: " + sibling(plan->insPath, plan->capitals ? ".HKL" : ".hkl");
         return nullptr;
     }
+    // as "Write .INS file" writes it, once there is something to refine it against
+    if (writeInsFile(ps, message, warnings).empty()) return nullptr;
+    markSaved(ps);
     std::string folder = (fs::temp_directory_path() / "resview-refine-XXXXXX").string();
     if (!::mkdtemp(folder.data())) {
         message = "Cannot make a folder for the run: " + folder;

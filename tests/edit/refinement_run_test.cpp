@@ -117,6 +117,8 @@ TEST(RefinementRunTest, AFailedRunSaysWhyAndChangesNothing) {
         EXPECT_TRUE(takeSnapshot(ps) == before) << c.name;
         EXPECT_FALSE(fs::exists(folder.dir / "tiny.res")) << c.name;
         EXPECT_FALSE(fs::exists(folder.dir / "tiny.lst")) << c.name;
+        // without reflections or an engine there is nothing to run, and NAME.ins stays
+        EXPECT_EQ(fs::exists(folder.dir / "tiny.ins.bak"), c.reflections && c.body) << c.name;
     }
 }
 
