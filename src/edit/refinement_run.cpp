@@ -15,6 +15,7 @@
 #include "files/refined_model.h"
 #include "files/refined_sites.h"
 #include "files/safe_output.h"
+#include "ui/message_text.h"
 
 namespace fs = std::filesystem;
 
@@ -235,8 +236,10 @@ RefineResult finishRefinement(RefinePlan& plan, const ChildProcess& child, const
         }
         readModel(result.refined, open, insText_);
         mergeRefinedSites(result.refined, sites, result.notes);
+        std::string ignored;
         for (const std::string& word : instructionsOpenEngineIgnores(result.refined))
-            result.notes.push_back("smtbx.refine ignores " + word);
+            ignored += " " + word;
+        if (!ignored.empty()) result.notes.insert(result.notes.begin(), "ignores" + ignored);
         std::vector<std::string> warnings;
         resText = insText(result.refined, warnings);
         bringBack.push_back({".res", resText});
@@ -300,9 +303,13 @@ std::vector<std::string> summaryLines(const RefineState& record) {
         record.movedMostLabel.empty() ? std::string("no atom moved")
                                       : record.movedMostLabel + " moved " +
                                             formatFixed(record.movedMostDistance, 3) + kAngstrom,
-        std::to_string(record.peaks) + " Q peaks",
-        record.engine,
+        std::to_string(record.peaks) + " Q peaks " +
+            (record.engine == "SHELXL" ? "SHELXL" : "smtbx"),
     };
-    if (!record.notes.empty()) lines.push_back(record.notes.front());
+    // what the engine did not take, on the two lines left
+    std::string notes;
+    for (const std::string& note : record.notes) notes += (notes.empty() ? "" : "; ") + note;
+    for (const std::string& line : messageLines(notes, "", kStatusCapacity, 2))
+        lines.push_back(line);
     return lines;
 }

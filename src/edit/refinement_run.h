@@ -59,5 +59,6 @@ void takeRefinedModel(Structure& open, RefineResult& result, RefineState& record
 // A run that ended without a result: the record says why.
 void recordFailure(RefineState& record, const std::string& engine, const std::string& message);
 
-// The summary in at most eight lines of the status panel's width.
+// The summary in at most eight lines of the status panel's width: the figures, what moved
+// most, the peaks and the engine, and on the last two what the engine did not take.
 std::vector<std::string> summaryLines(const RefineState& record);

@@ -153,7 +153,7 @@ TEST(RefinementRunTest, OpenEnginesSitesAreMergedIntoItsNameRes) {
     ASSERT_TRUE(plain.result.ok) << plain.message;
     EXPECT_EQ(fileBytes(folder.dir / "ARGS"),
               "--overwrite --max-cycles=3 tiny.ins tiny.hkl tiny.cif\n");
-    EXPECT_EQ(plain.result.notes, std::vector<std::string>{"smtbx.refine ignores EXTI"});
+    EXPECT_EQ(plain.result.notes, std::vector<std::string>{"ignores EXTI"});
     EXPECT_FALSE(plain.result.summary.r1All);  // no figures without the map code
     const std::string res = fileBytes(folder.dir / "tiny.res");
     EXPECT_NE(res.find("C1    1    0.110000    0.200000    0.300000"), std::string::npos) << res;

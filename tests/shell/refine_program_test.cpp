@@ -93,7 +93,7 @@ TEST(RefineProgramTest, ARunIsOneUndoStepAndItsSummaryIsShown) {
     EXPECT_EQ(statusLine(after, 2), "wR2 0.1111 S 1.023");
     EXPECT_EQ(statusLine(after, 3), "shift/su 0.021");
     EXPECT_EQ(statusLine(after, 4), "peak 0.45 hole -0.33");
-    EXPECT_EQ(statusLine(after, 6), "2 Q peaks");
+    EXPECT_EQ(statusLine(after, 6), "2 Q peaks SHELXL");
     EXPECT_EQ(after["atoms"].size(), before["atoms"].size() + 2);
     EXPECT_TRUE(fs::exists(s.dir / "tiny.res"));
     // undo gives back the model before the run, field for field
