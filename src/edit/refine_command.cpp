@@ -101,6 +101,8 @@ void refineCommand(ProgramState& ps, Ui& ui) {
         takeRefinedModel(ps, result, ps.refine);
         return EditOutcome::Changed;
     });
+    // what the writer had to say of NAME.ins comes with what the engine did not take
+    ps.refine.notes.insert(ps.refine.notes.end(), warnings.begin(), warnings.end());
     showLines(ui, summaryLines(ps.refine), kSummaryColour);
 }
 

@@ -86,10 +86,12 @@ int runRefineBatch(const RefineBatchOptions& options, std::ostream& out, std::os
         } else {
             waitChild(child);
             RefineResult result = finishRefinement(*plan, child, ps);
-            if (result.ok)
+            if (result.ok) {
                 takeRefinedModel(ps, result, record);
-            else
+                record.notes.insert(record.notes.end(), warnings.begin(), warnings.end());
+            } else {
                 recordFailure(record, engine, result.message);
+            }
         }
     }
     out << refinementJson(record).dump(2) << "\n";
