@@ -12,6 +12,7 @@
 #include "edit/interactions_menu.h"
 #include "edit/io_menu.h"
 #include "edit/measure_command.h"
+#include "edit/refine_command.h"
 #include "edit/show_hide_menu.h"
 #include "files/structure_load.h"
 #include "platform/device.h"
@@ -52,17 +53,12 @@ constexpr MainButton kMainButtons[] = {
     {12, nullptr, 760, 630, 998, 660, 3, 0},
     {13, "Measure            ", 760, 600, 998, 630, 3, 0},
     {14, "Interactions       ", 760, 570, 998, 600, 3, 0},
+    {17, "Refine             ", 760, 480, 998, 510, 3, 0},
     {18, "Check              ", 760, 450, 998, 480, 3, 0},
 };
 
-// The rows below the menu area (Check and its neighbours): the sub-menus clear only the menu
-// area, so these are cleared with it.
-Region rowsBelowMenuArea() {
-    Region rows{kMenuArea.x1, kMenuArea.y1, kMenuArea.x2, kMenuArea.y1};
-    for (const MainButton& b : kMainButtons)
-        if (b.number != 1) rows.y1 = std::min(rows.y1, b.y1);
-    return rows;
-}
+// The rows under the main menu's box (Refine, Check) reach down to here.
+constexpr int kRowsBelowBoxBottom = 450;
 
 void resetView(ProgramState& ps) {
     ps.viewMatrix = kIdentityMatrix;
@@ -106,8 +102,6 @@ std::string fileCaption(const Structure& ps) {
 
 void drawMainScreen(ProgramState& ps, Ui& ui) {
     clearArea(ui, 755, 570, 1000, 1000);
-    const Region below = rowsBelowMenuArea();
-    if (!below.empty()) clearArea(ui, below.x1, below.y1, below.x2, below.y2);
     const std::string caption = fileCaption(ps);
     for (const MainButton& b : kMainButtons) {
         if (b.caption)
@@ -180,6 +174,7 @@ void openChosenFile(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std
     setWindowTitle(ui, ps);
     drawMainScreen(ps, ui);
     if (ps.structureLoaded) drawStructure(ps, ui, ps.drawColour);
+    if (!chosen.empty() && ps.structureLoaded) showReadNotices(ui, ps);
 }
 
 void openDroppedFile(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
@@ -211,8 +206,8 @@ MenuAction subMenu(ProgramState& ps, Ui& ui, Command menu, bool needsStructure) 
     return [&ps, &ui, menu, needsStructure] {
         if (needsStructure && !ps.structureLoaded) return MenuStep::Stay;
         ps.mainMenuShown = false;
-        const Region below = rowsBelowMenuArea();
-        if (!below.empty()) clearArea(ui, below.x1, below.y1, below.x2, below.y2);
+        // the main menu's rows below its box do not show under the sub-menu
+        clearArea(ui, kMenuArea.x1, kRowsBelowBoxBottom, kMenuArea.x2, kMenuArea.y1);
         menu(ps, ui);
         drawMainScreen(ps, ui);
         return MenuStep::Stay;
@@ -261,6 +256,8 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
             return onStructure(ps, ui, measureCommand);
         case 14:
             return subMenu(ps, ui, interactionsMenu, true);
+        case 17:
+            return subMenu(ps, ui, refineMenu, true);
         case 18:
             return onStructure(ps, ui, checkCommand);
         default:
@@ -282,13 +279,14 @@ void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
                                  static_cast<uint8_t>(b.textColour),
                                  static_cast<uint8_t>(b.frameColour),
                                  mainAction(ps, ui, paths, b.number)});
+    // R refines with the engine the REFINE menu has chosen
+    menu.keys.push_back({'R', onStructure(ps, ui, refineCommand)});
     menu.keys.push_back({kKeyDrop, [&ps, &ui, &paths] {
                              openDroppedFile(ps, ui, paths);
                              return MenuStep::Stay;
                          }});
-    // the pointer reaches every row, those below the menu area too
-    menu.confine = kMenuArea;
-    menu.confine.y1 = std::min(menu.confine.y1, rowsBelowMenuArea().y1);
+    // the pointer reaches the rows below the box too
+    menu.confine = {kMenuArea.x1, kRowsBelowBoxBottom, kMenuArea.x2, kMenuArea.y2};
     menu.beforeChoice = [&ps] { ps.mainMenuShown = true; };
     // QUIT asks itself; a closed window asks here and may stay
     do runShownMenu(ui, menu);
