@@ -70,7 +70,7 @@ TEST(CheckCommand, PagesMarkTheAlertUnderThePointerAndLeaveTheModel) {
     EXPECT_EQ(first["status"][0]["colour"], 12);
     // every alert of the page until the pointer is over one of them
     EXPECT_EQ(first["checkHighlight"], (json{"C2", "C9"}));
-    EXPECT_EQ(r.state("over.json")["checkHighlight"], (json{"C9"}));
+    EXPECT_EQ(r.state("over.json")["checkHighlight"], json::array({"C9"}));
     EXPECT_EQ(r.state("off.json")["checkHighlight"], (json{"C2", "C9"}));
     // a view key turns the picture and keeps the page and the marks
     const json turned = r.state("turned.json");

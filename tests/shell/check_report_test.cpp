@@ -46,7 +46,7 @@ TEST(ReportCheck, ValidateGivesAlertsRigidBondsAndVoids) {
     EXPECT_EQ(voids["probe"], 1.2);
     EXPECT_EQ(voids["gridStep"], 0.2);
     EXPECT_EQ(voids["grid"], (json{50, 50, 50}));
-    EXPECT_EQ(voids["volumes"], (json{voids["largest"]}));
+    EXPECT_EQ(voids["volumes"], json::array({voids["largest"]}));
     EXPECT_NEAR(voids["percentOfCell"].get<double>(), voids["total"].get<double>() / 10, 0.1);
 
     const json plain = reportOf("ethane_faults_p1.res", "");
