@@ -20,6 +20,7 @@ void applyExportView(ViewState& view, const ExportOptions& options) {
     view.figureWidthMm = options.widthMm;
     view.figureHLabels = options.hydrogenLabels;
     view.figureBlack = options.black;
+    view.showQ = options.peaks;
     if (options.dpi) view.figureDpi = *options.dpi;
     if (options.fontPt) view.figureFontPt = *options.fontPt;
     if (options.scale) view.scale = static_cast<uint8_t>(*options.scale);

@@ -24,7 +24,7 @@ constexpr const char* kUsage =
     "              [--probability P] [--pack atoms|molecules]\n"
     "       resview --export FILE OUT.png|OUT.svg|OUT.pdf [--labels [all]] [--cell]\n"
     "              [--ellipsoids] [--rotate X,Y,Z] [--scale S] [--width MM]\n"
-    "              [--style colour|black] [--dpi N] [--font-size PT]\n";
+    "              [--style colour|black] [--dpi N] [--font-size PT] [--no-peaks]\n";
 
 int usageError(const std::string& message) {
     std::cerr << "resview: " << message << "\n" << kUsage;
@@ -82,6 +82,8 @@ int exportMain(const std::vector<std::string_view>& args, const char* argv0) {
                                   std::to_string(kMinFigureFontPt) + ".." +
                                   std::to_string(kMaxFigureFontPt) + " pt)");
             options.fontPt = size;
+        } else if (arg == "--no-peaks") {
+            options.peaks = false;
         } else if (arg == "--cell") {
             options.cell = true;
         } else if (arg == "--ellipsoids") {

@@ -511,6 +511,18 @@ TEST(FigureExport, BatchExportIsTheFigureOfTheButton) {
     ASSERT_FALSE(facts.contains("failed"));
     EXPECT_EQ(facts["colours"], json::parse(R"(["#000000", "#969696", "#ffffff", "none"])"));
 
+    // the peaks are shown atoms of a fresh load, hidden on request
+    auto peaks = [&](const std::string& options) {
+        EXPECT_EQ(runBatch(kMepy + " " + svg.string() + options, said), 0);
+        size_t count = 0;
+        const json facts = svgFacts(svg);
+        for (const json& atom : facts["atoms"])
+            count += atom["label"].get<std::string>().rfind('Q', 0) == 0;
+        return count;
+    };
+    EXPECT_EQ(peaks(""), 3u);
+    EXPECT_EQ(peaks(" --no-peaks"), 0u);
+
     ASSERT_EQ(runBatch(kMepy + " " + (dir.path / "b.png").string() + " --dpi 100", said), 0);
     int width = 0, height = 0;
     std::vector<uint32_t> rgb;
