@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -234,78 +236,136 @@ TEST(FigureSvg, LabelsBesideTheirAtomsClearOfAtomsAndOfEachOther) {
     }
 }
 
+namespace {
+
+using UCart = std::function<Matrix3(const Atom&)>;
+
+// At 50 % the ellipsoid is 1.5382 r.m.s. displacements wide (chi with three degrees of
+// freedom; Burnett & Johnson 1996, ORNL-6895).
+constexpr double kScale50 = 1.5382;
+
+// Each anisotropic atom's outline in the SVG as wide and as tall as c (R U R^T) gives for the
+// view's two rows R and U in Cartesian axes from `uCart`, within half a point; centred on the
+// atom. Points per Angstrom from the centres of two atoms and their place in the view plane.
+void expectProjectedOutlines(const ProgramState& ps, const json& facts, const UCart& uCart,
+                             const std::string& first, const std::string& second,
+                             int anisotropicAtoms) {
+    ASSERT_FALSE(facts.contains("failed")) << facts["failed"];
+    const Matrix3& r = ps.viewMatrix;
+    auto factsOf = [&](const std::string& label) {
+        for (const json& a : facts["atoms"])
+            if (a["label"] == label) return a;
+        ADD_FAILURE() << label;
+        return json::object({{"cx", 0}, {"cy", 0}});
+    };
+    auto atomOf = [&](const std::string& label) -> const Atom& {
+        for (const Atom& a : ps.atoms)
+            if (a.label == label) return a;
+        throw std::runtime_error(label);
+    };
+    const Atom &a1 = atomOf(first), &a2 = atomOf(second);
+    const double d[3] = {a2.orthX - a1.orthX, a2.orthY - a1.orthY, a2.orthZ - a1.orthZ};
+    const double planeX = r[0][0] * d[0] + r[0][1] * d[1] + r[0][2] * d[2];
+    const double planeY = r[1][0] * d[0] + r[1][1] * d[1] + r[1][2] * d[2];
+    const json f1 = factsOf(first), f2 = factsOf(second);
+    const double dx = f2["cx"].get<double>() - f1["cx"].get<double>();
+    const double dy = f2["cy"].get<double>() - f1["cy"].get<double>();
+    const double scale = std::hypot(dx, dy) / std::hypot(planeX, planeY);
+    EXPECT_NEAR(dx / scale, planeX, 1e-2);
+    EXPECT_NEAR(dy / scale, -planeY, 1e-2);  // y downwards on the page
+
+    int anisotropic = 0;
+    for (const json& a : facts["atoms"]) {
+        const std::string name = a["label"];
+        const Atom& atom = atomOf(name);
+        if (atom.kind != 2) {
+            EXPECT_FALSE(a.contains("outline")) << name;
+            continue;
+        }
+        ++anisotropic;
+        ASSERT_EQ(a["shape"], "ellipsoid") << name;
+        const Matrix3 u = uCart(atom);
+        double ru[2][2] = {};
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j)
+                for (int k = 0; k < 3; ++k)
+                    for (int m = 0; m < 3; ++m) ru[i][j] += r[i][k] * u[k][m] * r[j][m];
+        double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+        for (const auto& [x, y] : outlineOf(a)) {
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+        EXPECT_NEAR((maxX - minX) / 2, scale * kScale50 * std::sqrt(ru[0][0]), 0.5) << name;
+        EXPECT_NEAR((maxY - minY) / 2, scale * kScale50 * std::sqrt(ru[1][1]), 0.5) << name;
+        EXPECT_NEAR((maxX + minX) / 2, a["cx"].get<double>(), 0.5) << name;
+        EXPECT_NEAR((maxY + minY) / 2, a["cy"].get<double>(), 0.5) << name;
+    }
+    EXPECT_EQ(anisotropic, anisotropicAtoms);
+}
+
+json figureFacts(ProgramState& ps, const fs::path& svg) {
+    std::string message;
+    EXPECT_TRUE(writeFigureFile(ps, svg.string(), message)) << message;
+    return svgFacts(svg);
+}
+
+}  // namespace
+
 TEST(FigureSvg, AnisotropicAtomsHaveTheOutlineOfTheProjectedEllipsoid) {
     // the fixture's cell is orthogonal, so U in Cartesian axes is the file's Uij as they stand
-    // (U11 U22 U33 U23 U13 U12); at 50 % the ellipsoid is 1.5382 r.m.s. displacements wide
-    // (chi with three degrees of freedom; Burnett & Johnson 1996, ORNL-6895)
-    constexpr double kScale50 = 1.5382;
+    const UCart asInTheFile = [](const Atom& a) {
+        return Matrix3{{{a.u11, a.u12, a.u13}, {a.u12, a.u22, a.u23}, {a.u13, a.u23, a.u33}}};
+    };
     const std::array<double, 3> turns[] = {{0, 0, 0}, {20, 30, 0}, {-75, 10, 140}};
     TempDir dir;
     for (const auto& turn : turns) {
         Loaded l(kTrifluoroethane);
         l.ps.showEllipsoids = true;
         for (int axis = 0; axis < 3; ++axis) turnView(l.ps, axis + 1, turn[axis]);
-        const fs::path svg = dir.path / "e.svg";
-        std::string message;
-        ASSERT_TRUE(writeFigureFile(l.ps, svg.string(), message)) << message;
-        const json facts = svgFacts(svg);
-        ASSERT_FALSE(facts.contains("failed")) << facts["failed"];
-        const Matrix3& r = l.ps.viewMatrix;
-        auto centreOf = [&](const std::string& label) {
-            for (const json& a : facts["atoms"])
-                if (a["label"] == label) return std::array<double, 2>{a["cx"], a["cy"]};
-            ADD_FAILURE() << label;
-            return std::array<double, 2>{};
-        };
-        auto atomOf = [&](const std::string& label) -> const Atom& {
-            for (const Atom& a : l.ps.atoms)
-                if (a.label == label) return a;
-            throw std::runtime_error(label);
-        };
-        // points per Angstrom from the centres of C1 and O1 and their place in the view plane
-        const Atom &c1 = atomOf("C1"), &o1 = atomOf("O1");
-        const double d[3] = {o1.orthX - c1.orthX, o1.orthY - c1.orthY, o1.orthZ - c1.orthZ};
-        const double planeX = r[0][0] * d[0] + r[0][1] * d[1] + r[0][2] * d[2];
-        const double planeY = r[1][0] * d[0] + r[1][1] * d[1] + r[1][2] * d[2];
-        const auto fc = centreOf("C1"), fo = centreOf("O1");
-        const double scale = std::hypot(fo[0] - fc[0], fo[1] - fc[1]) / std::hypot(planeX, planeY);
-        EXPECT_NEAR((fo[0] - fc[0]) / scale, planeX, 1e-2);
-        EXPECT_NEAR((fo[1] - fc[1]) / scale, -planeY, 1e-2);  // y downwards on the page
-
-        int anisotropic = 0;
-        for (const json& a : facts["atoms"]) {
-            const Atom& atom = atomOf(a["label"]);
-            if (atom.kind != 2) {
-                EXPECT_FALSE(a.contains("outline")) << a["label"];
-                continue;
-            }
-            ++anisotropic;
-            ASSERT_EQ(a["shape"], "ellipsoid") << a["label"];
-            const double u[3][3] = {{atom.u11, atom.u12, atom.u13},
-                                    {atom.u12, atom.u22, atom.u23},
-                                    {atom.u13, atom.u23, atom.u33}};
-            // (R U R^T) for the two screen rows
-            double ru[2][2] = {};
-            for (int i = 0; i < 2; ++i)
-                for (int j = 0; j < 2; ++j)
-                    for (int k = 0; k < 3; ++k)
-                        for (int m = 0; m < 3; ++m) ru[i][j] += r[i][k] * u[k][m] * r[j][m];
-            double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
-            for (const auto& [x, y] : outlineOf(a)) {
-                minX = std::min(minX, x), maxX = std::max(maxX, x);
-                minY = std::min(minY, y), maxY = std::max(maxY, y);
-            }
-            const std::string name = a["label"].get<std::string>();
-            EXPECT_NEAR((maxX - minX) / 2, scale * kScale50 * std::sqrt(ru[0][0]), 0.5) << name;
-            EXPECT_NEAR((maxY - minY) / 2, scale * kScale50 * std::sqrt(ru[1][1]), 0.5) << name;
-            EXPECT_NEAR((maxX + minX) / 2, a["cx"].get<double>(), 0.5) << name;
-            EXPECT_NEAR((maxY + minY) / 2, a["cy"].get<double>(), 0.5) << name;
-        }
-        EXPECT_EQ(anisotropic, 5);
+        const json facts = figureFacts(l.ps, dir.path / "e.svg");
+        expectProjectedOutlines(l.ps, facts, asInTheFile, "C1", "O1", 5);
         EXPECT_EQ(facts["counts"]["ellipsoid"], 6);  // the five and O1's circle
         EXPECT_EQ(facts["counts"]["hydrogen"], 3);
         EXPECT_EQ(facts["counts"]["octant"], 15);
     }
+}
+
+// A monoclinic cell, U in Cartesian axes from cctbx (adptbx.u_cif_as_u_cart); its frame is
+// ours, a along x and b in the xy plane.
+TEST(FigureSvg, MonoclinicOutlinesAgreeWithCctbx) {
+    if (std::system("/usr/bin/python3 -c 'import cctbx.adptbx' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no cctbx under /usr/bin/python3";
+    TempDir dir;
+    Loaded l(kMepy);
+    l.ps.showEllipsoids = true;
+    turnView(l.ps, 1, 35);
+    turnView(l.ps, 2, -50);
+    const UnitCell& c = l.ps.cell;
+    std::ostringstream script;
+    script << "from cctbx import uctbx, adptbx\nuc = uctbx.unit_cell((" << c.cellA << "," << c.cellB
+           << "," << c.cellC << "," << std::acos(c.cosAlpha) * 180 / M_PI << ","
+           << std::acos(c.cosBeta) * 180 / M_PI << "," << std::acos(c.cosGamma) * 180 / M_PI
+           << "))\n";
+    for (const Atom& a : l.ps.atoms)
+        if (a.kind == 2)
+            script << "print('" << a.label << "', *adptbx.u_cif_as_u_cart(uc, (" << a.u11 << ","
+                   << a.u22 << "," << a.u33 << "," << a.u12 << "," << a.u13 << "," << a.u23
+                   << ")))\n";
+    std::ofstream(dir.path / "u.py") << script.str();
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + (dir.path / "u.py").string() + "' > '" +
+                           (dir.path / "u.txt").string() + "'")
+                              .c_str()),
+              0);
+    std::map<std::string, Matrix3> fromCctbx;
+    std::istringstream lines(slurp(dir.path / "u.txt"));
+    std::string label;
+    double u11, u22, u33, u12, u13, u23;
+    while (lines >> label >> u11 >> u22 >> u33 >> u12 >> u13 >> u23)
+        fromCctbx[label] = {{{u11, u12, u13}, {u12, u22, u23}, {u13, u23, u33}}};
+    ASSERT_EQ(fromCctbx.size(), 8u);
+    const json facts = figureFacts(l.ps, dir.path / "m.svg");
+    expectProjectedOutlines(
+        l.ps, facts, [&](const Atom& a) { return fromCctbx.at(a.label); }, "N1", "C8", 8);
 }
 
 TEST(FigureSvg, BondsEndOnTheirAtomsOutlines) {
