@@ -35,6 +35,7 @@ constexpr double kPlainMargin = 4;  // points round the atoms when there are no 
 constexpr int kOutlinePoints = 72;
 constexpr int kQuarterPoints = 12;
 constexpr double kSamePlace = 0.02;  // Å: a contact's end on an atom of the figure
+constexpr double kMaxPngPixels = 1.2e8;  // 480 MB of pixels; 999 mm at 300 dpi is more
 
 // On white: the dark colours as they are, yellow and the light ones darker, white as black.
 constexpr std::array<Rgb, 16> kPrintPalette{{{0, 0, 0},
@@ -708,6 +709,11 @@ bool figurePng(const FigureScene& scene, int dpi, std::string& bytes, std::strin
     const double pixelsPerPoint = dpi / 72.0;
     const int width = std::max(1, static_cast<int>(std::lround(scene.width * pixelsPerPoint)));
     const int height = std::max(1, static_cast<int>(std::lround(scene.height * pixelsPerPoint)));
+    if (static_cast<double>(width) * height > kMaxPngPixels) {
+        reason = "too large for a PNG (" + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels), fewer dpi";
+        return false;
+    }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, pixelsPerPoint, pixelsPerPoint);

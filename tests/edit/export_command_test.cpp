@@ -598,6 +598,7 @@ TEST(FigureExport, BatchExportIsTheFigureOfTheButton) {
     };
     const Refusal refusals[] = {
         {(dir.path / "b.gif").string(), 1, "not a picture name"},
+        {(dir.path / "b.png").string() + " --width 999 --dpi 600", 1, "too large for a PNG"},
         {svg.string() + " --scale 99", 1, "scale 99 outside"},
         {svg.string() + " --rotate 1,2", 64, "bad turns"},
         {svg.string() + " --width 5", 64, "bad width"},
