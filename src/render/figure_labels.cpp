@@ -74,9 +74,83 @@ FigurePoint along(FigurePoint a, FigurePoint b, double t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
 
+// What lies near a box: the items whose bounding boxes share a square of the page with it, so
+// that a label looks only at its neighbourhood.
+class Buckets {
+public:
+    Buckets(double width, double height, double side)
+        : side_(side),
+          columns_(static_cast<int>(width / side) + 1),
+          rows_(static_cast<int>(height / side) + 1),
+          cells_(static_cast<size_t>(columns_) * static_cast<size_t>(rows_)) {}
+
+    void add(size_t item, const FigureBox& box) {
+        visit(box, [&](std::vector<size_t>& cell) { cell.push_back(item); });
+        seen_.push_back(0);
+    }
+
+    // Each item near the box once.
+    template <typename Use>
+    bool any(const FigureBox& box, Use use) {
+        ++stamp_;
+        bool found = false;
+        visit(box, [&](std::vector<size_t>& cell) {
+            for (size_t item : cell) {
+                if (found || seen_[item] == stamp_) continue;
+                seen_[item] = stamp_;
+                found = use(item);
+            }
+        });
+        return found;
+    }
+
+private:
+    template <typename Visit>
+    void visit(const FigureBox& box, Visit v) {
+        const auto column = [&](double x) {
+            return std::clamp(static_cast<int>(std::floor(x / side_)), 0, columns_ - 1);
+        };
+        const auto row = [&](double y) {
+            return std::clamp(static_cast<int>(std::floor(y / side_)), 0, rows_ - 1);
+        };
+        for (int r = row(box.top); r <= row(box.bottom); ++r)
+            for (int c = column(box.left); c <= column(box.right); ++c)
+                v(cells_[static_cast<size_t>(r) * static_cast<size_t>(columns_) +
+                         static_cast<size_t>(c)]);
+    }
+
+    double side_;
+    int columns_, rows_;
+    std::vector<std::vector<size_t>> cells_;
+    std::vector<unsigned> seen_;
+    unsigned stamp_ = 0;
+};
+
+FigureBox boundsOf(FigurePoint a, FigurePoint b) {
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
 class Search {
 public:
-    Search(const LabelField& field) : field_(field) {}
+    explicit Search(const LabelField& field)
+        : field_(field),
+          blobs_(field.width, field.height, bucketSide(field)),
+          strokes_(field.width, field.height, bucketSide(field)),
+          placed_(field.width, field.height, bucketSide(field)),
+          bondsOf_(field.blobs.size()) {
+        for (size_t n = 0; n < field.blobs.size(); ++n) {
+            const LabelField::Blob& b = field.blobs[n];
+            const PlanePoint half = outlineHalfExtents(b.outline);
+            blobs_.add(n, {b.centre.x - half.x, b.centre.y - half.y, b.centre.x + half.x,
+                           b.centre.y + half.y});
+        }
+        for (size_t n = 0; n < field.strokes.size(); ++n) {
+            const LabelField::Stroke& s = field.strokes[n];
+            strokes_.add(n, grown(boundsOf(s.from, s.to), s.halfWidth));
+            if (s.fromBlob < bondsOf_.size()) bondsOf_[s.fromBlob].push_back(s.to);
+            if (s.toBlob < bondsOf_.size()) bondsOf_[s.toBlob].push_back(s.from);
+        }
+    }
 
     LabelPlace place(const LabelRequest& request) {
         const std::vector<FigurePoint> directions = preferredDirections(request.blob);
@@ -93,7 +167,8 @@ public:
                 for (const FigurePoint& u : directions) {
                     LabelPlace at = candidate(request, u, ring * 0.5 * height, tier.lead);
                     if (!free(at, request.blob, tier.bondEndsFree)) continue;
-                    placed_.push_back(at.box);
+                    placed_.add(boxes_.size(), at.box);
+                    boxes_.push_back(at.box);
                     return at;
                 }
         return {};
@@ -105,14 +180,7 @@ private:
     std::vector<FigurePoint> preferredDirections(size_t blob) const {
         std::vector<FigurePoint> bonds;
         const FigurePoint c = field_.blobs[blob].centre;
-        for (const LabelField::Stroke& s : field_.strokes) {
-            FigurePoint other;
-            if (s.fromBlob == blob)
-                other = s.to;
-            else if (s.toBlob == blob)
-                other = s.from;
-            else
-                continue;
+        for (const FigurePoint& other : bondsOf_[blob]) {
             const double dx = other.x - c.x, dy = other.y - c.y, d = std::hypot(dx, dy);
             if (d > 0) bonds.push_back({dx / d, dy / d});
         }
@@ -154,34 +222,43 @@ private:
         return at;
     }
 
-    bool free(const LabelPlace& at, size_t own, bool bondEndsFree) const {
+    static double bucketSide(const LabelField& field) {
+        return std::max(16.0, 2 * (field.ascent + field.descent));
+    }
+
+    bool free(const LabelPlace& at, size_t own, bool bondEndsFree) {
         const FigureBox& box = at.box;
         if (box.left < 0 || box.top < 0 || box.right > field_.width || box.bottom > field_.height)
             return false;
         const FigureBox clear = grown(box, kGap);
-        for (const FigureBox& other : placed_)
-            if (boxesMeet(clear, other)) return false;
-        for (size_t n = 0; n < field_.blobs.size(); ++n) {
+        if (placed_.any(clear, [&](size_t n) { return boxesMeet(clear, boxes_[n]); })) return false;
+        if (blobs_.any(clear, [&](size_t n) {
+                const LabelField::Blob& b = field_.blobs[n];
+                return boxMeetsEllipse(clear, b.centre, b.outline);
+            }))
+            return false;
+        if (strokes_.any(clear, [&](size_t n) {
+                const LabelField::Stroke& s = field_.strokes[n];
+                // over the end of a bond, its middle still shows
+                const FigurePoint from = bondEndsFree ? along(s.from, s.to, 0.25) : s.from;
+                const FigurePoint to = bondEndsFree ? along(s.from, s.to, 0.75) : s.to;
+                return segmentMeetsBox(from, to, grown(clear, s.halfWidth));
+            }))
+            return false;
+        if (!at.lead) return true;
+        const FigureBox line = boundsOf(at.leadFrom, at.leadTo);
+        return !blobs_.any(line, [&](size_t n) {
             const LabelField::Blob& b = field_.blobs[n];
-            if (boxMeetsEllipse(clear, b.centre, b.outline)) return false;
-            if (at.lead && n != own &&
-                segmentMeetsEllipse(at.leadFrom, at.leadTo, b.centre, b.outline))
-                return false;
-        }
-        for (const LabelField::Stroke& s : field_.strokes) {
-            // over the end of a bond, its middle still shows
-            const FigurePoint from = bondEndsFree ? along(s.from, s.to, 0.25) : s.from;
-            const FigurePoint to = bondEndsFree ? along(s.from, s.to, 0.75) : s.to;
-            if (segmentMeetsBox(from, to, grown(clear, s.halfWidth))) return false;
-        }
-        if (at.lead)
-            for (const FigureBox& other : placed_)
-                if (segmentMeetsBox(at.leadFrom, at.leadTo, other)) return false;
-        return true;
+            return n != own && segmentMeetsEllipse(at.leadFrom, at.leadTo, b.centre, b.outline);
+        }) && !placed_.any(line, [&](size_t n) {
+            return segmentMeetsBox(at.leadFrom, at.leadTo, boxes_[n]);
+        });
     }
 
     const LabelField& field_;
-    std::vector<FigureBox> placed_;
+    Buckets blobs_, strokes_, placed_;
+    std::vector<std::vector<FigurePoint>> bondsOf_;  // the far ends of each blob's bonds
+    std::vector<FigureBox> boxes_;                   // the labels placed so far
 };
 
 }  // namespace
