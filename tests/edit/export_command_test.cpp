@@ -368,6 +368,29 @@ TEST(FigureSvg, MonoclinicOutlinesAgreeWithCctbx) {
         l.ps, facts, [&](const Atom& a) { return fromCctbx.at(a.label); }, "N1", "C8", 8);
 }
 
+TEST(FigureSvg, ShapesOfAtomsThatAreNotPlainEllipsoids) {
+    // an anisotropic atom's outline, a small circle for a tensor that is not positive definite
+    // and for a peak, the projected circle of an isotropic atom (c sqrt(Uiso) at 50 %)
+    TempDir dir;
+    Loaded l(kFigures + "/npd_and_peak.res");
+    l.ps.showEllipsoids = true;
+    const json facts = figureFacts(l.ps, dir.path / "s.svg");
+    ASSERT_FALSE(facts.contains("failed"));
+    std::map<std::string, json> byLabel;
+    for (const json& a : facts["atoms"]) byLabel[a["label"]] = a;
+    ASSERT_EQ(byLabel.size(), 4u);
+    EXPECT_EQ(byLabel["C1"]["shape"], "ellipsoid");
+    EXPECT_TRUE(byLabel["C1"].contains("outline"));
+    EXPECT_EQ(byLabel["C2"]["shape"], "sphere");
+    EXPECT_EQ(byLabel["Q1"]["shape"], "sphere");
+    EXPECT_EQ(byLabel["C3"]["shape"], "ellipsoid");
+    // points per Angstrom: C1 and C3 are 1.5 Å apart along y
+    const double scale =
+        (byLabel["C1"]["cy"].get<double>() - byLabel["C3"]["cy"].get<double>()) / 1.5;
+    EXPECT_NEAR(byLabel["C3"]["r"].get<double>(), scale * kScale50 * std::sqrt(0.04), 0.05);
+    EXPECT_LT(byLabel["C2"]["r"].get<double>(), byLabel["C3"]["r"].get<double>());
+}
+
 TEST(FigureSvg, BondsEndOnTheirAtomsOutlines) {
     TempDir dir;
     // C1-C2, C1-F1..F3, C2-H2A..H2C; a bond whose atoms' outlines overlap in the view is hidden
