@@ -34,7 +34,7 @@ constexpr double kLeadWidth = 0.3;
 constexpr double kPlainMargin = 4;  // points round the atoms when there are no labels
 constexpr int kOutlinePoints = 72;
 constexpr int kQuarterPoints = 12;
-constexpr double kSamePlace = 0.02;  // Å: a contact's end on an atom of the figure
+constexpr double kSamePlace = 0.02;      // Å: a contact's end on an atom of the figure
 constexpr double kMaxPngPixels = 1.2e8;  // 480 MB of pixels; 999 mm at 300 dpi is more
 
 // On white: the dark colours as they are, yellow and the light ones darker, white as black.
@@ -56,6 +56,21 @@ constexpr std::array<Rgb, 16> kPrintPalette{{{0, 0, 0},
                                              {0, 0, 0}}};
 constexpr Rgb kWhite{255, 255, 255}, kBlack{0, 0, 0}, kCellGrey{110, 110, 110};
 constexpr Rgb kContactColour{160, 125, 0};
+
+// The label font, unhinted, kept open for the measuring of one figure's labels.
+class LabelFont {
+public:
+    explicit LabelFont(double size);
+    ~LabelFont();
+    LabelFont(const LabelFont&) = delete;
+    LabelFont& operator=(const LabelFont&) = delete;
+    double advance(const std::string& text) const;
+    std::array<double, 2> ascentDescent() const;
+
+private:
+    cairo_surface_t* surface_;
+    cairo_t* cr_;
+};
 
 bool isHydrogenAtom(const Atom& atom) {
     return atom.element == "H " || atom.element == "D ";
@@ -271,8 +286,30 @@ FigurePoint contactEnd(const std::vector<Draft>& drafts, const FigureScene& scen
 
 // [SECTION] labels
 
+// How many atoms lie within `near` of each atom, itself included: the atoms taken in order of x,
+// each compared with those less than `near` farther along.
+std::vector<int> neighbourCounts(const std::vector<FigureAtom>& atoms, double near) {
+    std::vector<size_t> byX(atoms.size());
+    for (size_t n = 0; n < byX.size(); ++n) byX[n] = n;
+    std::sort(byX.begin(), byX.end(),
+              [&](size_t a, size_t b) { return atoms[a].centre.x < atoms[b].centre.x; });
+    std::vector<int> counts(atoms.size(), 1);
+    for (size_t i = 0; i < byX.size(); ++i) {
+        const FigurePoint& p = atoms[byX[i]].centre;
+        for (size_t j = i + 1; j < byX.size() && atoms[byX[j]].centre.x - p.x < near; ++j) {
+            const FigurePoint& q = atoms[byX[j]].centre;
+            if (std::hypot(q.x - p.x, q.y - p.y) < near) {
+                ++counts[byX[i]];
+                ++counts[byX[j]];
+            }
+        }
+    }
+    return counts;
+}
+
 std::vector<FigureLabel> placeSceneLabels(const std::vector<Draft>& drafts,
-                                          const FigureOptions& options, FigureScene& scene) {
+                                          const FigureOptions& options, const LabelFont& font,
+                                          FigureScene& scene) {
     LabelField field;
     field.width = scene.width;
     field.height = scene.height;
@@ -286,22 +323,18 @@ std::vector<FigureLabel> placeSceneLabels(const std::vector<Draft>& drafts,
         field.strokes.push_back({c.from, c.to, kContactWidth / 2, drafts.size(), drafts.size()});
 
     // the crowded atoms choose first, the hydrogen atoms after all others
+    const std::vector<int> crowds = neighbourCounts(scene.atoms, 4 * options.fontPt);
     std::vector<std::pair<double, size_t>> ranked;
-    const double near = 4 * options.fontPt;
     for (size_t i = 0; i < drafts.size(); ++i) {
         const bool hydrogen = isHydrogenAtom(*drafts[i].atom);
         if (hydrogen && !options.hydrogenLabels) continue;
-        int crowd = 0;
-        for (const FigureAtom& other : scene.atoms)
-            crowd += std::hypot(other.centre.x - scene.atoms[i].centre.x,
-                                other.centre.y - scene.atoms[i].centre.y) < near;
-        ranked.push_back({(hydrogen ? 1e9 : 0) - crowd, i});
+        ranked.push_back({(hydrogen ? 1e9 : 0) - crowds[i], i});
     }
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<LabelRequest> requests;
     for (const auto& [rank, i] : ranked)
-        requests.push_back({i, figureTextAdvance(scene.atoms[i].label, options.fontPt)});
+        requests.push_back({i, font.advance(scene.atoms[i].label)});
     const std::vector<LabelPlace> places = placeLabels(field, requests);
     std::vector<FigureLabel> labels;
     for (size_t n = 0; n < places.size(); ++n) {
@@ -432,15 +465,26 @@ void useFigureFont(cairo_t* cr, double size) {
     cairo_font_options_destroy(font);
 }
 
-template <typename Use>
-auto withMeasuringContext(double size, Use use) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t* cr = cairo_create(surface);
-    useFigureFont(cr, size);
-    auto result = use(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    return result;
+LabelFont::LabelFont(double size)
+    : surface_(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1)), cr_(cairo_create(surface_)) {
+    useFigureFont(cr_, size);
+}
+
+LabelFont::~LabelFont() {
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+}
+
+double LabelFont::advance(const std::string& text) const {
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr_, text.c_str(), &extents);
+    return extents.x_advance;
+}
+
+std::array<double, 2> LabelFont::ascentDescent() const {
+    cairo_font_extents_t extents;
+    cairo_font_extents(cr_, &extents);
+    return {extents.ascent, extents.descent};
 }
 
 void tracePoints(cairo_t* cr, const std::vector<FigurePoint>& points, bool closed) {
@@ -557,7 +601,8 @@ FigureScene buildFigureScene(const Structure& s, const ViewState& view,
     FigureScene scene;
     scene.fontPt = options.fontPt;
     scene.black = options.black;
-    const auto [ascent, descent] = figureFontAscentDescent(options.fontPt);
+    const LabelFont font(options.fontPt);
+    const auto [ascent, descent] = font.ascentDescent();
     scene.ascent = ascent;
     scene.descent = descent;
     const std::vector<Draft> atoms = drafts(s, view, options);
@@ -568,7 +613,7 @@ FigureScene buildFigureScene(const Structure& s, const ViewState& view,
         double widest = 0;
         for (const Draft& d : atoms)
             if (options.hydrogenLabels || !isHydrogenAtom(*d.atom))
-                widest = std::max(widest, figureTextAdvance(d.atom->label, options.fontPt));
+                widest = std::max(widest, font.advance(d.atom->label));
         marginX = std::max(marginX, widest + 3);
         marginY = std::max(marginY, ascent + descent + 3);
     }
@@ -618,7 +663,7 @@ FigureScene buildFigureScene(const Structure& s, const ViewState& view,
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [depth, item] : depths) scene.order.push_back(item);
 
-    if (options.labels) scene.labels = placeSceneLabels(atoms, options, scene);
+    if (options.labels) scene.labels = placeSceneLabels(atoms, options, font, scene);
     return scene;
 }
 
@@ -635,22 +680,6 @@ std::string labelNote(const FigureScene& scene) {
 
 Rgb printColour(int colour) {
     return kPrintPalette[static_cast<size_t>(colour & 0x0F)];
-}
-
-double figureTextAdvance(const std::string& text, double size) {
-    return withMeasuringContext(size, [&](cairo_t* cr) {
-        cairo_text_extents_t extents;
-        cairo_text_extents(cr, text.c_str(), &extents);
-        return extents.x_advance;
-    });
-}
-
-std::array<double, 2> figureFontAscentDescent(double size) {
-    return withMeasuringContext(size, [](cairo_t* cr) {
-        cairo_font_extents_t extents;
-        cairo_font_extents(cr, &extents);
-        return std::array<double, 2>{extents.ascent, extents.descent};
-    });
 }
 
 std::string figureSvg(const FigureScene& scene) {

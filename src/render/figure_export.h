@@ -98,11 +98,6 @@ std::string labelNote(const FigureScene& scene);
 // white as black.
 Rgb printColour(int colour);
 
-// The advance width of a text and the font's ascent and descent in the figure font at `size`
-// points, unhinted, as the figures set their labels.
-double figureTextAdvance(const std::string& text, double size);
-std::array<double, 2> figureFontAscentDescent(double size);
-
 // The SVG: each atom a <g class="atom" data-label data-cx data-cy> holding its outline
 // (class "ellipsoid", "hydrogen" or "sphere"), each bond a <g class="bond" data-from data-to>
 // of two lines, each label a <text class="label" data-label> starting its baseline at x, y,

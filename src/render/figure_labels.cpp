@@ -70,6 +70,14 @@ bool segmentMeetsBox(FigurePoint a, FigurePoint b, const FigureBox& box) {
     return true;
 }
 
+// Do the segments a..b and c..d cross?
+bool segmentsCross(FigurePoint a, FigurePoint b, FigurePoint c, FigurePoint d) {
+    const auto side = [](FigurePoint p, FigurePoint q, FigurePoint r) {
+        return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+    };
+    return side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0;
+}
+
 FigurePoint along(FigurePoint a, FigurePoint b, double t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
@@ -246,13 +254,20 @@ private:
             }))
             return false;
         if (!at.lead) return true;
+        // the lead line clear of other atoms, of the labels and of the bonds it would cross
         const FigureBox line = boundsOf(at.leadFrom, at.leadTo);
-        return !blobs_.any(line, [&](size_t n) {
+        const bool overAtom = blobs_.any(line, [&](size_t n) {
             const LabelField::Blob& b = field_.blobs[n];
             return n != own && segmentMeetsEllipse(at.leadFrom, at.leadTo, b.centre, b.outline);
-        }) && !placed_.any(line, [&](size_t n) {
-            return segmentMeetsBox(at.leadFrom, at.leadTo, boxes_[n]);
         });
+        const bool overLabel = placed_.any(
+            line, [&](size_t n) { return segmentMeetsBox(at.leadFrom, at.leadTo, boxes_[n]); });
+        const bool overBond = strokes_.any(line, [&](size_t n) {
+            const LabelField::Stroke& s = field_.strokes[n];
+            return s.fromBlob != own && s.toBlob != own &&
+                   segmentsCross(at.leadFrom, at.leadTo, s.from, s.to);
+        });
+        return !overAtom && !overLabel && !overBond;
     }
 
     const LabelField& field_;
