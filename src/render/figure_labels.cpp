@@ -225,7 +225,10 @@ private:
         if (lead) {
             at.leadFrom = {blob.centre.x + u.x * (reach + kGap / 2),
                            blob.centre.y + u.y * (reach + kGap / 2)};
-            at.leadTo = {mid.x - u.x * (support + kGap / 2), mid.y - u.y * (support + kGap / 2)};
+            // to the box's edge where the line from the atom meets it
+            const double toEdge = std::min(u.x != 0 ? request.advance / 2 / std::abs(u.x) : 1e300,
+                                           u.y != 0 ? height / 2 / std::abs(u.y) : 1e300);
+            at.leadTo = {mid.x - u.x * (toEdge + kGap / 2), mid.y - u.y * (toEdge + kGap / 2)};
         }
         return at;
     }

@@ -124,7 +124,9 @@ std::vector<std::array<double, 2>> outlineOf(const json& atom) {
 }
 
 // Every label's box (its advance width, the font's ascent and descent) clear of every atom's
-// centre and outline and of every other label's box; every atom and box inside the page.
+// centre and outline, of every bond's middle half and of every other label's box; every atom
+// and box inside the page; each box beside its atom (within two font sizes of its outline) or
+// at the end of a lead line.
 void expectLabelRules(const json& facts, const std::string& where) {
     ASSERT_FALSE(facts.contains("failed")) << where << ": " << facts["failed"];
     const double width = facts["width"], height = facts["height"];
@@ -152,6 +154,33 @@ void expectLabelRules(const json& facts, const std::string& where) {
             for (const auto& [px, py] : outlineOf(atom))
                 ASSERT_FALSE(box.holds(px, py)) << name << " over the outline of " << atom["label"];
         }
+        for (const json& bond : facts["bonds"])
+            for (int n = 0; n <= 20; ++n) {
+                const double t = 0.25 + 0.5 * n / 20;
+                const double x =
+                    bond["start"][0].get<double>() * (1 - t) + bond["end"][0].get<double>() * t;
+                const double y =
+                    bond["start"][1].get<double>() * (1 - t) + bond["end"][1].get<double>() * t;
+                ASSERT_FALSE(box.holds(x, y))
+                    << name << " over the bond " << bond["from"] << "-" << bond["to"];
+            }
+        // beside its atom (the nearest of that label, which real files repeat): the box's
+        // nearest point to the centre, less the outline's reach
+        double gap = 1e9;
+        for (const json& atom : facts["atoms"]) {
+            if (atom["label"] != label["text"]) continue;
+            const double cx = atom["cx"], cy = atom["cy"];
+            double reach = 0;
+            for (const auto& [px, py] : outlineOf(atom))
+                reach = std::max(reach, std::hypot(px - cx, py - cy));
+            gap = std::min(gap, std::hypot(std::clamp(cx, box.left, box.right) - cx,
+                                           std::clamp(cy, box.top, box.bottom) - cy) -
+                                    reach);
+        }
+        bool led = false;
+        const Box nearBox{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
+        for (const json& lead : facts["leads"]) led = led || nearBox.holds(lead[2], lead[3]);
+        EXPECT_TRUE(gap < 2 * facts["font"].get<double>() || led) << name << " " << gap;
         boxes.push_back(box);
     }
 }

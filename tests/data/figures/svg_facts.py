@@ -1,5 +1,6 @@
 # Reads a figure SVG with an XML parser and prints what the figure tests check, as JSON:
-# the page, the font size, each atom's centre and outline, each bond's ends, each label.
+# the page, the font size, each atom's centre and outline, each bond's ends, each label and
+# lead line.
 import json
 import re
 import sys
@@ -16,7 +17,7 @@ def points(d):
 root = ET.parse(sys.argv[1]).getroot()
 view = [float(v) for v in root.get("viewBox").split()]
 facts = {"width": view[2], "height": view[3], "atoms": [], "bonds": [], "labels": [],
-         "counts": {}}
+         "leads": [], "counts": {}}
 for element in root.iter():
     kind = element.get("class")
     if kind is None:
@@ -39,6 +40,8 @@ for element in root.iter():
         facts["bonds"].append({"from": element.get("data-from"), "to": element.get("data-to"),
                                "start": [float(halves[0].get("x1")), float(halves[0].get("y1"))],
                                "end": [float(halves[-1].get("x2")), float(halves[-1].get("y2"))]})
+    elif kind == "lead":
+        facts["leads"].append([float(element.get(k)) for k in ("x1", "y1", "x2", "y2")])
     elif kind == "label":
         facts["labels"].append({"text": element.text, "label": element.get("data-label"),
                                 "x": float(element.get("x")), "y": float(element.get("y"))})
