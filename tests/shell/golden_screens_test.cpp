@@ -123,9 +123,9 @@ std::vector<GoldenCase> goldenCases() {
              snap + at(879, 825) + snap + key("Esc") + snap + at(879, 795) + at(879, 585) + snap +
              at(879, 445) + snap + at(879, 765) + "type 10\n" + key("Enter") + snap + at(879, 885) +
              snap,
-         {0x0ba7a0a2243db925, 0xb21f95d64783bf38, 0xd8de2735cbe7742a, 0x75047fe4175651be,
-          0x146d3719c6bee3c0, 0x0fdcad5ace0cbe92, 0xb9d366232d1118ac, 0xffc0249c7e9ca5ff,
-          0xb9d366232d1118ac, 0x380800f56032b55c, 0x7d8aed77712c4fde}},
+         {0xf190475d3cf0bfcd, 0x996918b7817b90d8, 0x0d6ad534d57a5dca, 0xe36cfcbef924ae92,
+          0x89753e727372ce18, 0x0fdcad5ace0cbe92, 0xb25c8595eb3d5ad8, 0xffc0249c7e9ca5ff,
+          0xb25c8595eb3d5ad8, 0x25833ffdce915908, 0x7d8aed77712c4fde}},
         {"delete_menu",
          "",
          true,
@@ -171,7 +171,7 @@ std::vector<GoldenCase> goldenCases() {
          "--adapter ega",
          true,
          "wait 50\n" + snap + edit + snap + at(879, 885) + snap,
-         {0xc817b61db292c6ea, 0xa0b50fe095981045, 0xb90782a16ab752aa}},
+         {0xc817b61db292c6ea, 0xd193eef07e3306fd, 0xb90782a16ab752aa}},
         {"mono",
          "--adapter mono",
          true,
