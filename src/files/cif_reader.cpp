@@ -16,6 +16,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <unordered_map>
 
 namespace cif = gemmi::cif;
@@ -205,15 +209,28 @@ void cardsOfGroup(const gemmi::GroupOps& group, LatticeCards& cards) {
     for (const gemmi::Op& rep : reps) cards.symm.push_back(cardText(rep));
 }
 
+// More operators than the 192 of Fm-3m (48 rotations, 4 centrings) are no space group.
+constexpr size_t kMostOperators = 192;
+
+std::runtime_error tooManyOperators(size_t count) {
+    return std::runtime_error(std::to_string(count) + " symmetry operators: more than " +
+                              std::to_string(kMostOperators) + " is no space group");
+}
+
 // The group of the operators, completed where the list holds only generators.
 gemmi::GroupOps groupOf(const std::vector<gemmi::Op>& ops) {
-    // the identity first, each operator once
+    // the identity first, each operator once: a set of those seen, not a scan per operator
     std::vector<gemmi::Op> wrapped{gemmi::Op::identity()};
-    for (gemmi::Op op : ops)
-        if (std::find(wrapped.begin(), wrapped.end(), op.wrap()) == wrapped.end())
-            wrapped.push_back(op.wrap());
+    std::set<std::pair<gemmi::Op::Rot, gemmi::Op::Tran>> seen{{wrapped[0].rot, wrapped[0].tran}};
+    for (gemmi::Op op : ops) {
+        const gemmi::Op w = op.wrap();
+        if (seen.emplace(w.rot, w.tran).second) wrapped.push_back(w);
+    }
+    // checked before the closure, which would multiply thousands of them
+    if (wrapped.size() > kMostOperators) throw tooManyOperators(wrapped.size());
     gemmi::GroupOps group = gemmi::split_centering_vectors(wrapped);
     group.add_missing_elements();
+    if (static_cast<size_t>(group.order()) > kMostOperators) throw tooManyOperators(group.order());
     return group;
 }
 

@@ -12,10 +12,12 @@
 //      nor a well-formed atom line (an instruction with unreadable numbers counts too)
 //   3  "N more lines not understood", once at the end, for the lines after that first one
 //   4  "More than 10 SFAC names - the rest ignored", once per read
+//  12  "N symmetry operators: more than 192 is no space group - read as P1", once per read
 constexpr int kErrorLsAndCgls = 1;
 constexpr int kErrorLineNotUnderstood = 2;
 constexpr int kErrorMoreLinesNotUnderstood = 3;
 constexpr int kErrorTooManySfacNames = 4;
+constexpr int kErrorTooManySymOps = 12;
 
 struct ReadOptions {
     // Parts the lines are read in at once, each on its own thread; 0 chooses by the size of

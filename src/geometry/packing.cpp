@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -120,17 +121,123 @@ struct Source {
     Vec x;
 };
 
+// The atoms of the list by place (orthogonal cubes of 0.5 Å) and by label and element, so
+// that the test for an image of the same atom looks only at the images of that atom nearby:
+// a pile of coincident atoms of other labels costs nothing per test.
+class SameAtomIndex {
+public:
+    explicit SameAtomIndex(const Structure& ps) {
+        cells_.reserve(2 * ps.atoms.size() + 64);
+        for (const Atom& atom : ps.atoms) insert(atom);
+    }
+    // An image of the same atom closer than 0.1 Å (as sameAtomAt).
+    bool taken(const Atom& atom) {
+        const uint32_t id = idOf(atom);
+        const double q[3] = {atom.orthX, atom.orthY, atom.orthZ};
+        for (double p : q)
+            if (!(std::fabs(p) <= kLimit)) return takenFar(atom);
+        int64_t lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = cube(q[a] - kReach);
+            hi[a] = cube(q[a] + kReach);
+        }
+        for (int64_t i = lo[0]; i <= hi[0]; ++i)
+            for (int64_t j = lo[1]; j <= hi[1]; ++j)
+                for (int64_t k = lo[2]; k <= hi[2]; ++k) {
+                    auto found = cells_.find(key(i, j, k, id));
+                    if (found == cells_.end()) continue;
+                    for (const Atom* other : found->second)
+                        if (sameAtom(*other, atom) && atomDistance(*other, atom) < kSame)
+                            return true;
+                }
+        return false;
+    }
+    void insert(const Atom& atom) {
+        const uint32_t id = idOf(atom);
+        bool near = true;
+        for (float p : {atom.orthX, atom.orthY, atom.orthZ}) near = near && std::fabs(p) <= kLimit;
+        if (!near) {
+            far_.push_back(&atom);
+            return;
+        }
+        cells_[key(cube(atom.orthX), cube(atom.orthY), cube(atom.orthZ), id)].push_back(&atom);
+    }
+
+private:
+    static constexpr double kSame = 0.1;                 // Å, as the occupancy index
+    static constexpr double kReach = kSame * (1 + 1e-6);  // rounding slack
+    static constexpr double kCube = 0.5;                 // Å
+    static constexpr double kLimit = 4e5;                // Å; beyond, a plain list
+    static bool sameAtom(const Atom& a, const Atom& b) {
+        return a.label == b.label && a.element == b.element;
+    }
+    static int64_t cube(double p) { return static_cast<int64_t>(std::floor(p / kCube)); }
+    static uint64_t key(int64_t i, int64_t j, int64_t k, uint32_t id) {
+        constexpr int64_t offset = int64_t{1} << 20;
+        const uint64_t place = static_cast<uint64_t>(i + offset) << 42 |
+                               static_cast<uint64_t>(j + offset) << 21 |
+                               static_cast<uint64_t>(k + offset);
+        return place ^ (static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ull);
+    }
+    uint32_t idOf(const Atom& atom) {
+        std::string name = atom.label;
+        name += '\n';
+        name += atom.element;
+        return ids_.try_emplace(std::move(name), static_cast<uint32_t>(ids_.size())).first->second;
+    }
+    bool takenFar(const Atom& atom) const {
+        for (const Atom* other : far_)
+            if (sameAtom(*other, atom) && atomDistance(*other, atom) < kSame) return true;
+        for (const auto& [key, atoms] : cells_)
+            for (const Atom* other : atoms)
+                if (sameAtom(*other, atom) && atomDistance(*other, atom) < kSame) return true;
+        return false;
+    }
+
+    std::unordered_map<std::string, uint32_t> ids_;
+    std::unordered_map<uint64_t, std::vector<const Atom*>> cells_;
+    std::vector<const Atom*> far_;
+};
+
 // Adds images as grown atoms unless the place is taken.
 struct Packer {
     Structure& ps;
     std::vector<Source> sources;
-    OccupancyIndex index;
+    const std::function<void()>& between;
+    SameAtomIndex index{ps};
     size_t added = 0;
-    bool full = false;
+    PackStop stop = PackStop::Done;
+    size_t looks = 0;  // pairs of images looked at while finding molecules
+    size_t mostLooks = std::max(kPackMostLooks, kPackLooksPerImage * sources.size() *
+                                                    std::max<size_t>(1, ps.symOps.size()));
+
+    bool stopped() const { return stop != PackStop::Done; }
+
+    // Keys are read (between may set growAbort) before the next step; false once stopped.
+    bool goOn() {
+        if (stopped()) return false;
+        if (between) {
+            between();
+            if (ps.growAbort) stop = PackStop::Aborted;
+        }
+        return !stopped();
+    }
+
+    // Counts `n` more looks; false (and stopped) once they pass mostLooks. Keys are read
+    // every so many looks, so a long search can be stopped too.
+    bool look(size_t n) {
+        constexpr size_t kLooksBetweenKeys = size_t{1} << 16;
+        const size_t before = looks;
+        looks += n;
+        if (looks > mostLooks) stop = PackStop::ContactLimit;
+        if (looks / kLooksBetweenKeys != before / kLooksBetweenKeys) goOn();
+        return !stopped();
+    }
 
     void add(Source& source, const IntMatrix& rotation, const Vec& x) {
+        if (!goOn()) return;
         if (ps.atoms.size() >= kGrowAtomLimit) {
-            full = true;
+            stop = PackStop::AtomLimit;
             return;
         }
         Atom image;
@@ -143,11 +250,10 @@ struct Packer {
         image.grownMark = 'S';
         image.sourceLine = -1;
         toViewFrame(ps, image);
-        if (!occupancyIndexCurrent(ps, index)) buildOccupancyIndex(ps, index);
-        if (sameAtomAt(ps, index, image)) return;
+        if (index.taken(image)) return;
         source.after = ps.atoms.insert(std::next(source.after), std::move(image));
         ++ps.atomCount;
-        occupancyIndexInsert(index, *source.after);
+        index.insert(*source.after);
         ++added;
     }
 };
@@ -180,7 +286,7 @@ void packAtoms(Packer& packer) {
                 for (int j = lo[1]; j <= hi[1]; ++j)
                     for (int k = lo[2]; k <= hi[2]; ++k) {
                         packer.add(source, op.r, {p[0] + i, p[1] + j, p[2] + k});
-                        if (packer.full) return;
+                        if (packer.stopped()) return;
                     }
         }
     }
@@ -206,10 +312,12 @@ bool isIdentity(const Op& op) {
 }
 
 // Every source's contacts with the images of every source, found on a grid of the images
-// reduced into the cell and looked up under the few lattice shifts that can reach them.
-std::vector<std::vector<ContactImage>> contactTable(const Structure& ps,
-                                                    const std::vector<Source>& sources,
-                                                    const Frame& frame) {
+// reduced into the cell and looked up under the few lattice shifts that can reach them: on
+// each axis only the shifts that bring the source within the largest bond limit of the cell.
+// Stops (the packer says why) at kPackMostContacts contacts or kPackMostLooks looks.
+std::vector<std::vector<ContactImage>> contactTable(Packer& packer, const Frame& frame) {
+    const Structure& ps = packer.ps;
+    const std::vector<Source>& sources = packer.sources;
     double radius = 0;
     for (const Source& s : sources)
         if (std::isfinite(s.atom->covalentRadius))
@@ -227,20 +335,34 @@ std::vector<std::vector<ContactImage>> contactTable(const Structure& ps,
             grid.insert(frame.cartesian({r[0] - f[0], r[1] - f[1], r[2] - f[2]}),
                         {b, o, {-f[0], -f[1], -f[2]}});
         }
-    int reach[3];
-    for (int a = 0; a < 3; ++a)
-        reach[a] = 1 + static_cast<int>(std::min(8.0, std::floor(maxLimit * frame.reach[a])));
+    double step[3];
+    int reach[3];  // the most shifts either way, however small the cell
+    for (int a = 0; a < 3; ++a) {
+        step[a] = maxLimit * frame.reach[a];
+        reach[a] = 1 + static_cast<int>(std::min(8.0, std::floor(step[a])));
+    }
     std::vector<std::vector<ContactImage>> table(sources.size());
-    for (uint32_t a = 0; a < sources.size(); ++a) {
+    size_t contacts = 0;
+    for (uint32_t a = 0; a < sources.size() && !packer.stopped(); ++a) {
         const Vec& s = sources[a].x;
         const Vec g{std::floor(s[0]), std::floor(s[1]), std::floor(s[2])};
-        for (int i = -reach[0]; i <= reach[0]; ++i)
-            for (int j = -reach[1]; j <= reach[1]; ++j)
-                for (int k = -reach[2]; k <= reach[2]; ++k) {
+        int lo[3], hi[3];
+        for (int n = 0; n < 3; ++n) {
+            // s - g - m within step of [0, 1)
+            const double inCell = std::isfinite(s[n] - g[n]) ? s[n] - g[n] : 0;
+            lo[n] = std::max(-reach[n], static_cast<int>(std::floor(inCell - 1 - std::min(step[n], 9.0))));
+            hi[n] = std::min(reach[n], static_cast<int>(std::ceil(inCell + std::min(step[n], 9.0))));
+        }
+        for (int i = lo[0]; i <= hi[0]; ++i)
+            for (int j = lo[1]; j <= hi[1]; ++j)
+                for (int k = lo[2]; k <= hi[2]; ++k) {
+                    if (packer.stopped()) break;
                     const Vec m{double(i), double(j), double(k)};
                     const Vec query = frame.cartesian(
                         {s[0] - g[0] - m[0], s[1] - g[1] - m[1], s[2] - g[2] - m[2]});
+                    size_t looked = 0;
                     grid.near(query, [&](const Vec& q, const Image& image) {
+                        ++looked;
                         const double d = distance(q, query);
                         // a distance under 0.1 Å is the atom's own site
                         if (d < 0.1 ||
@@ -252,8 +374,12 @@ std::vector<std::vector<ContactImage>> contactTable(const Structure& ps,
                         if (!mayBond(ps.bondInstructions, *sources[a].atom, *sources[image.b].atom,
                                      !isIdentity(op)))
                             return;
+                        if (contacts >= kPackMostContacts) return;
                         table[a].push_back({image.b, op});
+                        ++contacts;
                     });
+                    packer.look(looked);
+                    if (contacts >= kPackMostContacts) packer.stop = PackStop::ContactLimit;
                 }
     }
     return table;
@@ -271,15 +397,18 @@ bool withinWindow(const Vec& x, const Vec& start, int range) {
     return true;
 }
 
-std::vector<Node> moleculeFrom(const Structure& ps, const std::vector<Source>& sources,
+std::vector<Node> moleculeFrom(Packer& packer,
                                const std::vector<std::vector<ContactImage>>& contacts,
                                const Frame& frame, uint32_t first) {
+    const Structure& ps = packer.ps;
+    const std::vector<Source>& sources = packer.sources;
     std::vector<Node> nodes{{first, Op{}}};
     // by source: a disorder partner on the same site is another atom of the molecule
     PointGrid<uint32_t> placed(0.1);
     placed.insert(frame.cartesian(sources[first].x), first);
     for (size_t n = 0; n < nodes.size() && nodes.size() < kGrowAtomLimit; ++n) {
         const Node node = nodes[n];
+        if (!packer.look(contacts[node.b].size())) break;
         for (const ContactImage& c : contacts[node.b]) {
             const Op op = compose(node.op, c.op);
             const Vec x = applyOp(op, sources[c.b].x);
@@ -300,11 +429,12 @@ std::vector<Node> moleculeFrom(const Structure& ps, const std::vector<Source>& s
 void packMolecules(Packer& packer) {
     const Structure& ps = packer.ps;
     const Frame frame(ps.cell);
-    const auto contacts = contactTable(ps, packer.sources, frame);
+    const auto contacts = contactTable(packer, frame);
     std::vector<char> assigned(packer.sources.size(), 0);
-    for (uint32_t first = 0; first < packer.sources.size(); ++first) {
+    for (uint32_t first = 0; first < packer.sources.size() && !packer.stopped(); ++first) {
         if (assigned[first]) continue;
-        const std::vector<Node> molecule = moleculeFrom(ps, packer.sources, contacts, frame, first);
+        const std::vector<Node> molecule = moleculeFrom(packer, contacts, frame, first);
+        if (packer.stopped()) return;
         for (const Node& node : molecule) assigned[node.b] = 1;
         for (const SymOp& symOp : ps.symOps) {
             const Op outer = fromSymOp(symOp);
@@ -324,7 +454,7 @@ void packMolecules(Packer& packer) {
                 Vec x = applyOp(node.op, packer.sources[node.b].x);
                 for (int a = 0; a < 3; ++a) x[a] += shift[a];
                 packer.add(packer.sources[node.b], node.op.r, x);
-                if (packer.full) return;
+                if (packer.stopped()) return;
             }
         }
     }
@@ -332,12 +462,18 @@ void packMolecules(Packer& packer) {
 
 }  // namespace
 
-size_t packCell(Structure& ps, PackKind kind, bool* atLimit) {
-    Packer packer{ps, packSources(ps), {}, 0, false};
+PackOutcome packCellWith(Structure& ps, PackKind kind, const std::function<void()>& between) {
+    if (between) ps.growAbort = false;
+    Packer packer{ps, packSources(ps), between};
     if (kind == PackKind::Atoms)
         packAtoms(packer);
     else
         packMolecules(packer);
-    if (atLimit) *atLimit = packer.full;
-    return packer.added;
+    return {packer.added, packer.stop};
+}
+
+size_t packCell(Structure& ps, PackKind kind, bool* atLimit) {
+    const PackOutcome outcome = packCellWith(ps, kind, {});
+    if (atLimit) *atLimit = outcome.stop == PackStop::AtomLimit;
+    return outcome.added;
 }
