@@ -162,12 +162,17 @@ struct Meeting {
 
 // What a search may still spend: pairs looked at and interactions found.
 struct Budget {
+    size_t mostLooks = kMostInteractionLooks;
     size_t looks = 0;
     SearchStop stop = SearchStop::Done;
+    // the looks allowed a search of `sites` atoms under `ops` operators
+    Budget(size_t sites, size_t ops)
+        : mostLooks(std::max(kMostInteractionLooks,
+                             kInteractionLooksPerImage * sites * std::max<size_t>(ops, 1))) {}
     bool spent() const { return stop != SearchStop::Done; }
     void look(size_t n) {
         looks += n;
-        if (looks > kMostInteractionLooks && !spent()) stop = SearchStop::LookLimit;
+        if (looks > mostLooks && !spent()) stop = SearchStop::LookLimit;
     }
     // false (and spent) once `count` more would pass the interactions' bound
     bool mayKeep(size_t count) {
@@ -377,14 +382,19 @@ std::vector<std::vector<Neighbour>> bondedImages(const Space& space, const Frame
     const double tolerance = ps.bondTolerance;
     std::vector<std::vector<Neighbour>> neighbours(targets.size());
     size_t kept = 0;
+    const size_t mostKept = std::max(kMostInteractions, kMostBondedImages * targets.size());
     forEachMeeting(
         frame, space, targets, sources, 2 * maxRadius * std::fabs(tolerance), budget,
         [&](const Meeting& m) {
             const double limit = (targets[m.target].radius + sources[m.source].radius) * tolerance;
             if (m.distance < limit && m.distance >= kSamePosition &&
-                mayBondAt(space, *targets[m.target].atom, *sources[m.source].atom, m.code) &&
-                budget.mayKeep(kept++))
+                mayBondAt(space, *targets[m.target].atom, *sources[m.source].atom, m.code)) {
+                if (kept++ >= mostKept) {
+                    budget.stop = SearchStop::LookLimit;
+                    return;
+                }
                 neighbours[m.target].push_back({sources[m.source].atom, m.offset, m.code});
+            }
         });
     return neighbours;
 }
@@ -597,7 +607,7 @@ std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps, const Interacti
             maxRadius = std::max(maxRadius, acceptors.back().radius);
         }
     }
-    Budget budget;
+    Budget budget(sites.size(), space.ops.size());
     const auto neighbours = bondedImages(space, frame, hydrogens, sites, budget);
     const double hydrogenRadius = vanDerWaalsRadius("H");
     std::vector<FoundBond> found;
@@ -689,7 +699,7 @@ std::vector<ShortContact> findShortContacts(const Structure& ps, const Interacti
         sites.back().radius = radius;
         maxRadius = std::max(maxRadius, radius);
     }
-    Budget budget;
+    Budget budget(all.size(), space.ops.size());
     const auto neighbours = bondedImages(space, frame, sites, all, budget);
     std::vector<FoundContact> found;
     auto visit = [&](const Meeting& m) {

@@ -55,18 +55,24 @@ std::string codeText(const Structure& ps, const SymmetryCode& code);
 // more than the asymmetric unit, and what lies between its atoms is what matters.
 InteractionScope interactionScope(const Structure& ps);
 
-// A search finds at most this many interactions (before one seen twice is merged), and
-// looks at most at this many pairs of an image and an atom (bonded neighbours included): a
-// cell whose edge is shorter than the reach crowds every image near every atom, and this is
-// what ends such a search in seconds and a few hundred MB, with what it found so far.
+// A search finds at most this many interactions (before one seen twice is merged); it keeps
+// at most kMostBondedImages bonded images per atom searched (the connectivity's own bound of
+// bonds per atom) or kMostInteractions, whichever is more; and it looks at most at the larger
+// of kMostInteractionLooks and kInteractionLooksPerImage per image (atom times operator)
+// pairs of an image and an atom, bonded neighbours included. An ordinary structure of any
+// size stays far below these; a cell whose edge is shorter than the reach crowds every image
+// near every atom, and this is what ends such a search in seconds and a few hundred MB, with
+// what it found so far.
 constexpr size_t kMostInteractions = 200000;
+constexpr size_t kMostBondedImages = 24;
 constexpr size_t kMostInteractionLooks = 200000000;
+constexpr size_t kInteractionLooksPerImage = 20000;
 
 // Why a search ended.
 enum class SearchStop : uint8_t {
     Done,
     InteractionLimit,  // kMostInteractions found
-    LookLimit,         // kMostInteractionLooks pairs looked at
+    LookLimit,         // the bound of looks or of bonded images met
 };
 // The status line's words for a search that stopped ("" for Done).
 std::string searchStopText(SearchStop stop);

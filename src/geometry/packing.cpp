@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "base/parallel_parts.h"
 #include "geometry/adp.h"
 #include "geometry/growing.h"
 #include "geometry/symmetry_equivalents.h"
@@ -113,6 +117,90 @@ private:
         };
         return part(p[0], i) << 42 | part(p[1], j) << 21 | part(p[2], k);
     }
+};
+
+// Points inside a box held in an array of cubes at least `size` wide, each cube's points
+// together in the order inserted (a counting sort), so a lookup of the 27 cubes around a
+// point is arithmetic on indices, not hashing. The cubes are those PointGrid takes (the same
+// floor(v / size) boundaries) unless that would be more than a few cubes per point; then they
+// are widened, which a lookup within `size` does not notice.
+template <class Value>
+class DenseGrid {
+public:
+    DenseGrid(double size, const std::vector<std::pair<Vec, Value>>& points) {
+        size_ = size > 0 && std::isfinite(size) ? size : 1;
+        Vec lo{}, hi{};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::numeric_limits<double>::infinity();
+            hi[a] = -lo[a];
+        }
+        for (const auto& [p, v] : points)
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], p[a]);
+                hi[a] = std::max(hi[a], p[a]);
+            }
+        const double most = 4.0 * static_cast<double>(points.size()) + 4096;
+        for (int widen = 0; widen < 64; ++widen) {
+            double cells = 1;
+            for (int a = 0; a < 3; ++a) {
+                origin_[a] = points.empty() ? 0 : std::floor(lo[a] / size_);
+                const double span = points.empty() ? 1 : std::floor(hi[a] / size_) - origin_[a] + 1;
+                cells *= span;
+                count_[a] = static_cast<int64_t>(std::min(span, 1e9));
+            }
+            if (cells <= most) break;
+            size_ *= 1.25;
+        }
+        begin_.assign(static_cast<size_t>(count_[0] * count_[1] * count_[2]) + 1, 0);
+        std::vector<uint32_t> cellOf(points.size());
+        for (size_t n = 0; n < points.size(); ++n) {
+            cellOf[n] = static_cast<uint32_t>(index(cube(points[n].first, 0), cube(points[n].first, 1),
+                                                    cube(points[n].first, 2)));
+            ++begin_[cellOf[n] + 1];
+        }
+        for (size_t c = 1; c < begin_.size(); ++c) begin_[c] += begin_[c - 1];
+        std::vector<uint32_t> next(begin_.begin(), begin_.end() - 1);
+        points_.resize(points.size());
+        for (size_t n = 0; n < points.size(); ++n) points_[next[cellOf[n]]++] = points[n];
+    }
+    // Every point in the 27 cubes around p, cube by cube in (i, j, k) order.
+    template <class Visit>
+    void near(const Vec& p, Visit&& visit) const {
+        int64_t c[3];
+        for (int a = 0; a < 3; ++a) {
+            if (!std::isfinite(p[a])) return;
+            const double v = std::floor(p[a] / size_) - origin_[a];
+            if (v < -2 || v > static_cast<double>(count_[a]) + 1) return;
+            c[a] = static_cast<int64_t>(v);
+        }
+        for (int64_t i = c[0] - 1; i <= c[0] + 1; ++i) {
+            if (i < 0 || i >= count_[0]) continue;
+            for (int64_t j = c[1] - 1; j <= c[1] + 1; ++j) {
+                if (j < 0 || j >= count_[1]) continue;
+                for (int64_t k = c[2] - 1; k <= c[2] + 1; ++k) {
+                    if (k < 0 || k >= count_[2]) continue;
+                    const size_t cell = index(i, j, k);
+                    for (uint32_t n = begin_[cell]; n < begin_[cell + 1]; ++n)
+                        visit(points_[n].first, points_[n].second);
+                }
+            }
+        }
+    }
+
+private:
+    int64_t cube(const Vec& p, int a) const {
+        const double v = std::floor(p[a] / size_) - origin_[a];
+        return std::clamp(static_cast<int64_t>(v), int64_t{0}, count_[a] - 1);
+    }
+    size_t index(int64_t i, int64_t j, int64_t k) const {
+        return static_cast<size_t>((i * count_[1] + j) * count_[2] + k);
+    }
+
+    double size_ = 1;
+    double origin_[3] = {};
+    int64_t count_[3] = {1, 1, 1};
+    std::vector<uint32_t> begin_;
+    std::vector<std::pair<Vec, Value>> points_;
 };
 
 struct Source {
@@ -315,7 +403,24 @@ bool isIdentity(const Op& op) {
 // reduced into the cell and looked up under the few lattice shifts that can reach them: on
 // each axis only the shifts that bring the source within the largest bond limit of the cell.
 // Stops (the packer says why) at kPackMostContacts contacts or kPackMostLooks looks.
-std::vector<std::vector<ContactImage>> contactTable(Packer& packer, const Frame& frame) {
+// Every source's contacts, one source after the other in one array (a list per source would
+// be a few hundred thousand small blocks).
+struct ContactTable {
+    std::vector<size_t> begin;  // of each source's contacts, and one past the last
+    std::vector<ContactImage> entries;
+    struct Range {
+        const ContactImage* first;
+        const ContactImage* last;
+        const ContactImage* begin() const { return first; }
+        const ContactImage* end() const { return last; }
+        size_t size() const { return static_cast<size_t>(last - first); }
+    };
+    Range operator[](size_t source) const {
+        return {entries.data() + begin[source], entries.data() + begin[source + 1]};
+    }
+};
+
+ContactTable contactTable(Packer& packer, const Frame& frame) {
     const Structure& ps = packer.ps;
     const std::vector<Source>& sources = packer.sources;
     double radius = 0;
@@ -327,36 +432,50 @@ std::vector<std::vector<ContactImage>> contactTable(Packer& packer, const Frame&
         uint32_t b, op;
         Vec shift;  // floor taken off the image
     };
-    PointGrid<Image> grid(maxLimit);
+    std::vector<std::pair<Vec, Image>> images;
+    images.reserve(sources.size() * ps.symOps.size());
     for (uint32_t b = 0; b < sources.size(); ++b)
         for (uint32_t o = 0; o < ps.symOps.size(); ++o) {
             const Vec r = applyOp(fromSymOp(ps.symOps[o]), sources[b].x);
             const Vec f{std::floor(r[0]), std::floor(r[1]), std::floor(r[2])};
-            grid.insert(frame.cartesian({r[0] - f[0], r[1] - f[1], r[2] - f[2]}),
-                        {b, o, {-f[0], -f[1], -f[2]}});
+            images.push_back({frame.cartesian({r[0] - f[0], r[1] - f[1], r[2] - f[2]}),
+                              {b, o, {-f[0], -f[1], -f[2]}}});
         }
+    const DenseGrid<Image> grid(maxLimit, images);
+    images = {};
     double step[3];
     int reach[3];  // the most shifts either way, however small the cell
     for (int a = 0; a < 3; ++a) {
         step[a] = maxLimit * frame.reach[a];
         reach[a] = 1 + static_cast<int>(std::min(8.0, std::floor(step[a])));
     }
-    std::vector<std::vector<ContactImage>> table(sources.size());
-    size_t contacts = 0;
-    for (uint32_t a = 0; a < sources.size() && !packer.stopped(); ++a) {
+    // each part's sources' contacts in order, joined in part order at the end
+    struct PartTable {
+        std::vector<size_t> counts;
+        std::vector<ContactImage> entries;
+    };
+    // Each source's list is its own, made on its own: the sources are cut into parts on a few
+    // threads, and the lists come out the same on any number of them. Only the bounds are
+    // shared; a search that meets one stops, and then which lists were filled may differ.
+    const size_t mostLooks = packer.mostLooks > packer.looks ? packer.mostLooks - packer.looks : 0;
+    std::atomic<size_t> contacts{0}, looks{0};
+    std::atomic<bool> over{false};
+    const auto fill = [&](uint32_t a, PartTable& out) {
+        size_t& count = out.counts.emplace_back(0);
         const Vec& s = sources[a].x;
         const Vec g{std::floor(s[0]), std::floor(s[1]), std::floor(s[2])};
         int lo[3], hi[3];
         for (int n = 0; n < 3; ++n) {
-            // s - g - m within step of [0, 1)
+            // the shifts m that bring s - g - m within step of [0, 1)
             const double inCell = std::isfinite(s[n] - g[n]) ? s[n] - g[n] : 0;
-            lo[n] = std::max(-reach[n], static_cast<int>(std::floor(inCell - 1 - std::min(step[n], 9.0))));
-            hi[n] = std::min(reach[n], static_cast<int>(std::ceil(inCell + std::min(step[n], 9.0))));
+            const double most = std::min(step[n], 9.0);
+            lo[n] = std::max(-reach[n], static_cast<int>(std::ceil(inCell - 1 - most)));
+            hi[n] = std::min(reach[n], static_cast<int>(std::floor(inCell + most)));
         }
         for (int i = lo[0]; i <= hi[0]; ++i)
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int k = lo[2]; k <= hi[2]; ++k) {
-                    if (packer.stopped()) break;
+                    if (over.load(std::memory_order_relaxed)) return;
                     const Vec m{double(i), double(j), double(k)};
                     const Vec query = frame.cartesian(
                         {s[0] - g[0] - m[0], s[1] - g[1] - m[1], s[2] - g[2] - m[2]});
@@ -364,8 +483,9 @@ std::vector<std::vector<ContactImage>> contactTable(Packer& packer, const Frame&
                     grid.near(query, [&](const Vec& q, const Image& image) {
                         ++looked;
                         const double d = distance(q, query);
-                        // a distance under 0.1 Å is the atom's own site
-                        if (d < 0.1 ||
+                        // no pair's limit is beyond the largest; a distance under 0.1 Å is
+                        // the atom's own site
+                        if (!(d < maxLimit + 1e-6) || d < 0.1 ||
                             !(d < packLimit(ps, *sources[a].atom, *sources[image.b].atom)))
                             return;
                         Op op = fromSymOp(ps.symOps[image.op]);
@@ -374,13 +494,37 @@ std::vector<std::vector<ContactImage>> contactTable(Packer& packer, const Frame&
                         if (!mayBond(ps.bondInstructions, *sources[a].atom, *sources[image.b].atom,
                                      !isIdentity(op)))
                             return;
-                        if (contacts >= kPackMostContacts) return;
-                        table[a].push_back({image.b, op});
-                        ++contacts;
+                        if (contacts.fetch_add(1, std::memory_order_relaxed) >= kPackMostContacts) {
+                            over.store(true, std::memory_order_relaxed);
+                            return;
+                        }
+                        out.entries.push_back({image.b, op});
+                        ++count;
                     });
-                    packer.look(looked);
-                    if (contacts >= kPackMostContacts) packer.stop = PackStop::ContactLimit;
+                    if (looks.fetch_add(looked, std::memory_order_relaxed) + looked > mostLooks)
+                        over.store(true, std::memory_order_relaxed);
                 }
+    };
+    constexpr size_t kSourcesPerPart = 4096;
+    const unsigned parts = partCount(sources.size(), kSourcesPerPart);
+    std::vector<PartTable> partTables(parts);
+    runParts(parts, [&](unsigned part) {
+        const size_t begin = sources.size() * part / parts;
+        const size_t end = sources.size() * (part + 1) / parts;
+        partTables[part].counts.reserve(end - begin);
+        for (size_t a = begin; a < end && !over.load(std::memory_order_relaxed); ++a)
+            fill(static_cast<uint32_t>(a), partTables[part]);
+        partTables[part].counts.resize(end - begin, 0);  // the sources a stop left out
+    });
+    packer.look(looks.load());
+    if (over.load()) packer.stop = PackStop::ContactLimit;
+    ContactTable table;
+    table.begin.reserve(sources.size() + 1);
+    table.begin.push_back(0);
+    table.entries.reserve(std::min(contacts.load(), kPackMostContacts));
+    for (const PartTable& part : partTables) {
+        for (size_t count : part.counts) table.begin.push_back(table.begin.back() + count);
+        table.entries.insert(table.entries.end(), part.entries.begin(), part.entries.end());
     }
     return table;
 }
@@ -397,14 +541,49 @@ bool withinWindow(const Vec& x, const Vec& start, int range) {
     return true;
 }
 
+// The places of a molecule's nodes by source: a list while the molecule is small (most are),
+// a grid of 0.1 Å cubes once it is not, with the same answer.
+class Placed {
+public:
+    // Whether an image of source b lies closer than 0.1 Å to p.
+    bool taken(const Vec& p, uint32_t b) const {
+        bool found = false;
+        if (grid_) {
+            grid_->near(p, [&](const Vec& q, uint32_t other) {
+                found = found || (other == b && distance(p, q) < 0.1);
+            });
+            return found;
+        }
+        for (const auto& [q, other] : list_)
+            if (other == b && distance(p, q) < 0.1) return true;
+        return false;
+    }
+    void insert(const Vec& p, uint32_t b) {
+        if (grid_) {
+            grid_->insert(p, b);
+            return;
+        }
+        list_.emplace_back(p, b);
+        if (list_.size() < kMostListed) return;
+        grid_ = std::make_unique<PointGrid<uint32_t>>(0.1);
+        for (const auto& [q, other] : list_) grid_->insert(q, other);
+        list_.clear();
+    }
+
+private:
+    static constexpr size_t kMostListed = 64;
+    std::vector<std::pair<Vec, uint32_t>> list_;
+    std::unique_ptr<PointGrid<uint32_t>> grid_;
+};
+
 std::vector<Node> moleculeFrom(Packer& packer,
-                               const std::vector<std::vector<ContactImage>>& contacts,
+                               const ContactTable& contacts,
                                const Frame& frame, uint32_t first) {
     const Structure& ps = packer.ps;
     const std::vector<Source>& sources = packer.sources;
     std::vector<Node> nodes{{first, Op{}}};
     // by source: a disorder partner on the same site is another atom of the molecule
-    PointGrid<uint32_t> placed(0.1);
+    Placed placed;
     placed.insert(frame.cartesian(sources[first].x), first);
     for (size_t n = 0; n < nodes.size() && nodes.size() < kGrowAtomLimit; ++n) {
         const Node node = nodes[n];
@@ -414,11 +593,7 @@ std::vector<Node> moleculeFrom(Packer& packer,
             const Vec x = applyOp(op, sources[c.b].x);
             if (!withinWindow(x, sources[first].x, ps.growRange)) continue;
             const Vec p = frame.cartesian(x);
-            bool taken = false;
-            placed.near(p, [&](const Vec& q, uint32_t b) {
-                taken = taken || (b == c.b && distance(p, q) < 0.1);
-            });
-            if (taken) continue;
+            if (placed.taken(p, c.b)) continue;
             placed.insert(p, c.b);
             nodes.push_back({c.b, op});
         }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/parallel_parts.h"
 #include "edit/program_state.h"
 #include "files/cif_reader.h"
 #include "files/ins_reader.h"
@@ -292,5 +293,55 @@ TEST(SearchBoundsInteractionLines, TheSetOfShownLinesAgreesWithTheScanOfThem) {
             EXPECT_EQ(addInteractionLines(ps, lines), plainAdd(plain, lines));
             ASSERT_EQ(ps.interactionLines.size(), plain.size());
         }
+    }
+}
+
+TEST(SearchBoundsPacking, MoleculesPackTheSameOnOneThreadAsOnSeveral) {
+    // 5 000 pairs 1.4 Å long at jittered places of a P-1 cell, some across its faces: enough
+    // sources for the contact table to be cut into parts
+    const auto make = [] {
+        ProgramState ps;
+        buildElementTable(ps.elements);
+        setCell(ps, 0.71073, 90, 90, 90, 90, 100, 90);
+        addIdentityOp(ps);
+        ps.lattType = 1;
+        expandLattice(ps);
+        std::mt19937 rng(2425);
+        std::uniform_real_distribution<double> jitter(-0.004, 0.004), turn(-1, 1);
+        for (int n = 0; n < 5000; ++n) {
+            const double x = (n % 20 + 0.5) / 20 + jitter(rng), y = (n / 20 % 20 + 0.5) / 20,
+                         z = (n / 400 + 0.5) / 13 - 0.02;
+            double d[3] = {turn(rng), turn(rng), turn(rng)};
+            const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) + 1e-9;
+            for (int end = 0; end < 2; ++end) {
+                Atom& atom = appendAtom(ps);
+                atom.element = end ? "O " : "C ";
+                atom.label = atom.labelAsRead = (end ? "O" : "C") + std::to_string(n % 9000);
+                const double shift = end * 1.4 / 90 / length;
+                atom.x = static_cast<float>(x + shift * d[0]);
+                atom.y = static_cast<float>(y + shift * d[1]);
+                atom.z = static_cast<float>(z + shift * d[2]);
+            }
+        }
+        ps.structureLoaded = true;
+        rebuildConnectivity(ps);
+        centreStructure(ps);
+        return ps;
+    };
+    ProgramState threaded = make();
+    const size_t added = packCell(threaded, PackKind::Molecules);
+    const unsigned limit = partLimit().exchange(1);
+    ProgramState single = make();
+    const size_t singleAdded = packCell(single, PackKind::Molecules);
+    partLimit() = limit;
+    EXPECT_GT(added, 5000u);
+    EXPECT_EQ(added, singleAdded);
+    ASSERT_EQ(threaded.atoms.size(), single.atoms.size());
+    for (auto a = threaded.atoms.begin(), b = single.atoms.begin(); a != threaded.atoms.end();
+         ++a, ++b) {
+        ASSERT_EQ(a->label, b->label);
+        ASSERT_EQ(a->x, b->x);
+        ASSERT_EQ(a->y, b->y);
+        ASSERT_EQ(a->z, b->z);
     }
 }
