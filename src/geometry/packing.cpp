@@ -386,10 +386,6 @@ struct ContactImage {
     Op op;
 };
 
-double packLimit(const Structure& ps, const Atom& a, const Atom& b) {
-    return bondLimit(a, b, ps.bondTolerance);
-}
-
 bool isIdentity(const Op& op) {
     for (int i = 0; i < 3; ++i) {
         if (std::fabs(op.t[i]) > 1e-6) return false;
@@ -460,6 +456,23 @@ ContactTable contactTable(Packer& packer, const Frame& frame) {
     const size_t mostLooks = packer.mostLooks > packer.looks ? packer.mostLooks - packer.looks : 0;
     std::atomic<size_t> contacts{0}, looks{0};
     std::atomic<bool> over{false};
+    // What the pair tests need of each source, side by side rather than in the atoms
+    // themselves, which lie all over the memory: bondLimit's radii, the PARTs of mayBond.
+    std::vector<float> radii(sources.size());
+    std::vector<int16_t> partOf(sources.size());
+    for (size_t b = 0; b < sources.size(); ++b) {
+        radii[b] = sources[b].atom->covalentRadius;
+        partOf[b] = sources[b].atom->part;
+    }
+    const BondInstructions& rules = ps.bondInstructions;
+    const auto limitOf = [&](uint32_t a, uint32_t b) {
+        return (static_cast<double>(radii[a]) + radii[b]) * ps.bondTolerance;
+    };
+    const auto mayBondTo = [&](uint32_t a, uint32_t b, bool image) {
+        if (!rules.atomPairs.empty())
+            return mayBond(rules, *sources[a].atom, *sources[b].atom, image);
+        return partsMayBond(rules, partOf[a], partOf[b], image);
+    };
     const auto fill = [&](uint32_t a, PartTable& out) {
         size_t& count = out.counts.emplace_back(0);
         const Vec& s = sources[a].x;
@@ -486,14 +499,12 @@ ContactTable contactTable(Packer& packer, const Frame& frame) {
                         // no pair's limit is beyond the largest; a distance under 0.1 Å is
                         // the atom's own site
                         if (!(d < maxLimit + 1e-6) || d < 0.1 ||
-                            !(d < packLimit(ps, *sources[a].atom, *sources[image.b].atom)))
+                            !(d < limitOf(a, image.b)))
                             return;
                         Op op = fromSymOp(ps.symOps[image.op]);
                         for (int n = 0; n < 3; ++n) op.t[n] += image.shift[n] + m[n] + g[n];
                         // the image is of a's own copy only under the identity
-                        if (!mayBond(ps.bondInstructions, *sources[a].atom, *sources[image.b].atom,
-                                     !isIdentity(op)))
-                            return;
+                        if (!mayBondTo(a, image.b, !isIdentity(op))) return;
                         if (contacts.fetch_add(1, std::memory_order_relaxed) >= kPackMostContacts) {
                             over.store(true, std::memory_order_relaxed);
                             return;
