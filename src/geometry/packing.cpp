@@ -207,23 +207,35 @@ struct Source {
     AtomList::iterator atom;
     AtomList::iterator after;  // where its next image goes
     Vec x;
+    uint32_t id = 0;  // the number SameAtomIndex gives its label and element
 };
 
 // The atoms of the list by place (orthogonal cubes of 0.5 Å) and by label and element, so
 // that the test for an image of the same atom looks only at the images of that atom nearby:
-// a pile of coincident atoms of other labels costs nothing per test.
+// a pile of coincident atoms of other labels costs nothing per test. Open addressing on the
+// cube and the name's number, each slot the head of a chain of the atoms there.
 class SameAtomIndex {
 public:
     explicit SameAtomIndex(const Structure& ps) {
-        cells_.reserve(2 * ps.atoms.size() + 64);
-        for (const Atom& atom : ps.atoms) insert(atom);
+        size_t slots = 64;
+        while (slots < 2 * ps.atoms.size()) slots *= 2;
+        keys_.assign(slots, kEmpty);
+        heads_.assign(slots, -1);
+        entries_.reserve(ps.atoms.size());
+        for (const Atom& atom : ps.atoms) insert(atom, idOf(atom));
+    }
+    // The number of an atom's label and element; an image has its source's.
+    uint32_t idOf(const Atom& atom) {
+        std::string name = atom.label;
+        name += '\n';
+        name += atom.element;
+        return ids_.try_emplace(std::move(name), static_cast<uint32_t>(ids_.size())).first->second;
     }
     // An image of the same atom closer than 0.1 Å (as sameAtomAt).
-    bool taken(const Atom& atom) {
-        const uint32_t id = idOf(atom);
+    bool taken(const Atom& atom, uint32_t id) const {
         const double q[3] = {atom.orthX, atom.orthY, atom.orthZ};
         for (double p : q)
-            if (!(std::fabs(p) <= kLimit)) return takenFar(atom);
+            if (!(std::fabs(p) <= kLimit - 1)) return takenFar(atom);
         int64_t lo[3], hi[3];
         for (int a = 0; a < 3; ++a) {
             lo[a] = cube(q[a] - kReach);
@@ -232,58 +244,88 @@ public:
         for (int64_t i = lo[0]; i <= hi[0]; ++i)
             for (int64_t j = lo[1]; j <= hi[1]; ++j)
                 for (int64_t k = lo[2]; k <= hi[2]; ++k) {
-                    auto found = cells_.find(key(i, j, k, id));
-                    if (found == cells_.end()) continue;
-                    for (const Atom* other : found->second)
-                        if (sameAtom(*other, atom) && atomDistance(*other, atom) < kSame)
+                    const uint64_t key = keyOf(i, j, k, id);
+                    const size_t slot = slotOf(key);
+                    if (keys_[slot] != key) continue;
+                    for (int32_t e = heads_[slot]; e >= 0; e = entries_[e].next) {
+                        const Atom& other = *entries_[e].atom;
+                        if (sameAtom(other, atom) && atomDistance(other, atom) < kSame)
                             return true;
+                    }
                 }
         return false;
     }
-    void insert(const Atom& atom) {
-        const uint32_t id = idOf(atom);
-        bool near = true;
-        for (float p : {atom.orthX, atom.orthY, atom.orthZ}) near = near && std::fabs(p) <= kLimit;
-        if (!near) {
-            far_.push_back(&atom);
-            return;
+    void insert(const Atom& atom, uint32_t id) {
+        for (float p : {atom.orthX, atom.orthY, atom.orthZ})
+            if (!(std::fabs(p) <= kLimit)) {
+                far_.push_back(&atom);
+                return;
+            }
+        if (2 * (used_ + 1) > keys_.size()) grow();
+        const uint64_t key = keyOf(cube(atom.orthX), cube(atom.orthY), cube(atom.orthZ), id);
+        const size_t slot = slotOf(key);
+        if (keys_[slot] == kEmpty) {
+            keys_[slot] = key;
+            ++used_;
         }
-        cells_[key(cube(atom.orthX), cube(atom.orthY), cube(atom.orthZ), id)].push_back(&atom);
+        entries_.push_back({&atom, heads_[slot]});
+        heads_[slot] = static_cast<int32_t>(entries_.size() - 1);
     }
 
 private:
-    static constexpr double kSame = 0.1;                 // Å, as the occupancy index
+    static constexpr double kSame = 0.1;                  // Å, as the occupancy index
     static constexpr double kReach = kSame * (1 + 1e-6);  // rounding slack
-    static constexpr double kCube = 0.5;                 // Å
-    static constexpr double kLimit = 4e5;                // Å; beyond, a plain list
+    static constexpr double kCube = 0.5;                  // Å
+    static constexpr double kLimit = 4e5;                 // Å; beyond, a plain list
+    static constexpr uint64_t kEmpty = ~uint64_t{0};
+    struct Entry {
+        const Atom* atom;
+        int32_t next;  // -1 ends the chain
+    };
     static bool sameAtom(const Atom& a, const Atom& b) {
         return a.label == b.label && a.element == b.element;
     }
     static int64_t cube(double p) { return static_cast<int64_t>(std::floor(p / kCube)); }
-    static uint64_t key(int64_t i, int64_t j, int64_t k, uint32_t id) {
+    // the cube in 21 bits an axis, mixed with the name's number; never kEmpty
+    static uint64_t keyOf(int64_t i, int64_t j, int64_t k, uint32_t id) {
         constexpr int64_t offset = int64_t{1} << 20;
         const uint64_t place = static_cast<uint64_t>(i + offset) << 42 |
                                static_cast<uint64_t>(j + offset) << 21 |
                                static_cast<uint64_t>(k + offset);
-        return place ^ (static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ull);
+        return (place ^ (static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ull)) & (kEmpty >> 1);
     }
-    uint32_t idOf(const Atom& atom) {
-        std::string name = atom.label;
-        name += '\n';
-        name += atom.element;
-        return ids_.try_emplace(std::move(name), static_cast<uint32_t>(ids_.size())).first->second;
+    size_t slotOf(uint64_t key) const {
+        const size_t mask = keys_.size() - 1;
+        size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & mask;
+        return slot;
+    }
+    void grow() {
+        std::vector<uint64_t> keys = std::move(keys_);
+        std::vector<int32_t> heads = std::move(heads_);
+        keys_.assign(2 * keys.size(), kEmpty);
+        heads_.assign(2 * keys.size(), -1);
+        for (size_t n = 0; n < keys.size(); ++n) {
+            if (keys[n] == kEmpty) continue;
+            const size_t slot = slotOf(keys[n]);
+            keys_[slot] = keys[n];
+            heads_[slot] = heads[n];
+        }
     }
     bool takenFar(const Atom& atom) const {
         for (const Atom* other : far_)
             if (sameAtom(*other, atom) && atomDistance(*other, atom) < kSame) return true;
-        for (const auto& [key, atoms] : cells_)
-            for (const Atom* other : atoms)
-                if (sameAtom(*other, atom) && atomDistance(*other, atom) < kSame) return true;
+        for (const Entry& entry : entries_)
+            if (sameAtom(*entry.atom, atom) && atomDistance(*entry.atom, atom) < kSame)
+                return true;
         return false;
     }
 
     std::unordered_map<std::string, uint32_t> ids_;
-    std::unordered_map<uint64_t, std::vector<const Atom*>> cells_;
+    std::vector<uint64_t> keys_;
+    std::vector<int32_t> heads_;
+    size_t used_ = 0;
+    std::vector<Entry> entries_;
     std::vector<const Atom*> far_;
 };
 
@@ -338,10 +380,10 @@ struct Packer {
         image.grownMark = 'S';
         image.sourceLine = -1;
         toViewFrame(ps, image);
-        if (index.taken(image)) return;
+        if (index.taken(image, source.id)) return;
         source.after = ps.atoms.insert(std::next(source.after), std::move(image));
         ++ps.atomCount;
-        index.insert(*source.after);
+        index.insert(*source.after, source.id);
         ++added;
     }
 };
@@ -473,7 +515,20 @@ ContactTable contactTable(Packer& packer, const Frame& frame) {
             return mayBond(rules, *sources[a].atom, *sources[b].atom, image);
         return partsMayBond(rules, partOf[a], partOf[b], image);
     };
-    const auto fill = [&](uint32_t a, PartTable& out) {
+    // A part tells the shared counts what it found now and then, not at every contact: a
+    // count all the threads write to at once would cost more than the search.
+    struct Pending {
+        size_t contacts = 0, looks = 0;
+    };
+    constexpr size_t kMostPending = 4096;
+    const auto publish = [&](Pending& pending) {
+        if (contacts.fetch_add(pending.contacts, std::memory_order_relaxed) + pending.contacts >
+                kPackMostContacts ||
+            looks.fetch_add(pending.looks, std::memory_order_relaxed) + pending.looks > mostLooks)
+            over.store(true, std::memory_order_relaxed);
+        pending = {};
+    };
+    const auto fill = [&](uint32_t a, PartTable& out, Pending& pending) {
         size_t& count = out.counts.emplace_back(0);
         const Vec& s = sources[a].x;
         const Vec g{std::floor(s[0]), std::floor(s[1]), std::floor(s[2])};
@@ -488,6 +543,7 @@ ContactTable contactTable(Packer& packer, const Frame& frame) {
         for (int i = lo[0]; i <= hi[0]; ++i)
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int k = lo[2]; k <= hi[2]; ++k) {
+                    if (pending.contacts + pending.looks >= kMostPending) publish(pending);
                     if (over.load(std::memory_order_relaxed)) return;
                     const Vec m{double(i), double(j), double(k)};
                     const Vec query = frame.cartesian(
@@ -505,15 +561,11 @@ ContactTable contactTable(Packer& packer, const Frame& frame) {
                         for (int n = 0; n < 3; ++n) op.t[n] += image.shift[n] + m[n] + g[n];
                         // the image is of a's own copy only under the identity
                         if (!mayBondTo(a, image.b, !isIdentity(op))) return;
-                        if (contacts.fetch_add(1, std::memory_order_relaxed) >= kPackMostContacts) {
-                            over.store(true, std::memory_order_relaxed);
-                            return;
-                        }
                         out.entries.push_back({image.b, op});
                         ++count;
+                        ++pending.contacts;
                     });
-                    if (looks.fetch_add(looked, std::memory_order_relaxed) + looked > mostLooks)
-                        over.store(true, std::memory_order_relaxed);
+                    pending.looks += looked;
                 }
     };
     constexpr size_t kSourcesPerPart = 4096;
@@ -523,8 +575,10 @@ ContactTable contactTable(Packer& packer, const Frame& frame) {
         const size_t begin = sources.size() * part / parts;
         const size_t end = sources.size() * (part + 1) / parts;
         partTables[part].counts.reserve(end - begin);
+        Pending pending;
         for (size_t a = begin; a < end && !over.load(std::memory_order_relaxed); ++a)
-            fill(static_cast<uint32_t>(a), partTables[part]);
+            fill(static_cast<uint32_t>(a), partTables[part], pending);
+        publish(pending);
         partTables[part].counts.resize(end - begin, 0);  // the sources a stop left out
     });
     packer.look(looks.load());
@@ -651,6 +705,7 @@ void packMolecules(Packer& packer) {
 PackOutcome packCellWith(Structure& ps, PackKind kind, const std::function<void()>& between) {
     if (between) ps.growAbort = false;
     Packer packer{ps, packSources(ps), between};
+    for (Source& source : packer.sources) source.id = packer.index.idOf(*source.atom);
     if (kind == PackKind::Atoms)
         packAtoms(packer);
     else

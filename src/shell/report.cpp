@@ -351,10 +351,10 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         hbonds = findHydrogenBonds(ps, options.limits, scope, &hbondStop);
         contacts = findShortContacts(ps, options.limits, scope, &contactStop);
         // only when a bound ended a search, so other documents stay as they were
-        for (const auto& [name, stop] : {std::pair{"hbondsStopped", hbondStop},
-                                          std::pair{"contactsStopped", contactStop}})
-            if (stop != SearchStop::Done)
-                members.push_back({name, [stop](JsonWriter& w) {
+        for (const auto& entry : {std::pair{"hbondsStopped", hbondStop},
+                                  std::pair{"contactsStopped", contactStop}})
+            if (const SearchStop stop = entry.second; stop != SearchStop::Done)
+                members.push_back({entry.first, [stop](JsonWriter& w) {
                                        w.value(stop == SearchStop::InteractionLimit
                                                    ? "interactionLimit"
                                                    : "lookLimit");

@@ -345,3 +345,24 @@ TEST(SearchBoundsPacking, MoleculesPackTheSameOnOneThreadAsOnSeveral) {
         ASSERT_EQ(a->z, b->z);
     }
 }
+
+TEST(SearchBoundsTinyCell, TheReportNamesTheBoundThatStoppedASearch) {
+    ReportOptions options;
+    options.file = dataPath("tiny_cell_fm-3m_5.res");
+    options.interactions = true;
+    options.pack = PackKind::Molecules;
+    std::ostringstream out, err;
+    ASSERT_EQ(runReport(options, out, err), 0) << err.str();
+    const nlohmann::json doc = nlohmann::json::parse(out.str());
+    EXPECT_EQ(doc["packContactLimit"], kPackMostContacts);
+    EXPECT_FALSE(doc.contains("packLimit"));
+    // the packed atoms are searched where they stand: crowded still
+    EXPECT_TRUE(doc.contains("contactsStopped") || doc.contains("hbondsStopped"));
+    // an ordinary structure's document has none of them
+    options.file = dataPath("p61_screw.res");
+    std::ostringstream plainOut, plainErr;
+    ASSERT_EQ(runReport(options, plainOut, plainErr), 0) << plainErr.str();
+    const nlohmann::json plain = nlohmann::json::parse(plainOut.str());
+    for (const char* key : {"packContactLimit", "packLimit", "contactsStopped", "hbondsStopped"})
+        EXPECT_FALSE(plain.contains(key)) << key;
+}
