@@ -114,6 +114,8 @@ void releaseAtoms(Structure& ps) {
     // what names or points at the atoms goes with them
     ps.interactionLines.clear();
     ps.addedInstructions.clear();
+    ps.addedRestraints.clear();
+    ps.removedRestraints.clear();
 }
 
 void releaseSymOps(Structure& ps) {

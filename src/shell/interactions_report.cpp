@@ -10,15 +10,6 @@ double rounded(double value, double places) {
     return std::round(value * places) / places;
 }
 
-nlohmann::json parsed(const std::function<void(JsonWriter&)>& write) {
-    std::ostringstream text;
-    {
-        JsonWriter w(text);
-        write(w);
-    }
-    return nlohmann::json::parse(text.str());
-}
-
 }  // namespace
 
 void writeHydrogenBonds(JsonWriter& w, const std::vector<HydrogenBond>& bonds) {
@@ -45,14 +36,23 @@ void writeShortContacts(JsonWriter& w, const std::vector<ShortContact>& contacts
     w.endArray();
 }
 
+nlohmann::json printedJson(const std::function<void(JsonWriter&)>& write) {
+    std::ostringstream text;
+    {
+        JsonWriter w(text);
+        write(w);
+    }
+    return nlohmann::json::parse(text.str());
+}
+
 const char* interactionScopeName(InteractionScope scope) {
     return scope == InteractionScope::ShownAtoms ? "shownAtoms" : "asymmetricUnit";
 }
 
 nlohmann::json hydrogenBondsJson(const std::vector<HydrogenBond>& bonds) {
-    return parsed([&](JsonWriter& w) { writeHydrogenBonds(w, bonds); });
+    return printedJson([&](JsonWriter& w) { writeHydrogenBonds(w, bonds); });
 }
 
 nlohmann::json shortContactsJson(const std::vector<ShortContact>& contacts) {
-    return parsed([&](JsonWriter& w) { writeShortContacts(w, contacts); });
+    return printedJson([&](JsonWriter& w) { writeShortContacts(w, contacts); });
 }

@@ -21,7 +21,7 @@ constexpr const char* kUsage =
     "       resview --report FILE [--contact LABEL1 LABEL2] [--elements FILE.ELT] "
     "[--tolerance T]\n"
     "              [--interactions [--ch-donors] [--intramolecular] [--margin M] [--min-angle A]]\n"
-    "              [--probability P] [--pack atoms|molecules]\n"
+    "              [--probability P] [--pack atoms|molecules] [--restraints]\n"
     "       resview --export FILE OUT.png|OUT.svg|OUT.pdf [--labels] [--cell] [--ellipsoids]\n"
     "              [--rotate X,Y,Z] [--scale S] [--width MM]\n";
 
@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
             report.tolerance = tolerance;
         } else if (arg == "--interactions") {
             report.interactions = true;
+        } else if (arg == "--restraints") {
+            report.restraints = true;
         } else if (arg == "--ch-donors") {
             report.limits.chDonors = true;
         } else if (arg == "--intramolecular") {

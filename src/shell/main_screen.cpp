@@ -11,6 +11,7 @@
 #include "edit/interactions_menu.h"
 #include "edit/io_menu.h"
 #include "edit/measure_command.h"
+#include "edit/restraints_menu.h"
 #include "edit/show_hide_menu.h"
 #include "files/structure_load.h"
 #include "platform/device.h"
@@ -51,7 +52,12 @@ constexpr MainButton kMainButtons[] = {
     {12, nullptr, 760, 630, 998, 660, 3, 0},
     {13, "Measure            ", 760, 600, 998, 630, 3, 0},
     {14, "Interactions       ", 760, 570, 998, 600, 3, 0},
+    {16, "Restraints         ", 760, 510, 998, 540, 3, 0},
 };
+
+// The main menu's rows reach below the sub-menus' area; what lies below it is cleared when a
+// sub-menu takes the panel.
+constexpr Region kMainMenuArea{755, 510, 1000, 1000};
 
 void resetView(ProgramState& ps) {
     ps.viewMatrix = kIdentityMatrix;
@@ -94,7 +100,7 @@ std::string fileCaption(const Structure& ps) {
 }
 
 void drawMainScreen(ProgramState& ps, Ui& ui) {
-    clearArea(ui, 755, 570, 1000, 1000);
+    clearArea(ui, kMainMenuArea.x1, kMainMenuArea.y1, kMainMenuArea.x2, kMainMenuArea.y2);
     const std::string caption = fileCaption(ps);
     for (const MainButton& b : kMainButtons) {
         if (b.caption)
@@ -110,7 +116,7 @@ void drawMainScreen(ProgramState& ps, Ui& ui) {
     // the name sits right of the "File :" caption, inside the button; longer ones are cut
     drawText(ui, 855, 935, caption);
     drawBox(ui, 0, 0, 750, 1000);
-    drawBox(ui, 755, 570, 1000, 1000);
+    drawBox(ui, kMainMenuArea.x1, kMainMenuArea.y1, kMainMenuArea.x2, kMainMenuArea.y2);
     showFreeMemory(ui);
 }
 
@@ -196,6 +202,7 @@ MenuAction subMenu(ProgramState& ps, Ui& ui, Command menu, bool needsStructure) 
     return [&ps, &ui, menu, needsStructure] {
         if (needsStructure && !ps.structureLoaded) return MenuStep::Stay;
         ps.mainMenuShown = false;
+        clearArea(ui, kMainMenuArea.x1, kMainMenuArea.y1, kMainMenuArea.x2, kMenuArea.y1);
         menu(ps, ui);
         drawMainScreen(ps, ui);
         return MenuStep::Stay;
@@ -244,6 +251,8 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
             return onStructure(ps, ui, measureCommand);
         case 14:
             return subMenu(ps, ui, interactionsMenu, true);
+        case 16:
+            return subMenu(ps, ui, restraintsMenu, true);
         default:
             return {};  // the drawing area does nothing here
     }
@@ -267,7 +276,7 @@ void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
                              openDroppedFile(ps, ui, paths);
                              return MenuStep::Stay;
                          }});
-    menu.confine = kMenuArea;
+    menu.confine = kMainMenuArea;
     menu.beforeChoice = [&ps] { ps.mainMenuShown = true; };
     // QUIT asks itself; a closed window asks here and may stay
     do runShownMenu(ui, menu);

@@ -20,6 +20,7 @@
 #include "model/connectivity.h"
 #include "render/projected_atoms.h"
 #include "shell/interactions_report.h"
+#include "shell/restraints_report.h"
 
 using nlohmann::json;
 
@@ -353,6 +354,10 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
                            [&](JsonWriter& w) { w.value(options.limits.intramolecular); }});
         members.push_back({"hbonds", [&](JsonWriter& w) { writeHydrogenBonds(w, hbonds); }});
         members.push_back({"contacts", [&](JsonWriter& w) { writeShortContacts(w, contacts); }});
+    }
+    if (options.restraints) {
+        members.push_back({"restraints", [&](JsonWriter& w) { writeRestraints(w, ps); }});
+        members.push_back({"freeVariables", [&](JsonWriter& w) { writeFreeVariables(w, ps); }});
     }
     {
         // Labels and texts may hold code-page bytes that are not UTF-8; they print replaced.

@@ -7,6 +7,7 @@
 #include "platform/device.h"
 #include "shell/main_screen.h"
 #include "shell/report.h"
+#include "shell/restraints_report.h"
 
 using nlohmann::json;
 
@@ -109,6 +110,10 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                          {"op", line.op},
                          {"hydrogenBond", line.hydrogenBond}});
     doc["interactionLines"] = lines;
+    doc["restraints"] = restraintsJson(ps);
+    doc["freeVariables"] = freeVariablesJson(ps);
+    doc["state"]["addedRestraints"] = ps.addedRestraints;
+    doc["state"]["removedRestraints"] = ps.removedRestraints;
     // the view positions the drawing used, beside the report's fields
     for (size_t n = 0; n < ps.atoms.size(); ++n) {
         const ProjectedAtom at =
