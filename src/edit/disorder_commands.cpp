@@ -8,6 +8,7 @@
 #include "base/text_format.h"
 #include "files/atom_names.h"
 #include "geometry/split_sites.h"
+#include "geometry/symmetry_equivalents.h"
 #include "model/free_variables.h"
 
 namespace {
@@ -87,6 +88,8 @@ int splitAtom(Structure& ps, Atom& atom, const Atom* peak) {
         copy.y = static_cast<float>(sites.second[1]);
         copy.z = static_cast<float>(sites.second[2]);
     }
+    toViewFrame(ps, atom);
+    toViewFrame(ps, copy);
     auto at = std::find_if(ps.atoms.begin(), ps.atoms.end(), [&](const Atom& a) { return &a == &atom; });
     ps.atoms.insert(std::next(at), std::move(copy));
     if (peak)
@@ -109,6 +112,7 @@ void joinParts(Structure& ps, Atom& keep, const Atom& drop) {
     keep.x = (keep.x + drop.x) / 2;
     keep.y = (keep.y + drop.y) / 2;
     keep.z = (keep.z + drop.z) / 2;
+    toViewFrame(ps, keep);
     const std::string label = keep.label;
     if (label.size() > 1 && toUpper(label.back()) == 'A') {
         const std::string base = label.substr(0, label.size() - 1);

@@ -11,17 +11,10 @@
 
 namespace {
 
-bool bonded(const Atom& a, const Atom& b) {
-    const auto has = [](const Atom& from, const Atom& to) {
-        return std::find(from.bondList.begin(), from.bondList.end(), &to) != from.bondList.end();
-    };
-    return has(a, b) || has(b, a);
-}
-
 std::vector<const Atom*> neighbours(const Structure& ps, const Atom& atom) {
     std::vector<const Atom*> found(atom.bondList.begin(), atom.bondList.end());
     for (const Atom& other : ps.atoms)
-        if (&other != &atom && bonded(other, atom) &&
+        if (&other != &atom && areBonded(other, atom) &&
             std::find(found.begin(), found.end(), &other) == found.end())
             found.push_back(&other);
     return found;
@@ -88,9 +81,9 @@ std::string restraintDoubt(const Structure& ps, const RestraintRule& rule,
     if (atoms.size() != 2 || !rule.measured) return "";
     const Atom& a = *atoms[0];
     const Atom& b = *atoms[1];
-    if (std::string(rule.kind) == "DFIX") return bonded(a, b) ? "" : "Not bonded";
+    if (std::string(rule.kind) == "DFIX") return areBonded(a, b) ? "" : "Not bonded";
     const std::vector<const Atom*> ofA = neighbours(ps, a);
-    return std::any_of(ofA.begin(), ofA.end(), [&](const Atom* n) { return bonded(*n, b); })
+    return std::any_of(ofA.begin(), ofA.end(), [&](const Atom* n) { return areBonded(*n, b); })
                ? ""
                : "Not 1,3";
 }

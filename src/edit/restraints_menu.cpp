@@ -7,6 +7,7 @@
 #include "base/text_format.h"
 #include "edit/disorder_commands.h"
 #include "edit/edit_transaction.h"
+#include "edit/riding_hydrogen_command.h"
 #include "platform/device.h"
 #include "render/atom_picking.h"
 #include "render/view_keys.h"
@@ -25,7 +26,8 @@ enum Button {
     kSplit = 5,
     kJoin = 6,
     kFreeVariable = 7,
-    kFirstKind = 8,  // one button each in the order of restraintRules()
+    kAddHydrogens = 8,
+    kFirstKind = 9,  // one button each in the order of restraintRules()
 };
 
 constexpr int kTop = 900;
@@ -367,6 +369,30 @@ void freeVariableCommand(ProgramState& ps, Ui& ui) {
     showMessage(ui, 1, kDoneColour, "fv " + std::to_string(n) + " = " + *value);
 }
 
+// Riding hydrogens on each atom picked, until Esc; each atom one undo step.
+void addHydrogensCommand(ProgramState& ps, Ui& ui) {
+    clearLines(ui);
+    showPrompt(ui, 1, kPromptColour, "Add H: pick atoms, Esc ends");
+    for (;;) {
+        Atom* atom = nullptr;
+        if (!pickAtom(shownStructure(ps), ui, atom)) break;
+        if (!atom) continue;
+        std::string problem;
+        std::vector<std::string> labels;
+        applyEdit(ps, ui, "H on " + atom->label, [&](std::string&) {
+            problem = addRidingHydrogens(ps, *atom, &labels);
+            return problem.empty() ? EditOutcome::Changed : EditOutcome::Cancelled;
+        });
+        if (!problem.empty()) {
+            refuse(ui, kPickLines, problem);
+            continue;
+        }
+        std::string text;
+        for (const std::string& label : labels) text += (text.empty() ? "" : " ") + label;
+        showMessage(ui, kPickLines, kDoneColour, cutText(text, kLineChars));
+    }
+}
+
 }  // namespace
 
 std::vector<ListingItem> restraintItems(const std::vector<ListedRestraint>& restraints) {
@@ -429,7 +455,9 @@ void restraintsMenu(ProgramState& ps, Ui& ui) {
                          command(joinCommand)});
     menu.rows.push_back({kFreeVariable, padded("Free variable"), menuRow(kTop, nextRow + 2),
                          kMenuText, 0, command(freeVariableCommand)});
-    const int rowsUsed = nextRow + 3;
+    menu.rows.push_back({kAddHydrogens, padded("Add H"), menuRow(kTop, nextRow + 3), kMenuText,
+                         0, command(addHydrogensCommand)});
+    const int rowsUsed = nextRow + 4;
     menu.frame = menu.confine = {755, kTop - kMenuRowHeight * rowsUsed - 10, 1000, kTop};
     menu.afterChoice = [&ui] { clearLines(ui); };
     menu.takeDown = [&ui, &menu] {

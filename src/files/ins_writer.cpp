@@ -299,8 +299,9 @@ private:
             if (hasOwnLine(atom) && taken.insert(atom.sourceLine).second) {
                 placed.push_back(&atom);
                 lead = &atom;
-            } else if (lead && atom.part != 0) {
-                followers[lead].push_back(&atom);  // the other half of a split atom
+            } else if (lead && (atom.part != 0 || ridesOn(atom, *lead))) {
+                // the other half of a split atom, or a riding hydrogen placed on its parent
+                followers[lead].push_back(&atom);
             } else {
                 extras.push_back(&atom);
                 lead = nullptr;
@@ -349,6 +350,11 @@ private:
         duplicateLabels();
     }
 
+    // A hydrogen the program placed on a parent that has an AFIX code for its riders.
+    static bool ridesOn(const Atom& atom, const Atom& parent) {
+        return atom.element == "H " && atom.sourceLine < 0 && parent.ridingAfix != 0;
+    }
+
     // The PART in force at a line.
     int partAt(size_t line) const {
         int part = 0;
@@ -373,14 +379,20 @@ private:
         }
         const int inForce = partAt(line);
         int current = inForce;
-        const auto inPart = [&](const Atom& a) {
+        bool riding = false;  // under the parent's AFIX
+        const auto inPart = [&](const Atom& a, bool rides) {
+            if (riding && !rides) out.push_back({"AFIX 0", defaultEnd});
             if (a.part != current) out.push_back({"PART " + std::to_string(a.part), defaultEnd});
             current = a.part;
+            if (rides && !riding)
+                out.push_back({"AFIX " + std::to_string(atom.ridingAfix), defaultEnd});
+            riding = rides;
             addAtom(out, a);
         };
-        inPart(atom);
+        inPart(atom, false);
         if (after != followers.end())
-            for (const Atom* follower : after->second) inPart(*follower);
+            for (const Atom* follower : after->second) inPart(*follower, ridesOn(*follower, atom));
+        if (riding) out.push_back({"AFIX 0", defaultEnd});
         if (current != inForce) out.push_back({"PART " + std::to_string(inForce), defaultEnd});
     }
 

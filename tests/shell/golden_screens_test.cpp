@@ -194,7 +194,7 @@ std::vector<GoldenCase> goldenCases() {
          false,
          "wait 50\n" + at(879, 525) + snap + at(879, 855) + key("Esc") + snap + key("Esc") +
              at(879, 885) + snap,
-         {0x53ccd4d65e650402, 0xa55f6e39514475ab, 0x9e990f93037ca18a},
+         {0xa73a4ad15a0acf71, 0xb1db0818ddd0434d, 0x9e990f93037ca18a},
          "restraints/rst_p-1.res"},
     };
 }
