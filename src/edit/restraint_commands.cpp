@@ -166,7 +166,58 @@ bool namesAtom(const Structure& ps, const RestraintLine& r, int lineResidue, con
     return false;
 }
 
+int residueOfLine(const std::vector<int>& residueAt, const ListedRestraint& listed) {
+    const RestraintLine& r = listed.restraint;
+    int lineResidue = kNoResidue;
+    if (!listed.added && r.line >= 1 && r.line - 1 < residueAt.size())
+        lineResidue = residueAt[r.line - 1];
+    if (!r.suffix.empty()) lineResidue = residueOfKeyword(r.kind + "_" + r.suffix, lineResidue);
+    return lineResidue;
+}
+
+// The stored atom a name means (for a class or "*" the first of that label); null for an
+// image or what names none.
+const Atom* atomOfName(const Structure& ps, std::string_view word, int lineResidue) {
+    const NameWord name = splitName(word);
+    if (name.hasSuffix && !name.suffix.empty() && name.suffix[0] == '$') return nullptr;
+    for (const Atom& atom : ps.atoms)
+        if (atom.grownMark != 'S' && !isPeak(atom) && names(word, lineResidue, atom)) return &atom;
+    return nullptr;
+}
+
 }  // namespace
+
+std::vector<RestraintMark> restraintMarks(const Structure& ps,
+                                          const std::vector<ListedRestraint>& restraints) {
+    const std::vector<int> residueAt = residueAtLines(ps.source);
+    std::vector<RestraintMark> marks;
+    for (const ListedRestraint& listed : restraints) {
+        const RestraintLine& r = listed.restraint;
+        const int lineResidue = residueOfLine(residueAt, listed);
+        const bool distances = r.kind == "DFIX" || r.kind == "DANG" || r.kind == "SADI";
+        if (distances) {
+            const std::string text = r.kind == "SADI" || r.values.empty() ? "" : r.values[0];
+            for (size_t n = 0; n + 1 < r.atoms.size(); n += 2) {
+                const Atom* a = atomOfName(ps, r.atoms[n], lineResidue);
+                const Atom* b = atomOfName(ps, r.atoms[n + 1], lineResidue);
+                if (a && b) marks.push_back({a, b, text});
+            }
+            continue;
+        }
+        for (size_t n = 0; n < r.atoms.size(); ++n) {
+            const bool rangeNext =
+                n + 2 < r.atoms.size() && (r.atoms[n + 1] == ">" || r.atoms[n + 1] == "<");
+            if (rangeNext) {
+                for (const Atom* atom : range(ps, r.atoms[n], r.atoms[n + 2], lineResidue))
+                    marks.push_back({atom, nullptr, ""});
+                n += 2;
+            } else if (const Atom* atom = atomOfName(ps, r.atoms[n], lineResidue)) {
+                marks.push_back({atom, nullptr, ""});
+            }
+        }
+    }
+    return marks;
+}
 
 std::vector<ListedRestraint> restraintsOfAtoms(const Structure& ps,
                                                const std::vector<const Atom*>& atoms) {
@@ -181,11 +232,7 @@ std::vector<ListedRestraint> restraintsOfAtoms(const Structure& ps,
     std::vector<ListedRestraint> found;
     for (ListedRestraint& listed : all) {
         const RestraintLine& r = listed.restraint;
-        int lineResidue = kNoResidue;
-        if (!listed.added && r.line >= 1 && r.line - 1 < residueAt.size())
-            lineResidue = residueAt[r.line - 1];
-        if (!r.suffix.empty())
-            lineResidue = residueOfKeyword(r.kind + "_" + r.suffix, lineResidue);
+        const int lineResidue = residueOfLine(residueAt, listed);
         // a restraint that names no atom holds for all of them (RIGU, DELU, SIMU alone)
         if (r.atoms.empty() ||
             std::all_of(stored.begin(), stored.end(),

@@ -7,6 +7,7 @@
 
 #include "edit/program_state.h"
 #include "files/restraint_lines.h"
+#include "render/restraint_drawing.h"
 
 // What each restraint asks of the atoms picked for it (SHELXL manual, "Restraints").
 struct RestraintRule {
@@ -55,3 +56,9 @@ std::vector<ListedRestraint> restraintsOfAtoms(const Structure& ps,
                                                const std::vector<const Atom*>& atoms);
 // Takes the restraint out of the next .ins: exactly its own lines.
 void removeRestraint(Structure& ps, const ListedRestraint& listed);
+
+// What the picture shows of them: each pair of a DFIX, DANG or SADI a line (the target beside
+// a DFIX's or DANG's), each atom of the others a box; names that are images or name no atom
+// of the list are left out, and so are restraints without names (they hold for all).
+std::vector<RestraintMark> restraintMarks(const Structure& ps,
+                                          const std::vector<ListedRestraint>& restraints);

@@ -10,6 +10,7 @@
 #include "edit/riding_hydrogen_command.h"
 #include "platform/device.h"
 #include "render/atom_picking.h"
+#include "render/structure_drawing.h"
 #include "render/view_keys.h"
 #include "ui/graphics_layer.h"
 #include "ui/input.h"
@@ -27,7 +28,8 @@ enum Button {
     kJoin = 6,
     kFreeVariable = 7,
     kAddHydrogens = 8,
-    kFirstKind = 9,  // one button each in the order of restraintRules()
+    kShow = 9,
+    kFirstKind = 10,  // one button each in the order of restraintRules()
 };
 
 constexpr int kTop = 900;
@@ -212,6 +214,17 @@ std::optional<std::vector<ListedRestraint>> pickedRestraints(ProgramState& ps, U
     clearLines(ui);
     if (found.empty()) showMessage(ui, 1, kTextColour, "No restraints");
     return found;
+}
+
+// Drawn over the picture until it is drawn again; true when something was drawn.
+bool showCommand(ProgramState& ps, Ui& ui) {
+    const auto found = pickedRestraints(ps, ui, "Show");
+    if (!found || found->empty()) return false;
+    const std::vector<RestraintMark> marks = restraintMarks(ps, *found);
+    drawRestraintMarks(ps, ps, ps.picture, ui, marks);
+    showMessage(ui, 1, kTextColour, std::to_string(found->size()) + " restraints");
+    showMessage(ui, 2, kTextColour, std::to_string(marks.size()) + " marks shown");
+    return !marks.empty();
 }
 
 void listCommand(ProgramState& ps, Ui& ui) {
@@ -457,11 +470,22 @@ void restraintsMenu(ProgramState& ps, Ui& ui) {
                          kMenuText, 0, command(freeVariableCommand)});
     menu.rows.push_back({kAddHydrogens, padded("Add H"), menuRow(kTop, nextRow + 3), kMenuText,
                          0, command(addHydrogensCommand)});
-    const int rowsUsed = nextRow + 4;
+    bool marksShown = false;
+    menu.rows.push_back({kShow, padded("Show restraints"), menuRow(kTop, nextRow + 4), kMenuText,
+                         0, [&ps, &ui, &marksShown] {
+                             marksShown = showCommand(ps, ui) || marksShown;
+                             return MenuStep::Stay;
+                         }});
+    const int rowsUsed = nextRow + 5;
     menu.frame = menu.confine = {755, kTop - kMenuRowHeight * rowsUsed - 10, 1000, kTop};
     menu.afterChoice = [&ui] { clearLines(ui); };
-    menu.takeDown = [&ui, &menu] {
+    menu.takeDown = [&ps, &ui, &menu, &marksShown] {
         clearLines(ui);
+        // the marks go with the menu
+        if (marksShown) {
+            clearStructureArea(ui);
+            drawStructure(ps, ui, ps.drawColour);
+        }
         clearBelowMenuArea(ui, menu.frame);
     };
     runMenu(ui, menu);

@@ -205,4 +205,14 @@ TEST(RestraintCommands, RemovalTakesOutExactlyTheRestraintsLines) {
     EXPECT_EQ(writtenLines(r.ps), expected);
 }
 
+TEST(RestraintCommands, MarksDrawnForTheFilesRestraints) {
+    Rig r;
+    std::string drawn;
+    for (const RestraintMark& m : restraintMarks(r.ps, listedRestraints(r.ps)))
+        drawn += (drawn.empty() ? "" : " ") + m.first->label +
+                 (m.second ? "-" + m.second->label : "") + (m.text.empty() ? "" : ":" + m.text);
+    // DFIX, the SADI's pairs of the class's residue, SIMU's range, EADP; RIGU names none
+    EXPECT_EQ(drawn, "C1-C2:1.54 C5-F1 C5-F2 C5-F3 C1 C2 O1 C3 C4 C3 C4");
+}
+
 }  // namespace

@@ -188,13 +188,14 @@ std::vector<GoldenCase> goldenCases() {
          {0x298ae837936e4b42, 0x7597ee7acf8e7efc, 0x5092d9b11bf18331, 0x3240333666d94369,
           0xbe2f5d3d39ee362f, 0x7213c4353f70bfd8},
          "geometry/interactions/acid_dimer_p-1.res"},
-        // the restraints fixture: the menu, the first page of its restraints, the main menu
+        // the restraints fixture: the menu, the first page of its restraints, all of them shown in
+        // the picture, the main menu
         {"restraints_menu",
          "",
          false,
          "wait 50\n" + at(879, 525) + snap + at(879, 855) + key("Esc") + snap + key("Esc") +
-             at(879, 885) + snap,
-         {0xa73a4ad15a0acf71, 0xb1db0818ddd0434d, 0x9e990f93037ca18a},
+             at(879, 495) + key("Esc") + snap + at(879, 885) + snap,
+         {0x18dde039348ccb27, 0x9c9c8c98d79da921, 0xa227eb75d2bcbb4c, 0x9e990f93037ca18a},
          "restraints/rst_p-1.res"},
     };
 }
