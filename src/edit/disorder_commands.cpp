@@ -54,8 +54,8 @@ std::string splitProblem(const Structure& ps, const Atom& atom) {
     return "";
 }
 
-int splitAtom(Structure& ps, Atom& atom, const Atom* peak) {
-    const int n = nextFreeVariable(ps);
+int splitAtom(Structure& ps, Atom& atom, const Atom* peak, int freeVariable) {
+    const int n = freeVariable > 1 ? freeVariable : nextFreeVariable(ps);
     std::vector<std::string> words = fvarWords(ps);
     if (words.empty()) words.push_back("1.00000");  // the overall scale
     while (static_cast<int>(words.size()) < n) words.push_back(kNewValue);
@@ -95,6 +95,17 @@ int splitAtom(Structure& ps, Atom& atom, const Atom* peak) {
     if (peak)
         ps.atoms.remove_if([peak](const Atom& a) { return &a == peak; });
     return n;
+}
+
+std::string splitGroup(Structure& ps, const std::vector<Atom*>& atoms,
+                       const std::vector<const Atom*>& peaks, int* freeVariable) {
+    for (const Atom* atom : atoms)
+        if (std::string problem = splitProblem(ps, *atom); !problem.empty()) return problem;
+    int n = 0;
+    for (size_t k = 0; k < atoms.size(); ++k)
+        n = splitAtom(ps, *atoms[k], k < peaks.size() ? peaks[k] : nullptr, n);
+    if (freeVariable) *freeVariable = n;
+    return "";
 }
 
 std::string joinProblem(const Atom& keep, const Atom& drop) {

@@ -14,7 +14,12 @@ std::string splitProblem(const Structure& ps, const Atom& atom);
 // -(10n + p), put after it: n the new free variable, which FVAR gains at 0.5, p the
 // occupancy the atom had. The two stand either side of the site (splitSites), or the atom
 // stays and the copy takes the peak's place, the peak going. Returns n.
-int splitAtom(Structure& ps, Atom& atom, const Atom* peak = nullptr);
+// `freeVariable` > 1 ties the halves to that one instead (the atoms of one group).
+int splitAtom(Structure& ps, Atom& atom, const Atom* peak = nullptr, int freeVariable = 0);
+// Every atom of the group split on one new free variable, the B half of the n-th at the n-th
+// peak while there are peaks; the problem of the first atom that cannot be split, or "".
+std::string splitGroup(Structure& ps, const std::vector<Atom*>& atoms,
+                       const std::vector<const Atom*>& peaks, int* freeVariable = nullptr);
 
 // Why the two cannot be joined, "" when they can: they must be the two halves of one free
 // variable (sof +-(10n + p), one each side) in different PARTs.

@@ -29,7 +29,8 @@ enum Button {
     kFreeVariable = 7,
     kAddHydrogens = 8,
     kShow = 9,
-    kFirstKind = 10,  // one button each in the order of restraintRules()
+    kSplitGroup = 10,
+    kFirstKind = 11,  // one button each in the order of restraintRules()
 };
 
 constexpr int kTop = 900;
@@ -271,36 +272,43 @@ void removeCommand(ProgramState& ps, Ui& ui) {
     showMessage(ui, 1, kDoneColour, "Removed: " + std::to_string(removed));
 }
 
-// One atom split over PART 1 and 2, the B half at a picked peak or beside the A; then EADP or
-// SIMU for the pair, on request, as a step of its own.
-void splitCommand(ProgramState& ps, Ui& ui) {
-    const auto picked = pickAtoms(ps, ui, "Split: pick an atom", 1, false);
+// Atoms split over PART 1 and 2 on one new free variable, each B half at a picked peak (in
+// the order picked) or beside its A; then EADP for each pair or one SIMU for all halves, on
+// request, as a step of its own.
+void splitAtoms(ProgramState& ps, Ui& ui, bool group) {
+    const auto picked = pickAtoms(ps, ui, group ? "Split group: pick atoms, Esc ends"
+                                                : "Split: pick an atom",
+                                  group ? 0 : 1, false);
     if (!picked || picked->empty()) return;
-    Atom* atom = const_cast<Atom*>(picked->front());
-    if (const std::string problem = splitProblem(ps, *atom); !problem.empty()) {
-        refuse(ui, kPickLines, problem);
-        return;
-    }
+    std::vector<Atom*> atoms;
+    for (const Atom* atom : *picked) atoms.push_back(const_cast<Atom*>(atom));
+    for (const Atom* atom : atoms)
+        if (const std::string problem = splitProblem(ps, *atom); !problem.empty()) {
+            refuse(ui, kPickLines, problem);
+            return;
+        }
     clearLines(ui);
-    showPrompt(ui, 1, kPromptColour, "Q peak for B, Esc: beside");
-    const Atom* peak = nullptr;
-    for (;;) {
+    showPrompt(ui, 1, kPromptColour,
+               group ? "Q peaks for the B's, Esc: beside" : "Q peak for B, Esc: beside");
+    std::vector<const Atom*> peaks;
+    while (peaks.size() < atoms.size()) {
         Atom* at = nullptr;
         if (!pickAtom(shownStructure(ps), ui, at)) break;
-        if (at && isPeak(*at)) {
-            peak = at;
-            break;
-        }
+        if (at && isPeak(*at) && std::find(peaks.begin(), peaks.end(), at) == peaks.end())
+            peaks.push_back(at);
     }
     if (quitRequested(*ui.dev)) return;
+    std::vector<std::string> labels;
+    for (const Atom* atom : atoms) labels.push_back(atom->label);
     int fv = 0;
-    const std::string label = atom->label;
-    applyEdit(ps, ui, "split of " + label, [&](std::string&) {
-        fv = splitAtom(ps, *atom, peak);
-        return EditOutcome::Changed;
+    applyEdit(ps, ui, "split of " + labels.front(), [&](std::string&) {
+        return splitGroup(ps, atoms, peaks, &fv).empty() ? EditOutcome::Changed
+                                                          : EditOutcome::Cancelled;
     });
     clearLines(ui);
-    showMessage(ui, 1, kDoneColour, label + "A " + label + "B: PART 1/2");
+    showMessage(ui, 1, kDoneColour,
+                group ? std::to_string(atoms.size()) + " atoms: PART 1/2"
+                      : labels.front() + "A " + labels.front() + "B: PART 1/2");
     showMessage(ui, 2, kDoneColour, "free variable " + std::to_string(fv));
     showMessage(ui, 3, kTextColour, "E: EADP S: SIMU");
     showMessage(ui, 4, kTextColour, "Esc: none");
@@ -310,20 +318,40 @@ void splitCommand(ProgramState& ps, Ui& ui) {
         key = upperCaseKey(readKeyCode(ui));
     if (key != 'E' && key != 'S') return;
     const RestraintRule* rule = restraintRule(key == 'E' ? "EADP" : "SIMU");
-    std::vector<const Atom*> pair;
-    for (const Atom& a : ps.atoms)
-        if (a.grownMark != 'S' && (a.label == label + "A" || a.label == label + "B"))
-            pair.push_back(&a);
-    if (pair.size() != 2 || !restraintProblem(ps, *rule, pair).empty()) return;
+    // the halves by label, A then B of each atom
+    std::vector<std::vector<const Atom*>> pairs;
+    for (const std::string& label : labels) {
+        std::vector<const Atom*> pair;
+        for (const std::string& half : {label + "A", label + "B"})
+            for (const Atom& a : ps.atoms)
+                if (a.grownMark != 'S' && a.label == half) pair.push_back(&a);
+        if (pair.size() == 2) pairs.push_back(pair);
+    }
+    std::vector<std::vector<const Atom*>> sets = pairs;
+    if (key == 'S') {
+        sets.assign(1, {});
+        for (const auto& pair : pairs) sets[0].insert(sets[0].end(), pair.begin(), pair.end());
+    }
     std::vector<std::string> written;
     applyEdit(ps, ui, rule->kind,
               [&](std::string&) {
-                  written = addRestraint(ps, *rule, {}, pair);
-                  return EditOutcome::Changed;
+                  for (const auto& set : sets)
+                      if (restraintProblem(ps, *rule, set).empty())
+                          written = addRestraint(ps, *rule, {}, set);
+                  return written.empty() ? EditOutcome::Cancelled : EditOutcome::Changed;
               },
               kRecordOnly);
-    showMessage(ui, 3, kDoneColour, written.front());
+    if (written.empty()) return;
+    showMessage(ui, 3, kDoneColour, cutText(written.front(), kLineChars));
     showMessage(ui, 4, 0, " ");
+}
+
+void splitCommand(ProgramState& ps, Ui& ui) {
+    splitAtoms(ps, ui, false);
+}
+
+void splitGroupCommand(ProgramState& ps, Ui& ui) {
+    splitAtoms(ps, ui, true);
 }
 
 void joinCommand(ProgramState& ps, Ui& ui) {
@@ -464,19 +492,21 @@ void restraintsMenu(ProgramState& ps, Ui& ui) {
     const int nextRow = 3 + static_cast<int>((rules.size() + 1) / 2);
     menu.rows.push_back({kSplit, padded("Split atom"), menuRow(kTop, nextRow), kMenuText, 0,
                          command(splitCommand)});
-    menu.rows.push_back({kJoin, padded("Join parts"), menuRow(kTop, nextRow + 1), kMenuText, 0,
+    menu.rows.push_back({kSplitGroup, padded("Split group"), menuRow(kTop, nextRow + 1),
+                         kMenuText, 0, command(splitGroupCommand)});
+    menu.rows.push_back({kJoin, padded("Join parts"), menuRow(kTop, nextRow + 2), kMenuText, 0,
                          command(joinCommand)});
-    menu.rows.push_back({kFreeVariable, padded("Free variable"), menuRow(kTop, nextRow + 2),
+    menu.rows.push_back({kFreeVariable, padded("Free variable"), menuRow(kTop, nextRow + 3),
                          kMenuText, 0, command(freeVariableCommand)});
-    menu.rows.push_back({kAddHydrogens, padded("Add H"), menuRow(kTop, nextRow + 3), kMenuText,
+    menu.rows.push_back({kAddHydrogens, padded("Add H"), menuRow(kTop, nextRow + 4), kMenuText,
                          0, command(addHydrogensCommand)});
     bool marksShown = false;
-    menu.rows.push_back({kShow, padded("Show restraints"), menuRow(kTop, nextRow + 4), kMenuText,
+    menu.rows.push_back({kShow, padded("Show restraints"), menuRow(kTop, nextRow + 5), kMenuText,
                          0, [&ps, &ui, &marksShown] {
                              marksShown = showCommand(ps, ui) || marksShown;
                              return MenuStep::Stay;
                          }});
-    const int rowsUsed = nextRow + 5;
+    const int rowsUsed = nextRow + 6;
     menu.frame = menu.confine = {755, kTop - kMenuRowHeight * rowsUsed - 10, 1000, kTop};
     menu.afterChoice = [&ui] { clearLines(ui); };
     menu.takeDown = [&ps, &ui, &menu, &marksShown] {

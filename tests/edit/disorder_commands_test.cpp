@@ -92,6 +92,26 @@ TEST(DisorderCommands, SplitAtAPeakPutsTheSecondHalfThere) {
     for (const Atom& atom : ps.atoms) EXPECT_NE(atom.label, "Q1");
 }
 
+TEST(DisorderCommands, AGroupSplitsOnOneFreeVariable) {
+    ProgramState ps;
+    loadRestraintsFixture(ps);
+    int fv = 0;
+    EXPECT_EQ(splitGroup(ps, {&atomNamed(ps, "C1"), &atomNamed(ps, "C3")}, {}, &fv),
+              "C3 in PART 1");
+    EXPECT_EQ(ps.atoms.size(), 9u);  // refused whole
+    EXPECT_EQ(splitGroup(ps, {&atomNamed(ps, "C1"), &atomNamed(ps, "C2")}, {}, &fv), "");
+    EXPECT_EQ(fv, 3);
+    EXPECT_EQ(ps.texts.fvarText, "1.0 0.6 0.5");
+    for (const char* label : {"C1A", "C2A"}) EXPECT_EQ(atomNamed(ps, label).sof, 31.0f);
+    for (const char* label : {"C1B", "C2B"}) EXPECT_EQ(atomNamed(ps, label).sof, -31.0f);
+    const std::vector<std::string> lines = writtenLines(ps);
+    const size_t at = indexOf(lines, "PART 1");
+    EXPECT_EQ(firstWords(lines, at, 14),
+              (Words{"PART 1", "C1A 1 31.00000", "0.02000", "PART 2", "C1B 1 -31.00000", "0.02000",
+                     "PART 0", "PART 1", "C2A 1 31.00000", "0.02000", "PART 2",
+                     "C2B 1 -31.00000", "0.02000", "PART 0"}));
+}
+
 TEST(DisorderCommands, SplitAndJoinRefuseWhatTheyCannotDo) {
     ProgramState ps;
     loadRestraintsFixture(ps);
@@ -159,6 +179,20 @@ TEST(DisorderCommands, FreeVariablesListedAndSet) {
         EXPECT_EQ(setFreeVariable(one, c.number, c.value), c.problem);
         EXPECT_EQ(one.texts.fvarText, c.fvar);
     }
+}
+
+TEST(DisorderMenu, GroupSplitThenOneSimuForAllHalves) {
+    EditRig rig;
+    rig.load(restraintsFixtureText());
+    rig.t.play(clickAt(879, 585) + clickAtom(rig.ps, rig.atom("C1")) +
+               clickAtom(rig.ps, rig.atom("C2")) + kEsc + kEsc + "key S\nwait 20\n" +
+               "state split\n" + clickAt(879, 885));
+    restraintsMenu(rig.ps, rig.t.ui);
+    const ProgramState& split = rig.snap("split").ps;
+    EXPECT_EQ(split.addedRestraints,
+              std::vector<std::vector<std::string>>{{"SIMU C1A C1B C2A C2B"}});
+    EXPECT_EQ(rig.snap("split").status[1].text, "2 atoms: PART 1/2");
+    EXPECT_EQ(undoDepth(rig.ps), 2u);
 }
 
 TEST(DisorderMenu, SplitThenEadpAreTwoStepsToUndo) {

@@ -194,8 +194,8 @@ std::vector<GoldenCase> goldenCases() {
          "",
          false,
          "wait 50\n" + at(879, 525) + snap + at(879, 855) + key("Esc") + snap + key("Esc") +
-             at(879, 495) + key("Esc") + snap + at(879, 885) + snap,
-         {0x18dde039348ccb27, 0x9c9c8c98d79da921, 0xa227eb75d2bcbb4c, 0x9e990f93037ca18a},
+             at(879, 465) + key("Esc") + snap + at(879, 885) + snap,
+         {0x719aebf2cc3f43ed, 0xfbae41aaf645e4e5, 0x22befa6397d227a4, 0x9e990f93037ca18a},
          "restraints/rst_p-1.res"},
     };
 }
