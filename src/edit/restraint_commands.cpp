@@ -108,6 +108,63 @@ std::vector<std::string> addRestraint(Structure& ps, const RestraintRule& rule,
     return lines;
 }
 
+namespace {
+
+bool hasFileLine(const Structure& ps, const Atom& atom) {
+    return atom.grownMark != 'S' && atom.sourceLine >= 0 &&
+           static_cast<size_t>(atom.sourceLine) < ps.source.lines.size() &&
+           ps.source.lines[static_cast<size_t>(atom.sourceLine)].kind == SourceLineKind::Atom;
+}
+
+// The file's non-H atoms from `first` on, in file order.
+std::vector<const Atom*> atomsFrom(const Structure& ps, const Atom& first) {
+    std::vector<const Atom*> after;
+    for (const Atom& atom : ps.atoms)
+        if (hasFileLine(ps, atom) && atom.sourceLine >= first.sourceLine &&
+            atom.element != "H " && !isPeak(atom))
+            after.push_back(&atom);
+    std::stable_sort(after.begin(), after.end(),
+                     [](const Atom* a, const Atom* b) { return a->sourceLine < b->sourceLine; });
+    return after;
+}
+
+}  // namespace
+
+std::string sameProblem(const Structure& ps, const std::vector<const Atom*>& reference,
+                        const Atom& first) {
+    if (reference.size() < 2) return "Needs 2 atoms";
+    for (const Atom* atom : reference)
+        if (atom->grownMark == 'S') return atom->label + " is an image";
+    if (!hasFileLine(ps, first)) return first.label + ": not in file";
+    std::vector<const Atom*> after = atomsFrom(ps, first);
+    if (after.size() < reference.size())
+        return std::to_string(reference.size()) + " atoms from " + first.label + "?";
+    after.resize(reference.size());
+    for (const Atom* atom : after)
+        if (std::find(reference.begin(), reference.end(), atom) != reference.end())
+            return atom->label + " in both";
+    return "";
+}
+
+std::vector<std::string> addSame(Structure& ps, const std::vector<std::string>& values,
+                                 const std::vector<const Atom*>& reference, const Atom& first) {
+    const std::vector<int> residueAt = residueAtLines(ps.source);
+    const int lineResidue = residueOfAtom(residueAt, first);
+    std::string head = "SAME";
+    for (const std::string& value : values) {
+        if (value.empty()) break;
+        head += " " + value;
+    }
+    std::vector<std::string> names;
+    for (const Atom* atom : reference)
+        names.push_back(atom->residue == lineResidue
+                            ? atom->label
+                            : atom->label + "_" + std::to_string(atom->residue));
+    std::vector<std::string> lines = instructionLines(head, names);
+    ps.restraintsBeforeAtoms.emplace_back(first.sourceLine, lines);
+    return lines;
+}
+
 // [SECTION] The restraints the next .ins holds
 
 std::vector<ListedRestraint> listedRestraints(const Structure& ps) {
@@ -123,6 +180,14 @@ std::vector<ListedRestraint> listedRestraints(const Structure& ps) {
         r.line = 0;
         r.lineCount = ps.addedRestraints[n].size();
         listed.push_back({std::move(r), true, n});
+    }
+    for (size_t n = 0; n < ps.restraintsBeforeAtoms.size(); ++n) {
+        std::string text;
+        for (const std::string& line : ps.restraintsBeforeAtoms[n].second) text += line + "\n";
+        RestraintLine r = parseRestraint(text);
+        r.line = 0;
+        r.lineCount = ps.restraintsBeforeAtoms[n].second.size();
+        listed.push_back({std::move(r), true, n, true});
     }
     return listed;
 }
@@ -243,6 +308,12 @@ std::vector<ListedRestraint> restraintsOfAtoms(const Structure& ps,
 }
 
 void removeRestraint(Structure& ps, const ListedRestraint& listed) {
+    if (listed.beforeAtom) {
+        if (listed.addedIndex < ps.restraintsBeforeAtoms.size())
+            ps.restraintsBeforeAtoms.erase(ps.restraintsBeforeAtoms.begin() +
+                                           static_cast<std::ptrdiff_t>(listed.addedIndex));
+        return;
+    }
     if (listed.added) {
         if (listed.addedIndex < ps.addedRestraints.size())
             ps.addedRestraints.erase(ps.addedRestraints.begin() +

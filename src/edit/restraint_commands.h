@@ -43,11 +43,22 @@ std::vector<std::string> addRestraint(Structure& ps, const RestraintRule& rule,
                                       const std::vector<std::string>& values,
                                       const std::vector<const Atom*>& atoms);
 
+// SAME for a fragment: `first` the first atom of the fragment that is to be like the
+// reference atoms (named in order), the SAME going just before its line. Why not, or "": at
+// least 2 reference atoms, none an image; `first` an atom of the file with as many non-H
+// atoms from it on in file order, none of them in the reference.
+std::string sameProblem(const Structure& ps, const std::vector<const Atom*>& reference,
+                        const Atom& first);
+// The SAME lines (s1 s2 from `values`), the names as the residue at first's line reads them.
+std::vector<std::string> addSame(Structure& ps, const std::vector<std::string>& values,
+                                 const std::vector<const Atom*>& reference, const Atom& first);
+
 // A restraint the next .ins holds: one of the file's own (line set) or one added.
 struct ListedRestraint {
     RestraintLine restraint;  // line is 1-based for the file's, 0 for added ones
     bool added = false;
-    size_t addedIndex = 0;  // into ps.addedRestraints
+    size_t addedIndex = 0;    // into ps.addedRestraints, or ps.restraintsBeforeAtoms
+    bool beforeAtom = false;  // an added SAME
 };
 // The file's restraints that stay, then the added ones.
 std::vector<ListedRestraint> listedRestraints(const Structure& ps);

@@ -30,7 +30,8 @@ enum Button {
     kAddHydrogens = 8,
     kShow = 9,
     kSplitGroup = 10,
-    kFirstKind = 11,  // one button each in the order of restraintRules()
+    kSame = 11,
+    kFirstKind = 12,  // one button each in the order of restraintRules()
 };
 
 constexpr int kTop = 900;
@@ -144,6 +145,19 @@ bool askYes(Ui& ui, int line, const std::string& question) {
     }
 }
 
+// What was queued: the title on line 1, the words of the lines below it.
+void showWritten(Ui& ui, const std::string& title, const std::vector<std::string>& written) {
+    clearLines(ui);
+    showMessage(ui, 1, kDoneColour, title);
+    std::vector<std::string> words;
+    for (const std::string& line : written)
+        for (std::string_view word : wordsOf(line))
+            if (word != "=") words.emplace_back(word);
+    const std::vector<std::string> lines = wordLines(words);
+    for (size_t n = 0; n < lines.size() && n + 2 <= kPickLines; ++n)
+        showMessage(ui, static_cast<int>(n) + 2, kTextColour, lines[n]);
+}
+
 std::string pickPrompt(const RestraintRule& rule) {
     const std::string kind = rule.kind;
     if (rule.pairs) return kind + ": pick pairs, Esc ends";
@@ -194,15 +208,42 @@ void addCommand(ProgramState& ps, Ui& ui, const RestraintRule& rule) {
                   return EditOutcome::Changed;
               },
               kRecordOnly);
-    clearLines(ui);
-    showMessage(ui, 1, kDoneColour, std::string(rule.kind) + " for next .INS");
-    std::vector<std::string> words;
-    for (const std::string& line : written)
-        for (std::string_view word : wordsOf(line))
-            if (word != "=") words.emplace_back(word);
-    std::vector<std::string> lines = wordLines(words);
-    for (size_t n = 0; n < lines.size() && n + 2 <= kPickLines; ++n)
-        showMessage(ui, static_cast<int>(n) + 2, kTextColour, lines[n]);
+    showWritten(ui, std::string(rule.kind) + " for next .INS", written);
+}
+
+// SAME: the reference atoms in order, then the first atom of the fragment to be like them.
+void sameCommand(ProgramState& ps, Ui& ui) {
+    const auto reference = pickAtoms(ps, ui, "SAME: pick atoms, Esc ends", 0, false);
+    if (!reference || reference->empty()) return;
+    const auto first = pickAtoms(ps, ui, "SAME: first atom of the other", 1, false);
+    if (!first || first->empty()) {
+        clearLines(ui);
+        return;
+    }
+    const Atom& start = *first->front();
+    if (const std::string problem = sameProblem(ps, *reference, start); !problem.empty()) {
+        refuse(ui, kPickLines, problem);
+        return;
+    }
+    std::vector<std::string> values;
+    clearLines(ui, 2);
+    for (const char* name : {"s1", "s2"}) {
+        std::optional<std::string> value = askValue(ui, 2, name, "");
+        if (!value) {
+            clearLines(ui);
+            return;
+        }
+        values.push_back(*value);
+        if (value->empty()) break;
+    }
+    std::vector<std::string> written;
+    applyEdit(ps, ui, "SAME",
+              [&](std::string&) {
+                  written = addSame(ps, values, *reference, start);
+                  return EditOutcome::Changed;
+              },
+              kRecordOnly);
+    showWritten(ui, "SAME before " + start.label, written);
 }
 
 // The restraints of the picked atoms (all when none is picked).
@@ -489,6 +530,10 @@ void restraintsMenu(ProgramState& ps, Ui& ui) {
                                  return MenuStep::Stay;
                              }});
     }
+    // SAME beside the last kind, where a row has room
+    menu.rows.push_back({kSame, padded("SAME", kHalfWidth),
+                         menuRow(kTop, 3 + static_cast<int>(rules.size() / 2), 880, 998),
+                         kMenuText, 0, command(sameCommand)});
     const int nextRow = 3 + static_cast<int>((rules.size() + 1) / 2);
     menu.rows.push_back({kSplit, padded("Split atom"), menuRow(kTop, nextRow), kMenuText, 0,
                          command(splitCommand)});

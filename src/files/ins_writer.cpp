@@ -783,6 +783,9 @@ private:
         for (const std::vector<std::string>& entry : ps.addedRestraints)
             restraints.insert(restraints.end(), entry.begin(), entry.end());
         if (!restraints.empty()) insert(anchor, kRestraints, std::move(restraints));
+        for (const auto& [line, text] : ps.restraintsBeforeAtoms)
+            if (line >= 0 && static_cast<size_t>(line) < endLine)
+                insert(static_cast<size_t>(line), kRestraints, text);
     }
 
     // The file's restraints taken out: exactly their lines, continuations included.

@@ -116,6 +116,7 @@ void releaseAtoms(Structure& ps) {
     ps.addedInstructions.clear();
     ps.addedRestraints.clear();
     ps.removedRestraints.clear();
+    ps.restraintsBeforeAtoms.clear();
 }
 
 void releaseSymOps(Structure& ps) {

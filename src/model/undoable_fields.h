@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/element_table.h"
@@ -45,6 +46,9 @@ struct UndoableFields {
     // continuation lines).
     std::vector<std::vector<std::string>> addedRestraints;
     std::vector<int32_t> removedRestraints;
+    // Restraint lines written just before an atom's line (SAME, which acts on the atoms after
+    // it), by that source line.
+    std::vector<std::pair<int32_t, std::vector<std::string>>> restraintsBeforeAtoms;
     // The atoms' Cartesian positions are about this point; a removal moves it.
     std::array<double, 3> structureCentre{};
     float bondTolerance = 1.1f;

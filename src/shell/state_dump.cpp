@@ -114,6 +114,10 @@ json stateJson(const ProgramState& ps, Ui& ui) {
     doc["freeVariables"] = freeVariablesJson(ps);
     doc["state"]["addedRestraints"] = ps.addedRestraints;
     doc["state"]["removedRestraints"] = ps.removedRestraints;
+    json before = json::array();
+    for (const auto& [line, text] : ps.restraintsBeforeAtoms)
+        before.push_back({{"line", line}, {"lines", text}});
+    doc["state"]["restraintsBeforeAtoms"] = before;
     // the view positions the drawing used, beside the report's fields
     for (size_t n = 0; n < ps.atoms.size(); ++n) {
         const ProjectedAtom at =

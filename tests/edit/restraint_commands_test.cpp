@@ -216,3 +216,37 @@ TEST(RestraintCommands, MarksDrawnForTheFilesRestraints) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RestraintCommands, SameGoesJustBeforeTheFragmentItDescribes) {
+    Rig r;
+    struct Case {
+        std::vector<std::string> reference;
+        const char* first;
+        const char* problem;
+    } cases[] = {
+        {{"C1"}, "C5", "Needs 2 atoms"},
+        {{"C1", "C2"}, "F3", "2 atoms from F3?"},
+        {{"C1", "C2"}, "C2", "C2 in both"},
+        {{"C1", "C2", "O1"}, "C5", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sameProblem(r.ps, r.atoms(c.reference), atomNamed(r.ps, c.first)), c.problem)
+            << c.first;
+    // inside residue 1 the names of residue 0 carry their number
+    EXPECT_EQ(addSame(r.ps, {"0.02", ""}, r.atoms({"C1", "C2", "O1"}), atomNamed(r.ps, "C5")),
+              std::vector<std::string>{"SAME 0.02 C1_0 C2_0 O1_0"});
+    const std::vector<std::string> lines = writtenLines(r.ps);
+    const auto at = std::find(lines.begin(), lines.end(), "SAME 0.02 C1_0 C2_0 O1_0");
+    ASSERT_NE(at, lines.end());
+    EXPECT_EQ(at[-1], "RESI 1 CCF");
+    EXPECT_EQ(at[1].rfind("C5 ", 0), 0u);
+    EXPECT_EQ(lines.size(), linesOf(restraintsFixtureText()).size() + 1);
+    EXPECT_EQ(joined(listedRestraints(r.ps)),
+              "DFIX@11 | SADI@12 | RIGU@14 | SIMU@15 | EADP@16 | SAME@0");
+    removeRestraint(r.ps, listedRestraints(r.ps).back());
+    EXPECT_EQ(writtenLines(r.ps), linesOf(restraintsFixtureText()));
+}
+
+}  // namespace

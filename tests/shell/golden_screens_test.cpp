@@ -195,7 +195,7 @@ std::vector<GoldenCase> goldenCases() {
          false,
          "wait 50\n" + at(879, 525) + snap + at(879, 855) + key("Esc") + snap + key("Esc") +
              at(879, 465) + key("Esc") + snap + at(879, 885) + snap,
-         {0x719aebf2cc3f43ed, 0xfbae41aaf645e4e5, 0x22befa6397d227a4, 0x9e990f93037ca18a},
+         {0xb50276bb2f834857, 0x0353af0587e3b877, 0x509ce806f9e872e6, 0x9e990f93037ca18a},
          "restraints/rst_p-1.res"},
     };
 }
