@@ -1,18 +1,20 @@
 // The report's restraints and free variables (--restraints), and the state dump's: the file's
-// own as written, those added and removed in a session; and, where cctbx is there, a written
-// file's restraints read back by its SHELX parser.
+// own as written, those added and removed in a session, a DFIX picked in the whole program;
+// and, where cctbx is there, a written file's restraints read back by its SHELX parser.
 #include "shell/restraints_report.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "../edit/restraints_fixture.h"
+#include "program_session.h"
 #include "edit/restraint_commands.h"
 #include "shell/report.h"
 
@@ -114,6 +116,44 @@ TEST(RestraintsReportCctbx, WrittenRestraintsAreReadBackByCctbx) {
               "adp_similarity=1 bond=3 bond_similarity=2 isotropic_adp=1 planarity=1 "
               "rigid_bond=1 rigu=16\n");
     fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The whole program: the Restraints row of the main menu, a DFIX picked in the picture, the
+// state dump's restraints and free variables, and U undoing it.
+TEST(RestraintsProgram, ADfixPickedInTheProgramShowsInTheStateDump) {
+    program_test::Session s("restraints");
+    fs::copy_file(restraintsFixturePath(), s.dir / "rst.res");
+    s.run("wait 50\nstate s0.json\n", "rst.res");
+    const json s0 = s.state("s0.json");
+    EXPECT_EQ(s0["restraints"].size(), 5u);
+    EXPECT_EQ(s0["freeVariables"][1]["complement"], json::parse(R"(["C4"])"));
+    const auto clickOn = [&](const std::string& label) {
+        for (const json& atom : s0["atoms"])
+            if (atom["label"] == label) {
+                const double vx = atom["viewX"], vy = atom["viewY"];
+                return "move " + std::to_string(std::lround(vx * 750.0 / 479)) + " " +
+                       std::to_string(std::lround(1000 - vy * 1000.0 / 479)) +
+                       "\nclick\nwait 40\n";
+            }
+        ADD_FAILURE() << label;
+        return std::string();
+    };
+    const std::string click = "click\nwait 40\n";
+    s.run("wait 50\nmove 879 525\n" + click + "move 819 795\n" + click + clickOn("C1") +
+              clickOn("C2") + "type 1.53\nkey Enter\nwait 100\nkey Enter\nwait 100\n" +
+              "state s1.json\nkey U\nwait 40\nstate s2.json\n",
+          "rst.res");
+    const json s1 = s.state("s1.json"), s2 = s.state("s2.json");
+    ASSERT_EQ(s1["restraints"].size(), 6u);
+    EXPECT_EQ(s1["restraints"][5]["text"], "DFIX 1.53 C1 C2");
+    EXPECT_EQ(s1["state"]["addedRestraints"], json::parse(R"([["DFIX 1.53 C1 C2"]])"));
+    EXPECT_EQ(s1["state"]["unsavedChanges"], true);
+    EXPECT_EQ(s2["restraints"].size(), 5u);
+    EXPECT_EQ(s2["state"]["undoDepth"], 0);
 }
 
 }  // namespace
