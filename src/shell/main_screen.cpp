@@ -171,6 +171,7 @@ void openChosenFile(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std
     setWindowTitle(ui, ps);
     drawMainScreen(ps, ui);
     if (ps.structureLoaded) drawStructure(ps, ui, ps.drawColour);
+    if (!chosen.empty() && ps.structureLoaded) showReadNotices(ui, ps);
 }
 
 void openDroppedFile(ProgramState& ps, Ui& ui, const ShellPaths& paths) {

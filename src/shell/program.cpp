@@ -146,6 +146,7 @@ int runProgram(const ProgramOptions& options, const char* argv0) {
         loadStructure(ps, ui, paths, path);
         drawMainScreen(ps, ui);
         if (ps.structureLoaded) drawStructure(ps, ui, ps.drawColour);
+        if (ps.structureLoaded) showReadNotices(ui, ps);
     }
     runCommandLoop(ps, ui, paths);
 
