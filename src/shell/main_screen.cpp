@@ -11,6 +11,7 @@
 #include "edit/interactions_menu.h"
 #include "edit/io_menu.h"
 #include "edit/measure_command.h"
+#include "edit/refine_command.h"
 #include "edit/restraints_menu.h"
 #include "edit/show_hide_menu.h"
 #include "files/structure_load.h"
@@ -53,11 +54,11 @@ constexpr MainButton kMainButtons[] = {
     {13, "Measure            ", 760, 600, 998, 630, 3, 0},
     {14, "Interactions       ", 760, 570, 998, 600, 3, 0},
     {16, "Restraints         ", 760, 510, 998, 540, 3, 0},
+    {17, "Refine             ", 760, 480, 998, 510, 3, 0},
 };
 
-// The main menu's rows reach below the sub-menus' area; what lies below it is cleared when a
-// sub-menu takes the panel.
-constexpr Region kMainMenuArea{755, 510, 1000, 1000};
+// The rows under the main menu's box (Restraints, Refine) reach down to here.
+constexpr int kRowsBelowBoxBottom = 450;
 
 void resetView(ProgramState& ps) {
     ps.viewMatrix = kIdentityMatrix;
@@ -100,7 +101,7 @@ std::string fileCaption(const Structure& ps) {
 }
 
 void drawMainScreen(ProgramState& ps, Ui& ui) {
-    clearArea(ui, kMainMenuArea.x1, kMainMenuArea.y1, kMainMenuArea.x2, kMainMenuArea.y2);
+    clearArea(ui, 755, 570, 1000, 1000);
     const std::string caption = fileCaption(ps);
     for (const MainButton& b : kMainButtons) {
         if (b.caption)
@@ -116,7 +117,7 @@ void drawMainScreen(ProgramState& ps, Ui& ui) {
     // the name sits right of the "File :" caption, inside the button; longer ones are cut
     drawText(ui, 855, 935, caption);
     drawBox(ui, 0, 0, 750, 1000);
-    drawBox(ui, kMainMenuArea.x1, kMainMenuArea.y1, kMainMenuArea.x2, kMainMenuArea.y2);
+    drawBox(ui, 755, 570, 1000, 1000);
     showFreeMemory(ui);
 }
 
@@ -203,7 +204,8 @@ MenuAction subMenu(ProgramState& ps, Ui& ui, Command menu, bool needsStructure) 
     return [&ps, &ui, menu, needsStructure] {
         if (needsStructure && !ps.structureLoaded) return MenuStep::Stay;
         ps.mainMenuShown = false;
-        clearArea(ui, kMainMenuArea.x1, kMainMenuArea.y1, kMainMenuArea.x2, kMenuArea.y1);
+        // the main menu's rows below its box do not show under the sub-menu
+        clearArea(ui, kMenuArea.x1, kRowsBelowBoxBottom, kMenuArea.x2, kMenuArea.y1);
         menu(ps, ui);
         drawMainScreen(ps, ui);
         return MenuStep::Stay;
@@ -254,6 +256,8 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
             return subMenu(ps, ui, interactionsMenu, true);
         case 16:
             return subMenu(ps, ui, restraintsMenu, true);
+        case 17:
+            return subMenu(ps, ui, refineMenu, true);
         default:
             return {};  // the drawing area does nothing here
     }
@@ -273,11 +277,14 @@ void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
                                  static_cast<uint8_t>(b.textColour),
                                  static_cast<uint8_t>(b.frameColour),
                                  mainAction(ps, ui, paths, b.number)});
+    // R refines with the engine the REFINE menu has chosen
+    menu.keys.push_back({'R', onStructure(ps, ui, refineCommand)});
     menu.keys.push_back({kKeyDrop, [&ps, &ui, &paths] {
                              openDroppedFile(ps, ui, paths);
                              return MenuStep::Stay;
                          }});
-    menu.confine = kMainMenuArea;
+    // the pointer reaches the rows below the box too
+    menu.confine = {kMenuArea.x1, kRowsBelowBoxBottom, kMenuArea.x2, kMenuArea.y2};
     menu.beforeChoice = [&ps] { ps.mainMenuShown = true; };
     // QUIT asks itself; a closed window asks here and may stay
     do runShownMenu(ui, menu);
