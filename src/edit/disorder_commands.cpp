@@ -32,7 +32,8 @@ void setFvarWords(Structure& ps, const std::vector<std::string>& words) {
 // The free variables FVAR gives and the atoms use: the next one is one past both.
 int nextFreeVariable(const Structure& ps) {
     int highest = std::max<int>(1, static_cast<int>(parseFreeVariables(ps.texts.fvarText).size()));
-    for (const Atom& atom : ps.atoms) highest = std::max(highest, std::abs(freeVariableOf(atom.sof)));
+    for (const Atom& atom : ps.atoms)
+        highest = std::max(highest, std::abs(freeVariableOf(atom.sof)));
     return highest + 1;
 }
 
@@ -90,10 +91,10 @@ int splitAtom(Structure& ps, Atom& atom, const Atom* peak, int freeVariable) {
     }
     toViewFrame(ps, atom);
     toViewFrame(ps, copy);
-    auto at = std::find_if(ps.atoms.begin(), ps.atoms.end(), [&](const Atom& a) { return &a == &atom; });
+    auto at =
+        std::find_if(ps.atoms.begin(), ps.atoms.end(), [&](const Atom& a) { return &a == &atom; });
     ps.atoms.insert(std::next(at), std::move(copy));
-    if (peak)
-        ps.atoms.remove_if([peak](const Atom& a) { return &a == peak; });
+    if (peak) ps.atoms.remove_if([peak](const Atom& a) { return &a == peak; });
     return n;
 }
 
@@ -110,7 +111,8 @@ std::string splitGroup(Structure& ps, const std::vector<Atom*>& atoms,
 
 std::string joinProblem(const Atom& keep, const Atom& drop) {
     const int fv = freeVariableOf(keep.sof);
-    if (fv == 0 || freeVariableOf(drop.sof) != -fv) return keep.label + " " + drop.label + ": no pair";
+    if (fv == 0 || freeVariableOf(drop.sof) != -fv)
+        return keep.label + " " + drop.label + ": no pair";
     if (keep.part == drop.part) return "Same PART";
     return "";
 }

@@ -56,8 +56,7 @@ std::string restraintProblem(const Structure& ps, const RestraintRule& rule,
         if (isPeak(*atom) || isCentroid(*atom))
             return atom->label + (isPeak(*atom) ? " is a peak" : " is a centroid");
         if (atom->grownMark == 'S' && !rule.images) return atom->label + " is an image";
-        if (atom->grownMark == 'S' && !imageOf(ps, *atom))
-            return atom->label + " image of none";
+        if (atom->grownMark == 'S' && !imageOf(ps, *atom)) return atom->label + " image of none";
     }
     if (rule.pairs && atoms.size() % 2 != 0) return "Pairs: one atom over";
     if (atoms.size() < rule.fewest)
@@ -66,9 +65,8 @@ std::string restraintProblem(const Structure& ps, const RestraintRule& rule,
     if (rule.anisotropic &&
         std::none_of(atoms.begin(), atoms.end(), [](const Atom* a) { return a->kind == 2; }))
         return "No anisotropic atom";
-    if (rule.sameKind &&
-        std::any_of(atoms.begin(), atoms.end(),
-                    [&](const Atom* a) { return a->kind != atoms.front()->kind; }))
+    if (rule.sameKind && std::any_of(atoms.begin(), atoms.end(),
+                                     [&](const Atom* a) { return a->kind != atoms.front()->kind; }))
         return "Iso and aniso mixed";
     for (const Atom* atom : atoms)
         if (rule.bonds > 0 && static_cast<int>(neighbours(ps, *atom).size()) < rule.bonds)
@@ -120,8 +118,8 @@ bool hasFileLine(const Structure& ps, const Atom& atom) {
 std::vector<const Atom*> atomsFrom(const Structure& ps, const Atom& first) {
     std::vector<const Atom*> after;
     for (const Atom& atom : ps.atoms)
-        if (hasFileLine(ps, atom) && atom.sourceLine >= first.sourceLine &&
-            atom.element != "H " && !isPeak(atom))
+        if (hasFileLine(ps, atom) && atom.sourceLine >= first.sourceLine && atom.element != "H " &&
+            !isPeak(atom))
             after.push_back(&atom);
     std::stable_sort(after.begin(), after.end(),
                      [](const Atom* a, const Atom* b) { return a->sourceLine < b->sourceLine; });
@@ -299,9 +297,9 @@ std::vector<ListedRestraint> restraintsOfAtoms(const Structure& ps,
         const RestraintLine& r = listed.restraint;
         const int lineResidue = residueOfLine(residueAt, listed);
         // a restraint that names no atom holds for all of them (RIGU, DELU, SIMU alone)
-        if (r.atoms.empty() ||
-            std::all_of(stored.begin(), stored.end(),
-                        [&](const Atom* atom) { return namesAtom(ps, r, lineResidue, *atom); }))
+        if (r.atoms.empty() || std::all_of(stored.begin(), stored.end(), [&](const Atom* atom) {
+                return namesAtom(ps, r, lineResidue, *atom);
+            }))
             found.push_back(std::move(listed));
     }
     return found;

@@ -11,14 +11,14 @@
 
 // What each restraint asks of the atoms picked for it (SHELXL manual, "Restraints").
 struct RestraintRule {
-    const char* kind;      // "DFIX"
-    size_t fewest;         // atoms
-    size_t most;           // 0: no limit
-    bool pairs;            // picked two by two (SADI)
-    bool images;           // symmetry images may be named (through EQIV)
-    bool anisotropic;      // acts on anisotropic atoms: at least one must be
-    bool sameKind;         // all isotropic or all anisotropic (EADP)
-    int bonds;             // bonds each atom needs (CHIV: three)
+    const char* kind;  // "DFIX"
+    size_t fewest;     // atoms
+    size_t most;       // 0: no limit
+    bool pairs;        // picked two by two (SADI)
+    bool images;       // symmetry images may be named (through EQIV)
+    bool anisotropic;  // acts on anisotropic atoms: at least one must be
+    bool sameKind;     // all isotropic or all anisotropic (EADP)
+    int bonds;         // bonds each atom needs (CHIV: three)
     // the numbers typed before the names, the first one's default from the geometry when
     // `measured` (DFIX: the distance, DANG: too)
     std::vector<const char*> values;

@@ -95,9 +95,8 @@ std::optional<std::vector<const Atom*>> pickAtoms(ProgramState& ps, Ui& ui,
             refuse(ui, kPickLines, atom->label + (isPeak(*atom) ? " is a peak" : " centroid"));
             continue;
         }
-        const bool again =
-            pairs ? atoms.size() % 2 == 1 && atoms.back() == atom
-                  : std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+        const bool again = pairs ? atoms.size() % 2 == 1 && atoms.back() == atom
+                                 : std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
         if (again) continue;
         atoms.push_back(atom);
         showMessage(ui, kPickLines, 0, " ");
@@ -117,8 +116,8 @@ std::optional<std::string> askValue(Ui& ui, int line, const std::string& name,
         showMessage(ui, line + 1, kTextColour, " ");
         setTextLayout(ui, 0, 0, 0);
         setPenColour(ui, kTextColour);
-        std::optional<std::string> text = editTextOrEscape(
-            ui, kStatusLeft, statusLineBottom(line + 1), kValueChars, realSet());
+        std::optional<std::string> text =
+            editTextOrEscape(ui, kStatusLeft, statusLineBottom(line + 1), kValueChars, realSet());
         setTextLayout(ui, 0, 0, 1);
         if (!text || quitRequested(*ui.dev)) return std::nullopt;
         const std::string typed = trimLeading(*text);
@@ -202,12 +201,13 @@ void addCommand(ProgramState& ps, Ui& ui, const RestraintRule& rule) {
         }
     }
     std::vector<std::string> written;
-    applyEdit(ps, ui, rule.kind,
-              [&](std::string&) {
-                  written = addRestraint(ps, rule, values, atoms);
-                  return EditOutcome::Changed;
-              },
-              kRecordOnly);
+    applyEdit(
+        ps, ui, rule.kind,
+        [&](std::string&) {
+            written = addRestraint(ps, rule, values, atoms);
+            return EditOutcome::Changed;
+        },
+        kRecordOnly);
     showWritten(ui, std::string(rule.kind) + " for next .INS", written);
 }
 
@@ -237,12 +237,13 @@ void sameCommand(ProgramState& ps, Ui& ui) {
         if (value->empty()) break;
     }
     std::vector<std::string> written;
-    applyEdit(ps, ui, "SAME",
-              [&](std::string&) {
-                  written = addSame(ps, values, *reference, start);
-                  return EditOutcome::Changed;
-              },
-              kRecordOnly);
+    applyEdit(
+        ps, ui, "SAME",
+        [&](std::string&) {
+            written = addSame(ps, values, *reference, start);
+            return EditOutcome::Changed;
+        },
+        kRecordOnly);
     showWritten(ui, "SAME before " + start.label, written);
 }
 
@@ -301,12 +302,13 @@ void removeCommand(ProgramState& ps, Ui& ui) {
     std::sort(chosen.rbegin(), chosen.rend());
     for (size_t n : chosen) {
         const ListedRestraint& listed = (*found)[n];
-        applyEdit(ps, ui, "removal of " + listed.restraint.kind,
-                  [&](std::string&) {
-                      removeRestraint(ps, listed);
-                      return EditOutcome::Changed;
-                  },
-                  kRecordOnly);
+        applyEdit(
+            ps, ui, "removal of " + listed.restraint.kind,
+            [&](std::string&) {
+                removeRestraint(ps, listed);
+                return EditOutcome::Changed;
+            },
+            kRecordOnly);
         ++removed;
     }
     clearLines(ui);
@@ -317,9 +319,9 @@ void removeCommand(ProgramState& ps, Ui& ui) {
 // the order picked) or beside its A; then EADP for each pair or one SIMU for all halves, on
 // request, as a step of its own.
 void splitAtoms(ProgramState& ps, Ui& ui, bool group) {
-    const auto picked = pickAtoms(ps, ui, group ? "Split group: pick atoms, Esc ends"
-                                                : "Split: pick an atom",
-                                  group ? 0 : 1, false);
+    const auto picked =
+        pickAtoms(ps, ui, group ? "Split group: pick atoms, Esc ends" : "Split: pick an atom",
+                  group ? 0 : 1, false);
     if (!picked || picked->empty()) return;
     std::vector<Atom*> atoms;
     for (const Atom* atom : *picked) atoms.push_back(const_cast<Atom*>(atom));
@@ -344,7 +346,7 @@ void splitAtoms(ProgramState& ps, Ui& ui, bool group) {
     int fv = 0;
     applyEdit(ps, ui, "split of " + labels.front(), [&](std::string&) {
         return splitGroup(ps, atoms, peaks, &fv).empty() ? EditOutcome::Changed
-                                                          : EditOutcome::Cancelled;
+                                                         : EditOutcome::Cancelled;
     });
     clearLines(ui);
     showMessage(ui, 1, kDoneColour,
@@ -374,14 +376,15 @@ void splitAtoms(ProgramState& ps, Ui& ui, bool group) {
         for (const auto& pair : pairs) sets[0].insert(sets[0].end(), pair.begin(), pair.end());
     }
     std::vector<std::string> written;
-    applyEdit(ps, ui, rule->kind,
-              [&](std::string&) {
-                  for (const auto& set : sets)
-                      if (restraintProblem(ps, *rule, set).empty())
-                          written = addRestraint(ps, *rule, {}, set);
-                  return written.empty() ? EditOutcome::Cancelled : EditOutcome::Changed;
-              },
-              kRecordOnly);
+    applyEdit(
+        ps, ui, rule->kind,
+        [&](std::string&) {
+            for (const auto& set : sets)
+                if (restraintProblem(ps, *rule, set).empty())
+                    written = addRestraint(ps, *rule, {}, set);
+            return written.empty() ? EditOutcome::Cancelled : EditOutcome::Changed;
+        },
+        kRecordOnly);
     if (written.empty()) return;
     showMessage(ui, 3, kDoneColour, cutText(written.front(), kLineChars));
     showMessage(ui, 4, 0, " ");
@@ -437,12 +440,13 @@ void freeVariableCommand(ProgramState& ps, Ui& ui) {
     }
     std::string problem;
     const int n = std::atoi(number->c_str());
-    applyEdit(ps, ui, "free variable " + *number,
-              [&](std::string&) {
-                  problem = setFreeVariable(ps, n, *value);
-                  return problem.empty() ? EditOutcome::Changed : EditOutcome::Cancelled;
-              },
-              kRecordOnly);
+    applyEdit(
+        ps, ui, "free variable " + *number,
+        [&](std::string&) {
+            problem = setFreeVariable(ps, n, *value);
+            return problem.empty() ? EditOutcome::Changed : EditOutcome::Cancelled;
+        },
+        kRecordOnly);
     clearLines(ui);
     if (!problem.empty()) {
         refuse(ui, 1, problem);
@@ -481,8 +485,8 @@ std::vector<ListingItem> restraintItems(const std::vector<ListedRestraint>& rest
     std::vector<ListingItem> items;
     for (size_t n = 0; n < restraints.size(); ++n) {
         const RestraintLine& r = restraints[n].restraint;
-        std::string head = std::to_string(n + 1) + "/" + std::to_string(restraints.size()) +
-                           " " + r.kind + (r.suffix.empty() ? "" : "_" + r.suffix);
+        std::string head = std::to_string(n + 1) + "/" + std::to_string(restraints.size()) + " " +
+                           r.kind + (r.suffix.empty() ? "" : "_" + r.suffix);
         for (const std::string& value : r.values) head += " " + value;
         ListingItem item{cutText(head, kLineChars)};
         std::vector<std::string> lines = wordLines(r.atoms);
@@ -523,8 +527,7 @@ void restraintsMenu(ProgramState& ps, Ui& ui) {
         const bool left = n % 2 == 0;
         const RestraintRule* rule = &rules[n];
         menu.rows.push_back({kFirstKind + static_cast<int>(n), padded(rule->kind, kHalfWidth),
-                             left ? menuRow(kTop, index, 760, 878)
-                                  : menuRow(kTop, index, 880, 998),
+                             left ? menuRow(kTop, index, 760, 878) : menuRow(kTop, index, 880, 998),
                              kMenuText, 0, [&ps, &ui, rule] {
                                  addCommand(ps, ui, *rule);
                                  return MenuStep::Stay;
@@ -532,22 +535,22 @@ void restraintsMenu(ProgramState& ps, Ui& ui) {
     }
     // SAME beside the last kind, where a row has room
     menu.rows.push_back({kSame, padded("SAME", kHalfWidth),
-                         menuRow(kTop, 3 + static_cast<int>(rules.size() / 2), 880, 998),
-                         kMenuText, 0, command(sameCommand)});
+                         menuRow(kTop, 3 + static_cast<int>(rules.size() / 2), 880, 998), kMenuText,
+                         0, command(sameCommand)});
     const int nextRow = 3 + static_cast<int>((rules.size() + 1) / 2);
     menu.rows.push_back({kSplit, padded("Split atom"), menuRow(kTop, nextRow), kMenuText, 0,
                          command(splitCommand)});
-    menu.rows.push_back({kSplitGroup, padded("Split group"), menuRow(kTop, nextRow + 1),
-                         kMenuText, 0, command(splitGroupCommand)});
+    menu.rows.push_back({kSplitGroup, padded("Split group"), menuRow(kTop, nextRow + 1), kMenuText,
+                         0, command(splitGroupCommand)});
     menu.rows.push_back({kJoin, padded("Join parts"), menuRow(kTop, nextRow + 2), kMenuText, 0,
                          command(joinCommand)});
     menu.rows.push_back({kFreeVariable, padded("Free variable"), menuRow(kTop, nextRow + 3),
                          kMenuText, 0, command(freeVariableCommand)});
-    menu.rows.push_back({kAddHydrogens, padded("Add H"), menuRow(kTop, nextRow + 4), kMenuText,
-                         0, command(addHydrogensCommand)});
+    menu.rows.push_back({kAddHydrogens, padded("Add H"), menuRow(kTop, nextRow + 4), kMenuText, 0,
+                         command(addHydrogensCommand)});
     bool marksShown = false;
-    menu.rows.push_back({kShow, padded("Show restraints"), menuRow(kTop, nextRow + 5), kMenuText,
-                         0, [&ps, &ui, &marksShown] {
+    menu.rows.push_back({kShow, padded("Show restraints"), menuRow(kTop, nextRow + 5), kMenuText, 0,
+                         [&ps, &ui, &marksShown] {
                              marksShown = showCommand(ps, ui) || marksShown;
                              return MenuStep::Stay;
                          }});

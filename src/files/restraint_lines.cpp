@@ -38,8 +38,7 @@ bool isNumber(std::string_view word) {
 
 bool isRestraintKeyword(std::string_view word) {
     const std::string keyword = upperCased(word.substr(0, word.find('_')));
-    return keyword.size() == 4 &&
-           std::find(kKinds.begin(), kKinds.end(), keyword) != kKinds.end();
+    return keyword.size() == 4 && std::find(kKinds.begin(), kKinds.end(), keyword) != kKinds.end();
 }
 
 RestraintLine parseRestraint(std::string_view text) {

@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kTetrahedral = 109.4712 * M_PI / 180.0;
 constexpr double kTrigonal = 120.0 * M_PI / 180.0;
-constexpr double kColdLimit = -70.0;  // °C
+constexpr double kColdLimit = -70.0;    // °C
 constexpr double kColdIncrease = 0.02;  // Å
 
 Cartesian operator-(const Cartesian& a, const Cartesian& b) {

@@ -12,8 +12,8 @@
 using Cartesian = std::array<double, 3>;
 
 struct HydrogenPlan {
-    int afix = 0;        // 13 CH, 23 CH2, 43 aromatic CH/NH, 93 =CH2/NH2, 137 CH3/NH3, 147 OH
-    double distance = 0;  // Å
+    int afix = 0;          // 13 CH, 23 CH2, 43 aromatic CH/NH, 93 =CH2/NH2, 137 CH3/NH3, 147 OH
+    double distance = 0;   // Å
     double uFactor = 1.2;  // riding Uiso as a multiple of the parent's Ueq
     std::vector<Cartesian> positions;  // orthogonal Å, as the atoms' orthX..orthZ
     std::string problem;               // why none is placed, "" when they are

@@ -55,9 +55,8 @@ void writeFreeVariables(JsonWriter& w, const Structure& ps) {
         writeObject(w, {{"number", [&](JsonWriter& w) { w.value(static_cast<int64_t>(n)); }},
                         {"value",
                          [&](JsonWriter& w) {
-                             w.value(n <= values.size()
-                                         ? values[n - 1]
-                                         : std::numeric_limits<double>::quiet_NaN());
+                             w.value(n <= values.size() ? values[n - 1]
+                                                        : std::numeric_limits<double>::quiet_NaN());
                          }},
                         {"atoms", labels(1)},
                         {"complement", labels(-1)}});

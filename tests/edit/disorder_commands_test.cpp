@@ -59,9 +59,8 @@ TEST(DisorderCommands, ASplitAtomIsWrittenInTwoPartsOnANewFreeVariable) {
     const std::vector<std::string> lines = writtenLines(ps);
     EXPECT_EQ(lines[indexOf(lines, "FVAR")], "FVAR 1.0 0.6 0.5");
     const size_t at = indexOf(lines, "PART 1");
-    EXPECT_EQ(firstWords(lines, at, 7),
-              (Words{"PART 1", "C1A 1 31.00000", "0.02000", "PART 2", "C1B 1 -31.00000", "0.02000",
-                     "PART 0"}));
+    EXPECT_EQ(firstWords(lines, at, 7), (Words{"PART 1", "C1A 1 31.00000", "0.02000", "PART 2",
+                                               "C1B 1 -31.00000", "0.02000", "PART 0"}));
     EXPECT_EQ(lines[at + 7].rfind("C2 ", 0), 0u);
     // nothing else of the file was touched but the names of C1, now C1A, in its restraints
     std::vector<std::string> rest = lines;
@@ -108,8 +107,8 @@ TEST(DisorderCommands, AGroupSplitsOnOneFreeVariable) {
     const size_t at = indexOf(lines, "PART 1");
     EXPECT_EQ(firstWords(lines, at, 14),
               (Words{"PART 1", "C1A 1 31.00000", "0.02000", "PART 2", "C1B 1 -31.00000", "0.02000",
-                     "PART 0", "PART 1", "C2A 1 31.00000", "0.02000", "PART 2",
-                     "C2B 1 -31.00000", "0.02000", "PART 0"}));
+                     "PART 0", "PART 1", "C2A 1 31.00000", "0.02000", "PART 2", "C2B 1 -31.00000",
+                     "0.02000", "PART 0"}));
 }
 
 TEST(DisorderCommands, SplitAndJoinRefuseWhatTheyCannotDo) {

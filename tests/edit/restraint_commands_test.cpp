@@ -99,8 +99,7 @@ TEST(RestraintCommands, RefusesWhatShelxlWouldRefuse) {
     };
     for (const Case& c : cases) {
         Rig r;
-        EXPECT_EQ(restraintProblem(r.ps, r.rule(c.kind), r.atoms(c.atoms)), c.problem)
-            << c.kind;
+        EXPECT_EQ(restraintProblem(r.ps, r.rule(c.kind), r.atoms(c.atoms)), c.problem) << c.kind;
     }
 }
 
@@ -140,10 +139,10 @@ TEST(RestraintCommands, ImagesAreNamedThroughEquivOnlyWhereShelxlTakesThem) {
               std::vector<std::string>{"DANG 4 O1 C1_$1"});
     EXPECT_EQ(addRestraint(r.ps, r.rule("DFIX"), {"5"}, {&atomNamed(r.ps, "C5"), &shifted}),
               std::vector<std::string>{"DFIX 5 C5_1 F1_1_$2"});
-    EXPECT_EQ(insertedLines(r.ps),
-              (std::vector<std::string>{"EQIV $1 -x, -y, -z", "EQIV $2 -x+1, -y+1, -z+1",
-                                        "DFIX 3.2 C2 C1_$1", "DANG 4 O1 C1_$1",
-                                        "DFIX 5 C5_1 F1_1_$2"}));
+    EXPECT_EQ(
+        insertedLines(r.ps),
+        (std::vector<std::string>{"EQIV $1 -x, -y, -z", "EQIV $2 -x+1, -y+1, -z+1",
+                                  "DFIX 3.2 C2 C1_$1", "DANG 4 O1 C1_$1", "DFIX 5 C5_1 F1_1_$2"}));
 }
 
 TEST(RestraintCommands, AnEquivAlreadyQueuedIsUsedByItsNumber) {
@@ -160,8 +159,8 @@ TEST(RestraintCommands, AnEquivAlreadyQueuedIsUsedByItsNumber) {
 std::string joined(const std::vector<ListedRestraint>& listed) {
     std::string text;
     for (const ListedRestraint& l : listed)
-        text += (text.empty() ? "" : " | ") + l.restraint.kind + "@" +
-                std::to_string(l.restraint.line);
+        text +=
+            (text.empty() ? "" : " | ") + l.restraint.kind + "@" + std::to_string(l.restraint.line);
     return text;
 }
 
@@ -196,7 +195,7 @@ TEST(RestraintCommands, RemovalTakesOutExactlyTheRestraintsLines) {
     addRestraint(r.ps, r.rule("EXYZ"), {}, r.atoms({"C3", "C4"}));
     std::vector<std::string> expected = before;
     expected.erase(expected.begin() + 11, expected.begin() + 13);  // the SADI and its "="
-    expected.insert(expected.begin() + 15, "EXYZ C3 C4");         // after FVAR
+    expected.insert(expected.begin() + 15, "EXYZ C3 C4");          // after FVAR
     EXPECT_EQ(writtenLines(r.ps), expected);
     EXPECT_EQ(joined(listedRestraints(r.ps)), "DFIX@11 | RIGU@14 | SIMU@15 | EADP@16 | EXYZ@0");
     // an added one goes as it came

@@ -53,8 +53,8 @@ struct MenuRig : EditRig {
 
 TEST(RestraintsMenu, ARestraintAddedByPickingIsOneStepToUndo) {
     MenuRig r;
-    r.run(kindRow("DFIX") + r.pick({"C1", "C2"}) + typed("1.53") + typed("") +
-          "state added\n" + key("U") + "state undone\n" + key("Y") + "state redone\n");
+    r.run(kindRow("DFIX") + r.pick({"C1", "C2"}) + typed("1.53") + typed("") + "state added\n" +
+          key("U") + "state undone\n" + key("Y") + "state redone\n");
     EXPECT_EQ(r.snap("added").ps.addedRestraints, (Lines{{"DFIX 1.53 C1 C2"}}));
     EXPECT_EQ(r.line("added", 1), "DFIX for next .INS");
     EXPECT_EQ(r.colour("added", 1), 10);

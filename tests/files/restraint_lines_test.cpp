@@ -26,7 +26,10 @@ TEST(RestraintLines, OneInstructionReadFromItsText) {
         Words values, atoms;
     } cases[] = {
         {"DFIX 1.54 0.01 C1 C2", "DFIX", "", {"1.54", "0.01"}, {"C1", "C2"}},
-        {"sadi_CCF3 0.02 C5 F1 =\n  C5 F2 ! comment", "SADI", "CCF3", {"0.02"},
+        {"sadi_CCF3 0.02 C5 F1 =\n  C5 F2 ! comment",
+         "SADI",
+         "CCF3",
+         {"0.02"},
          {"C5", "F1", "C5", "F2"}},
         {"RIGU", "RIGU", "", {}, {}},
         {"SIMU 0.01 0.02 1.7 C1 > C4", "SIMU", "", {"0.01", "0.02", "1.7"}, {"C1", ">", "C4"}},
@@ -104,8 +107,7 @@ TEST(RestraintLinesReal, EveryRestraintLineOfTheRealFilesIsListed) {
                                     !words.empty() && isRestraintKeyword(words[0]);
                 expected += starts;
                 if (starts && expected <= found.size()) {
-                    EXPECT_EQ(upperCased(words[0].substr(0, 4)), found[expected - 1].kind)
-                        << line;
+                    EXPECT_EQ(upperCased(words[0].substr(0, 4)), found[expected - 1].kind) << line;
                 }
                 const size_t last = bare.find_last_not_of(" \t");
                 continued = last != std::string::npos && bare[last] == '=' &&

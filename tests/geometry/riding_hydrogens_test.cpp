@@ -56,13 +56,22 @@ double distance(const Cartesian& a, const Cartesian& b) {
 
 // An ethyl-like chain, a CH2 between two carbons, a C with 120° bonds, a tertiary C, an OH,
 // an =CH2 and a planar C, each far from the others.
-const std::vector<Site> kSites{
-    {"C1", "C ", 0, 0, 0},        {"C2", "C ", 1.52, 0, 0},   {"C3", "C ", 2.0, 1.44, 0},
-    {"C4", "C ", 5, 0, 0},        {"C5", "C ", 6.52, 0, 0},   {"C6", "C ", 7.28, 1.316, 0},
-    {"O1", "O ", 0, 5, 0},        {"C7", "C ", 1.43, 5, 0},   {"C8", "C ", 2.0, 6.3, 0},
-    {"C9", "C ", 5, 5, 0},        {"C10", "C ", 6.33, 5, 0},  {"C11", "C ", 6.8, 6.3, 0},
-    {"C12", "C ", 0, -5, 0},      {"C13", "C ", 1.54, -5, 0}, {"C14", "C ", -0.513, -3.548, 0},
-    {"C15", "C ", -0.513, -5.726, -1.257}};
+const std::vector<Site> kSites{{"C1", "C ", 0, 0, 0},
+                               {"C2", "C ", 1.52, 0, 0},
+                               {"C3", "C ", 2.0, 1.44, 0},
+                               {"C4", "C ", 5, 0, 0},
+                               {"C5", "C ", 6.52, 0, 0},
+                               {"C6", "C ", 7.28, 1.316, 0},
+                               {"O1", "O ", 0, 5, 0},
+                               {"C7", "C ", 1.43, 5, 0},
+                               {"C8", "C ", 2.0, 6.3, 0},
+                               {"C9", "C ", 5, 5, 0},
+                               {"C10", "C ", 6.33, 5, 0},
+                               {"C11", "C ", 6.8, 6.3, 0},
+                               {"C12", "C ", 0, -5, 0},
+                               {"C13", "C ", 1.54, -5, 0},
+                               {"C14", "C ", -0.513, -3.548, 0},
+                               {"C15", "C ", -0.513, -5.726, -1.257}};
 
 TEST(RidingHydrogens, EachEnvironmentTakesItsAfixDistanceAndAngles) {
     ProgramState ps = structureOf(kSites);
@@ -75,11 +84,10 @@ TEST(RidingHydrogens, EachEnvironmentTakesItsAfixDistanceAndAngles) {
         double angle;     // neighbour-parent-H
     } cases[] = {
         {"C1", "C2", 137, 3, 0.96, 109.4712},  // methyl on C2
-        {"C2", "C1", 23, 2, 0.97, -1},       // C1-C2-C3 109.9°: CH2
-        {"C5", "C4", 43, 1, 0.93, -1},       // C4-C5-C6 120°: aromatic CH
-        {"O1", "C7", 147, 1, 0.82, 109.4712},
-        {"C11", "C10", 93, 2, 0.93, 120},    // C10=C11 1.38 Å
-        {"C12", "C13", 13, 1, 0.98, -1},     // three bonds, not planar
+        {"C2", "C1", 23, 2, 0.97, -1},         // C1-C2-C3 109.9°: CH2
+        {"C5", "C4", 43, 1, 0.93, -1},         // C4-C5-C6 120°: aromatic CH
+        {"O1", "C7", 147, 1, 0.82, 109.4712}, {"C11", "C10", 93, 2, 0.93, 120},  // C10=C11 1.38 Å
+        {"C12", "C13", 13, 1, 0.98, -1},  // three bonds, not planar
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parent);
@@ -116,7 +124,7 @@ TEST(RidingHydrogens, DistancesGrowAtLowTemperature) {
         const char* element;
         double room, cold;
     } cases[] = {{137, "C ", 0.96, 0.98}, {23, "C ", 0.97, 0.99}, {13, "C ", 0.98, 1.00},
-                 {43, "C ", 0.93, 0.95}, {43, "N ", 0.86, 0.88}, {147, "O ", 0.82, 0.84}};
+                 {43, "C ", 0.93, 0.95},  {43, "N ", 0.86, 0.88}, {147, "O ", 0.82, 0.84}};
     for (const Case& c : cases) {
         EXPECT_NEAR(ridingDistance(c.afix, c.element, 20), c.room, 1e-12) << c.afix;
         EXPECT_NEAR(ridingDistance(c.afix, c.element, -173), c.cold, 1e-12) << c.afix;

@@ -195,7 +195,7 @@ std::vector<GoldenCase> goldenCases() {
          false,
          "wait 50\n" + at(879, 525) + snap + at(879, 855) + key("Esc") + snap + key("Esc") +
              at(879, 465) + key("Esc") + snap + at(879, 885) + snap,
-         {0xb50276bb2f834857, 0x0353af0587e3b877, 0x509ce806f9e872e6, 0x60fe73d3d29653c6},
+         {0x5db8aa57d6888385, 0x254d9a6c8588cb05, 0xa7308c9bf6c983c6, 0x40f3fc1d3716c4e0},
          "restraints/rst_p-1.res"},
     };
 }

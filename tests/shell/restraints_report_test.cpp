@@ -14,8 +14,9 @@
 #include <sstream>
 
 #include "../edit/restraints_fixture.h"
-#include "program_session.h"
+#include "edit/disorder_commands.h"
 #include "edit/restraint_commands.h"
+#include "program_session.h"
 #include "shell/report.h"
 
 using nlohmann::json;
@@ -103,10 +104,9 @@ TEST(RestraintsReportCctbx, WrittenRestraintsAreReadBackByCctbx) {
     std::vector<std::string> warnings;
     std::ofstream(dir / "before.ins", std::ios::binary) << insText(before, warnings);
     std::ofstream(dir / "after.ins", std::ios::binary) << insText(ps, warnings);
-    const std::string command = python + " '" + (dir / "check.py").string() + "' '" +
-                                (dir / "before.ins").string() + "' '" +
-                                (dir / "after.ins").string() + "' > '" +
-                                (dir / "out.txt").string() + "' 2>&1";
+    const std::string command =
+        python + " '" + (dir / "check.py").string() + "' '" + (dir / "before.ins").string() +
+        "' '" + (dir / "after.ins").string() + "' > '" + (dir / "out.txt").string() + "' 2>&1";
     std::system(command.c_str());
     std::ifstream in(dir / "out.txt");
     std::stringstream out;
@@ -136,8 +136,7 @@ TEST(RestraintsProgram, ADfixPickedInTheProgramShowsInTheStateDump) {
             if (atom["label"] == label) {
                 const double vx = atom["viewX"], vy = atom["viewY"];
                 return "move " + std::to_string(std::lround(vx * 750.0 / 479)) + " " +
-                       std::to_string(std::lround(1000 - vy * 1000.0 / 479)) +
-                       "\nclick\nwait 40\n";
+                       std::to_string(std::lround(1000 - vy * 1000.0 / 479)) + "\nclick\nwait 40\n";
             }
         ADD_FAILURE() << label;
         return std::string();
@@ -154,6 +153,41 @@ TEST(RestraintsProgram, ADfixPickedInTheProgramShowsInTheStateDump) {
     EXPECT_EQ(s1["state"]["unsavedChanges"], true);
     EXPECT_EQ(s2["restraints"].size(), 5u);
     EXPECT_EQ(s2["state"]["undoDepth"], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// cctbx reads a split atom's halves with the occupancies of the new free variable (0.5 each)
+// and the fixture's own pair on free variable 2 (0.6 and 0.4).
+TEST(RestraintsReportCctbx, ASplitAtomIsReadBackWithItsFreeVariable) {
+    const std::string python = pythonWithIotbx();
+    if (python.empty()) GTEST_SKIP() << "/usr/bin/python3 cannot import iotbx (python3-cctbx)";
+    const fs::path dir =
+        fs::temp_directory_path() / ("resview_split_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "check.py")
+        << "import sys\n"
+           "from cctbx import xray\n"
+           "xs = xray.structure.from_shelx(filename=sys.argv[1], strictly_shelxl=False)\n"
+           "print(' '.join('%s=%.2f' % (s.label, s.occupancy) for s in xs.scatterers()))\n";
+    ProgramState ps;
+    loadRestraintsFixture(ps);
+    splitAtom(ps, atomNamed(ps, "O1"));
+    std::vector<std::string> warnings;
+    std::ofstream(dir / "split.ins", std::ios::binary) << insText(ps, warnings);
+    const std::string command = python + " '" + (dir / "check.py").string() + "' '" +
+                                (dir / "split.ins").string() + "' > '" +
+                                (dir / "out.txt").string() + "' 2>&1";
+    std::system(command.c_str());
+    std::ifstream in(dir / "out.txt");
+    std::stringstream out;
+    out << in.rdbuf();
+    EXPECT_EQ(out.str(),
+              "C1=1.00 C2=1.00 O1A=0.50 O1B=0.50 C3=0.60 C4=0.40 C5=1.00 F1=1.00 F2=1.00 "
+              "F3=1.00\n");
+    fs::remove_all(dir);
 }
 
 }  // namespace
