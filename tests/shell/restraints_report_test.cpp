@@ -59,6 +59,19 @@ TEST(RestraintsReport, AddedAndRemovedOnesAsTheNextInsHoldsThem) {
         "atoms": ["C1", "O1"], "line": 0, "text": "DFIX 1.5 C1 O1", "added": true})"));
 }
 
+// What dir/check.py prints on the files of dir named.
+std::string pythonOutput(const std::string& python, const fs::path& dir,
+                         const std::vector<std::string>& files) {
+    std::string command = python + " '" + (dir / "check.py").string() + "'";
+    for (const std::string& file : files) command += " '" + (dir / file).string() + "'";
+    command += " > '" + (dir / "out.txt").string() + "' 2>&1";
+    std::system(command.c_str());
+    std::ifstream in(dir / "out.txt");
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
 std::string pythonWithIotbx() {
     const std::string command = "/usr/bin/python3 -c 'import iotbx.shelx' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0 ? "/usr/bin/python3" : "";
@@ -104,14 +117,7 @@ TEST(RestraintsReportCctbx, WrittenRestraintsAreReadBackByCctbx) {
     std::vector<std::string> warnings;
     std::ofstream(dir / "before.ins", std::ios::binary) << insText(before, warnings);
     std::ofstream(dir / "after.ins", std::ios::binary) << insText(ps, warnings);
-    const std::string command =
-        python + " '" + (dir / "check.py").string() + "' '" + (dir / "before.ins").string() +
-        "' '" + (dir / "after.ins").string() + "' > '" + (dir / "out.txt").string() + "' 2>&1";
-    std::system(command.c_str());
-    std::ifstream in(dir / "out.txt");
-    std::stringstream out;
-    out << in.rdbuf();
-    EXPECT_EQ(out.str(),
+    EXPECT_EQ(pythonOutput(python, dir, {"before.ins", "after.ins"}),
               "bond=1 bond_similarity=1 rigu=16\n"
               "adp_similarity=1 bond=3 bond_similarity=2 isotropic_adp=1 planarity=1 "
               "rigid_bond=1 rigu=16\n");
@@ -177,14 +183,7 @@ TEST(RestraintsReportCctbx, ASplitAtomIsReadBackWithItsFreeVariable) {
     splitAtom(ps, atomNamed(ps, "O1"));
     std::vector<std::string> warnings;
     std::ofstream(dir / "split.ins", std::ios::binary) << insText(ps, warnings);
-    const std::string command = python + " '" + (dir / "check.py").string() + "' '" +
-                                (dir / "split.ins").string() + "' > '" +
-                                (dir / "out.txt").string() + "' 2>&1";
-    std::system(command.c_str());
-    std::ifstream in(dir / "out.txt");
-    std::stringstream out;
-    out << in.rdbuf();
-    EXPECT_EQ(out.str(),
+    EXPECT_EQ(pythonOutput(python, dir, {"split.ins"}),
               "C1=1.00 C2=1.00 O1A=0.50 O1B=0.50 C3=0.60 C4=0.40 C5=1.00 F1=1.00 F2=1.00 "
               "F3=1.00\n");
     fs::remove_all(dir);
