@@ -123,9 +123,9 @@ std::vector<GoldenCase> goldenCases() {
              snap + at(879, 825) + snap + key("Esc") + snap + at(879, 795) + at(879, 585) + snap +
              at(879, 445) + snap + at(879, 765) + "type 10\n" + key("Enter") + snap + at(879, 885) +
              snap,
-         {0x0ba7a0a2243db925, 0xb21f95d64783bf38, 0xd8de2735cbe7742a, 0x75047fe4175651be,
-          0x146d3719c6bee3c0, 0x0fdcad5ace0cbe92, 0xb9d366232d1118ac, 0xffc0249c7e9ca5ff,
-          0xb9d366232d1118ac, 0x380800f56032b55c, 0xce6478b6edde8d62}},
+         {0xf190475d3cf0bfcd, 0x996918b7817b90d8, 0x0d6ad534d57a5dca, 0xe36cfcbef924ae92,
+          0x89753e727372ce18, 0x0fdcad5ace0cbe92, 0xb25c8595eb3d5ad8, 0xffc0249c7e9ca5ff,
+          0xb25c8595eb3d5ad8, 0x25833ffdce915908, 0xce6478b6edde8d62}},
         {"delete_menu",
          "",
          true,
@@ -171,7 +171,7 @@ std::vector<GoldenCase> goldenCases() {
          "--adapter ega",
          true,
          "wait 50\n" + snap + edit + snap + at(879, 885) + snap,
-         {0x72fbc6a5c4d20c7e, 0xa0b50fe095981045, 0x7e55935a8e9a3586}},
+         {0x72fbc6a5c4d20c7e, 0xd193eef07e3306fd, 0x7e55935a8e9a3586}},
         {"mono",
          "--adapter mono",
          true,
