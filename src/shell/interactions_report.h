@@ -15,8 +15,6 @@ void writeHydrogenBonds(JsonWriter& w, const std::vector<HydrogenBond>& bonds);
 void writeShortContacts(JsonWriter& w, const std::vector<ShortContact>& contacts);
 // "asymmetricUnit" or "shownAtoms": which atoms the search took.
 const char* interactionScopeName(InteractionScope scope);
-// What `write` prints, as a tree.
-nlohmann::json printedJson(const std::function<void(JsonWriter&)>& write);
 // The same as trees (the state dump adds them to its document).
 nlohmann::json hydrogenBondsJson(const std::vector<HydrogenBond>& bonds);
 nlohmann::json shortContactsJson(const std::vector<ShortContact>& contacts);

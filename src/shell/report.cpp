@@ -19,6 +19,7 @@
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
 #include "render/projected_atoms.h"
+#include "shell/check_report.h"
 #include "shell/interactions_report.h"
 #include "shell/restraints_report.h"
 
@@ -381,6 +382,16 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     if (options.restraints) {
         members.push_back({"restraints", [&](JsonWriter& w) { writeRestraints(w, ps); }});
         members.push_back({"freeVariables", [&](JsonWriter& w) { writeFreeVariables(w, ps); }});
+    }
+    CheckResult check;
+    std::vector<AlertRecord> alerts;
+    if (options.validate) {
+        check = checkStructure(ps);
+        alerts = alertRecords(check.alerts);
+        members.push_back({"alerts", [&](JsonWriter& w) { writeAlerts(w, alerts); }});
+        members.push_back(
+            {"rigidBond", [&](JsonWriter& w) { writeRigidBonds(w, check.rigidBonds); }});
+        members.push_back({"voids", [&](JsonWriter& w) { writeVoids(w, *check.voids); }});
     }
     {
         // Labels and texts may hold code-page bytes that are not UTF-8; they print replaced.

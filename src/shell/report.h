@@ -24,6 +24,7 @@ struct ReportOptions {
     bool interactions = false;                // --interactions: hbonds and contacts
     InteractionLimits limits;                 // --ch-donors, --margin, --min-angle
     bool restraints = false;                  // --restraints: restraints and free variables
+    bool validate = false;                    // --validate: alerts, rigid bonds, voids
 };
 
 // The model as the members of a JSON document, keys named as the model names them; a new

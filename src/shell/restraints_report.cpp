@@ -7,7 +7,7 @@
 
 #include "edit/restraint_commands.h"
 #include "model/free_variables.h"
-#include "shell/interactions_report.h"
+#include "shell/json_tree.h"
 
 void writeRestraints(JsonWriter& w, const Structure& ps) {
     w.beginArray();
@@ -65,9 +65,9 @@ void writeFreeVariables(JsonWriter& w, const Structure& ps) {
 }
 
 nlohmann::json restraintsJson(const Structure& ps) {
-    return printedJson([&](JsonWriter& w) { writeRestraints(w, ps); });
+    return printedTree([&](JsonWriter& w) { writeRestraints(w, ps); });
 }
 
 nlohmann::json freeVariablesJson(const Structure& ps) {
-    return printedJson([&](JsonWriter& w) { writeFreeVariables(w, ps); });
+    return printedTree([&](JsonWriter& w) { writeFreeVariables(w, ps); });
 }
