@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "geometry/density_state.h"
 #include "model/structure.h"
 #include "render/projected_atoms.h"
 #include "render/shown_structure.h"
@@ -36,6 +37,7 @@ struct ShellState {
 
 struct ProgramState : Structure, ViewState, ShellState {
     ProjectedAtoms picture;  // where the last drawing put every atom
+    DensityState density;    // the reflections and the map made with them
 };
 
 // The parts the view keys, the undo keys and picking work on.

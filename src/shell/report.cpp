@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/parallel_parts.h"
+#include "edit/density_menu.h"
 #include "files/element_file.h"
 #include "files/ins_reader.h"
 #include "files/structure_load.h"
@@ -19,6 +20,7 @@
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
 #include "render/projected_atoms.h"
+#include "shell/density_report.h"
 #include "shell/interactions_report.h"
 
 using nlohmann::json;
@@ -353,6 +355,17 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
                            [&](JsonWriter& w) { w.value(options.limits.intramolecular); }});
         members.push_back({"hbonds", [&](JsonWriter& w) { writeHydrogenBonds(w, hbonds); }});
         members.push_back({"contacts", [&](JsonWriter& w) { writeShortContacts(w, contacts); }});
+    }
+    if (options.density) {
+        ps.density.kind = options.mapKind;
+        ps.density.peakCount = options.peakCount;
+        const std::string message =
+            openReflections(ps.density, ps, options.reflectionFile, options.file);
+        if (!message.empty()) {
+            err << "resview: " << message << "\n";
+            return 1;
+        }
+        members.push_back({"density", [&](JsonWriter& w) { writeDensity(w, ps.density); }});
     }
     {
         // Labels and texts may hold code-page bytes that are not UTF-8; they print replaced.
