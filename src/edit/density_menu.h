@@ -3,6 +3,7 @@
 // replaced).
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "edit/program_state.h"
@@ -14,3 +15,17 @@
 // the message; on a failure nothing changes.
 std::string openReflections(DensityState& density, const Structure& ps, const std::string& path,
                             const std::string& structurePath);
+
+// Status lines 7 and 8 give R1 (Fo > 4σ, then all data), wR2 and GooF while the structure has
+// reflections: "R1 0.0283 all 0.0313" and "wR2 0.0699 S 1.272". The lines lie below what the
+// commands write from line 1 down, and above the free-memory figure on line 9.
+constexpr int kDensityFiguresLine = 7;
+// The two lines' texts; both blank without reflections, the error on the first when Fc fails.
+std::array<std::string, 2> densityStatusTexts(const DensityState& density);
+void showDensityFigures(const ProgramState& ps, Ui& ui);
+// After a change to the structure (an edit, an undo or redo): figures, map and peaks again,
+// and the figures shown. Nothing without reflections.
+void refreshDensity(ProgramState& ps, Ui& ui);
+// After a structure was opened from `path`: its reflection file beside it read, when there is
+// one, and the figures shown; a bad file says why on lines 5 to 8 and nothing is kept.
+void openDensityBeside(ProgramState& ps, Ui& ui, const std::string& path);

@@ -1,6 +1,7 @@
 // One change to the structure and its undo step; see edit_transaction.h.
 #include "edit/edit_transaction.h"
 
+#include "edit/density_menu.h"
 #include "edit/side_files.h"
 #include "model/connectivity.h"
 #include "model/undo.h"
@@ -20,5 +21,6 @@ bool applyEdit(ProgramState& ps, Ui& ui, std::string what, const EditChange& cha
         clearStructureArea(ui);
         drawStructure(ps, ui, ps.drawColour);
     }
+    refreshDensity(ps, ui);  // R1 and the map of the structure as it now stands
     return outcome == EditOutcome::Changed && recordChange(ps, std::move(before), std::move(what));
 }

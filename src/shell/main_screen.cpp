@@ -6,6 +6,7 @@
 
 #include "edit/centroids_command.h"
 #include "edit/delete_menu.h"
+#include "edit/density_menu.h"
 #include "edit/edit_menu.h"
 #include "edit/grow_menu.h"
 #include "edit/interactions_menu.h"
@@ -131,6 +132,7 @@ bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std:
     if (!outcome.displayTmpError.empty())
         showReaderError(ui, kErrorCannotWriteDisplayTmp, outcome.displayTmpError);
     if (!outcome.loaded) {
+        clearDensity(ps.density);
         showReaderError(ui, kErrorCannotReadFile, outcome.message);
         setWindowTitle(ui, ps);
         return false;
@@ -142,6 +144,7 @@ bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std:
     showListingError(ui, ps);
     // a structure too large for the default scale opens fitted, so that none of it spills out
     if (!shownAtomsInView(ps, ps)) fitViewToAtoms(ps, ps);
+    openDensityBeside(ps, ui, path);  // NAME.hkl beside it: R1 on the status lines
     setWindowTitle(ui, ps);
     return true;
 }

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <iostream>
 
+#include "edit/density_menu.h"
 #include "platform/device.h"
+#include "shell/density_report.h"
 #include "shell/main_screen.h"
 #include "shell/report.h"
 
@@ -118,6 +120,10 @@ json stateJson(const ProgramState& ps, Ui& ui) {
         entry["viewY"] = at.viewY;
         entry["stereoX"] = at.stereoX;
     }
+    // R1 and the map of the reflections, with how the map is drawn
+    doc["density"] = densityJson(ps.density);
+    doc["density"]["hasReflections"] = ps.density.hasReflections;
+    doc["density"]["statusTexts"] = densityStatusTexts(ps.density);
     doc["elements"] = elementsJson(ps.elements);
     json tones = json::array();
     for (const ToneRecord& tone : takeTones(*ui.dev)) tones.push_back({tone.hertz, tone.ms});
