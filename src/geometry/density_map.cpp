@@ -75,9 +75,19 @@ DensityMap computeDensityMap(const ScatteringModel& model, const MergedData& dat
     std::vector<uint8_t> measured(grid.data.size(), 0);
     const double inverseScale = scale > 0 ? 1 / scale : 1;
     for (const MergedReflection& m : data.reflections) {
-        const double fo = std::sqrt(std::max(m.f2, 0.0)) * (filePhases ? 1 : inverseScale);
-        const double fc = filePhases ? m.fileFc : std::abs(m.fc);
-        const double phi = filePhases ? m.filePhase * std::numbers::pi / 180 : std::arg(m.fc);
+        double fo = std::sqrt(std::max(m.f2, 0.0)) * (filePhases ? 1 : inverseScale);
+        double fc = filePhases ? m.fileFc : std::abs(m.fcReal);
+        const double phi = filePhases ? m.filePhase * std::numbers::pi / 180 : std::arg(m.fcReal);
+        if (!filePhases && std::abs(m.fc) > 0) {
+            // Fo as it would be without f'': the density comes out real (SHELXL, FMAP)
+            fo *= std::abs(m.fcReal) / std::abs(m.fc);
+        }
+        // weak data weighted down where σ(F) is large against Fc (SHELXL, FMAP)
+        const double sigmaF = m.sigma * (filePhases ? 1 : inverseScale * inverseScale) /
+                              (2 * std::max(fo, 1e-3 * (fc + 1)));
+        const double weight = fc * fc / (fc * fc + sigmaF * sigmaF + 1e-30);
+        fo *= weight;
+        fc *= weight;
         double amplitude = fo - fc;
         if (kind == MapKind::TwoFoFc) amplitude = 2 * fo - fc;
         if (kind == MapKind::Fo) amplitude = fo;
@@ -203,15 +213,25 @@ std::vector<MapPeak> findMapPeaks(const DensityMap& map, const ScatteringModel& 
     criteria.min_score = 0;
     criteria.min_peak = 0;
     std::vector<gemmi::Blob> blobs = gemmi::find_blobs_by_flood_fill(grid, criteria);
-    std::sort(blobs.begin(), blobs.end(), [](const gemmi::Blob& a, const gemmi::Blob& b) {
-        return a.peak_value > b.peak_value;
-    });
     const gemmi::UnitCell& cell = grid.unit_cell;
+    // each maximum between the grid points, highest first
+    struct Candidate {
+        std::array<double, 3> p;
+        double height;
+    };
+    std::vector<Candidate> candidates;
     for (const gemmi::Blob& blob : blobs) {
-        if (static_cast<int>(peaks.size()) >= count) break;
         const gemmi::Fractional f = cell.fractionalize(blob.peak_pos);
-        std::array<double, 3> p{f.x, f.y, f.z};
-        const double height = refinePeak(map, p);
+        Candidate c{{f.x, f.y, f.z}, 0};
+        c.height = refinePeak(map, c.p);
+        candidates.push_back(c);
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.height > b.height; });
+    for (const Candidate& candidate : candidates) {
+        if (static_cast<int>(peaks.size()) >= count) break;
+        const std::array<double, 3>& p = candidate.p;
+        const double height = candidate.height;
         // a symmetry copy of a peak already listed is the same peak
         bool copy = false;
         for (const MapPeak& listed : peaks)

@@ -319,7 +319,7 @@ std::string computeStructureFactors(const ScatteringModel& model, MergedData& da
                      const gemmi::Miller hkl{{m.h, m.k, m.l}};
                      const double stol2 = cell.calculate_stol_sq(hkl);
                      calc.set_stol2_and_scattering_factors(hkl);
-                     std::complex<double> f = 0;
+                     std::complex<double> f = 0, real = 0;
                      for (const Prepared& p : prepared) {
                          const Scatterer& s = *p.scatterer;
                          double f0 = 0;
@@ -334,17 +334,20 @@ std::string computeStructureFactors(const ScatteringModel& model, MergedData& da
                          const std::complex<double> g =
                              calc.calculate_sf_from_atom_sf(p.site.fract, p.site, hkl, 1.0);
                          f += g * std::complex<double>(f0 + s.fp, s.fpp);
+                         real += g * (f0 + s.fp);
                      }
+                     double extinction = 1;
                      if (exti > 0) {
                          // Fc* = Fc [1 + 0.001 x Fc² λ³ / sin 2θ]^(-1/4) (SHELXL manual, EXTI)
                          const double sinTheta = std::sqrt(stol2) * model.wavelength;
                          const double sin2Theta =
                              2 * sinTheta * std::sqrt(std::max(0.0, 1 - sinTheta * sinTheta));
                          if (sin2Theta > 0)
-                             f *= std::pow(1 + 0.001 * exti * std::norm(f) * lambda3 / sin2Theta,
-                                           -0.25);
+                             extinction = std::pow(
+                                 1 + 0.001 * exti * std::norm(f) * lambda3 / sin2Theta, -0.25);
                      }
-                     m.fc = f;
+                     m.fc = f * extinction;
+                     m.fcReal = real * extinction;
                  }
              });
     return "";

@@ -60,6 +60,7 @@ struct MergedReflection {
     int count = 0;             // reflections merged into it
     double fileFc = 0, filePhase = 0;  // an .fcf's own |Fc| and φ (degrees)
     std::complex<double> fc;           // of the model, absolute scale, extinction applied
+    std::complex<double> fcReal;       // the same without f'' (a density that is real)
 };
 struct MergedData {
     std::vector<MergedReflection> reflections;  // those used, in the order first met

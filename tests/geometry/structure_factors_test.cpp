@@ -162,7 +162,7 @@ TEST(DensityMaps, OnePairOfReflectionsIsACosineWave) {
     ScatteringModel model = oneAtom(0, 0, 0, 0.05);
     MergedData data = reflectionsOf({{1, 0, 0}});
     const double f = 50, phi = 0.6;
-    data.reflections[0].fc = std::polar(f, phi);
+    data.reflections[0].fc = data.reflections[0].fcReal = std::polar(f, phi);
     data.reflections[0].f2 = 4 * f * f;  // Fo = 2F on the absolute scale
     struct Case {
         MapKind kind;
