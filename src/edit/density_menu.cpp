@@ -73,16 +73,19 @@ void showDensityFigures(const ProgramState& ps, Ui& ui) {
 void refreshDensity(ProgramState& ps, Ui& ui) {
     if (!ps.density.hasReflections) return;
     recomputeDensity(ps.density, ps);
+    ps.map.maps = ps.density.maps;
     showDensityFigures(ps, ui);
 }
 
 void openDensityBeside(ProgramState& ps, Ui& ui, const std::string& path) {
     clearDensity(ps.density);
+    ps.map.maps.reset();
     if (reflectionFileBeside(path).empty()) return;
     const std::string message = openReflections(ps.density, ps, "", path);
     if (!message.empty()) {
         showPrompt(ui, 5, kRefusalColour, message);
         return;
     }
+    ps.map.maps = ps.density.maps;
     showDensityFigures(ps, ui);
 }

@@ -17,10 +17,10 @@ bool applyEdit(ProgramState& ps, Ui& ui, std::string what, const EditChange& cha
     if (steps.rebuild && steps.listing) showListingError(ui, ps);
     if (steps.centre) centreStructure(ps);
     if (steps.fitWhenOutside && !shownAtomsInView(ps, ps)) fitViewToAtoms(ps, ps);
+    refreshDensity(ps, ui);  // R1 and the map of the structure as it now stands
     if (steps.redraw) {
         clearStructureArea(ui);
         drawStructure(ps, ui, ps.drawColour);
     }
-    refreshDensity(ps, ui);  // R1 and the map of the structure as it now stands
     return outcome == EditOutcome::Changed && recordChange(ps, std::move(before), std::move(what));
 }

@@ -21,7 +21,13 @@ void useViewKeys(Menu& menu, ProgramState& ps, Ui& ui) {
     // an undo or redo changes the structure as an edit does: R1 and the map follow it
     menu.sharedKeys = [keys = std::move(menu.sharedKeys), &ps, &ui](uint8_t key) {
         const bool taken = keys(key);
-        if (taken && isUndoKey(key)) refreshDensity(ps, ui);
+        if (taken && isUndoKey(key) && ps.density.hasReflections) {
+            refreshDensity(ps, ui);
+            if (ps.map.shown) {  // the mesh of the map as it now is
+                clearStructureArea(ui);
+                drawStructure(ps, ui, ps.drawColour);
+            }
+        }
         return taken;
     };
 }

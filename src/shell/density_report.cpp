@@ -3,9 +3,10 @@
 
 #include <sstream>
 
-void writeDensity(JsonWriter& w, const DensityState& d) {
+void writeDensity(JsonWriter& w, const DensityState& d, const MapView& view) {
     const RefinementFigures& f = d.result.figures;
-    const DensityMap& map = d.map;
+    static const DensityMap kNoMap;
+    const DensityMap& map = d.maps ? (*d.maps)[static_cast<size_t>(view.kind)] : kNoMap;
     writeObject(
         w,
         {{"file", [&](JsonWriter& w) { w.value(d.reflections.path); }},
@@ -22,7 +23,7 @@ void writeDensity(JsonWriter& w, const DensityState& d) {
          {"parameters", [&](JsonWriter& w) { w.value(f.parameters); }},
          {"map",
           [&](JsonWriter& w) {
-              writeObject(w, {{"type", [&](JsonWriter& w) { w.value(mapKindName(d.kind)); }},
+              writeObject(w, {{"type", [&](JsonWriter& w) { w.value(mapKindName(view.kind)); }},
                               {"sigma", [&](JsonWriter& w) { w.value(map.sigma); }},
                               {"max", [&](JsonWriter& w) { w.value(map.max); }},
                               {"min", [&](JsonWriter& w) { w.value(map.min); }},
@@ -30,9 +31,9 @@ void writeDensity(JsonWriter& w, const DensityState& d) {
                               {"nv", [&](JsonWriter& w) { w.value(map.nv); }},
                               {"nw", [&](JsonWriter& w) { w.value(map.nw); }},
                               {"filePhases", [&](JsonWriter& w) { w.value(map.filePhases); }},
-                              {"level", [&](JsonWriter& w) { w.value(d.level); }},
-                              {"shown", [&](JsonWriter& w) { w.value(d.shown); }},
-                              {"radius", [&](JsonWriter& w) { w.value(d.radius); }}});
+                              {"level", [&](JsonWriter& w) { w.value(view.level); }},
+                              {"shown", [&](JsonWriter& w) { w.value(view.shown); }},
+                              {"radius", [&](JsonWriter& w) { w.value(view.radius); }}});
           }},
          {"peaks", [&](JsonWriter& w) {
               w.beginArray();
@@ -47,11 +48,11 @@ void writeDensity(JsonWriter& w, const DensityState& d) {
           }}});
 }
 
-nlohmann::json densityJson(const DensityState& density) {
+nlohmann::json densityJson(const DensityState& density, const MapView& view) {
     std::ostringstream text;
     {
         JsonWriter w(text);
-        writeDensity(w, density);
+        writeDensity(w, density, view);
     }
     return nlohmann::json::parse(text.str());
 }

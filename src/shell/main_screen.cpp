@@ -133,6 +133,7 @@ bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std:
         showReaderError(ui, kErrorCannotWriteDisplayTmp, outcome.displayTmpError);
     if (!outcome.loaded) {
         clearDensity(ps.density);
+        ps.map.maps.reset();
         showReaderError(ui, kErrorCannotReadFile, outcome.message);
         setWindowTitle(ui, ps);
         return false;

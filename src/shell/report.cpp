@@ -357,7 +357,7 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         members.push_back({"contacts", [&](JsonWriter& w) { writeShortContacts(w, contacts); }});
     }
     if (options.density) {
-        ps.density.kind = options.mapKind;
+        ps.map.kind = options.mapKind;
         ps.density.peakCount = options.peakCount;
         const std::string message =
             openReflections(ps.density, ps, options.reflectionFile, options.file);
@@ -365,7 +365,7 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
             err << "resview: " << message << "\n";
             return 1;
         }
-        members.push_back({"density", [&](JsonWriter& w) { writeDensity(w, ps.density); }});
+        members.push_back({"density", [&](JsonWriter& w) { writeDensity(w, ps.density, ps.map); }});
     }
     {
         // Labels and texts may hold code-page bytes that are not UTF-8; they print replaced.

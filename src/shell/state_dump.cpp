@@ -121,7 +121,7 @@ json stateJson(const ProgramState& ps, Ui& ui) {
         entry["stereoX"] = at.stereoX;
     }
     // R1 and the map of the reflections, with how the map is drawn
-    doc["density"] = densityJson(ps.density);
+    doc["density"] = densityJson(ps.density, ps.map);
     doc["density"]["hasReflections"] = ps.density.hasReflections;
     doc["density"]["statusTexts"] = densityStatusTexts(ps.density);
     doc["elements"] = elementsJson(ps.elements);

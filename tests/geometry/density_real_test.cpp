@@ -86,7 +86,8 @@ TEST(DensityRealData, AgreesWithShelxlsOwnFigures) {
         EXPECT_NEAR(f.r1All, rem.r1All, 0.01);
         EXPECT_NEAR(static_cast<double>(f.nObs), rem.nObs, 0.02 * rem.nObs);
         EXPECT_NEAR(static_cast<double>(f.used), rem.nAll, 0.02 * rem.nAll);
-        const DensityMap& map = ps.density.map;
+        ASSERT_TRUE(ps.density.maps);
+        const DensityMap& map = (*ps.density.maps)[0];
         EXPECT_NEAR(map.sigma, rem.sigma, 0.4 * rem.sigma);
         EXPECT_NEAR(map.max, rem.peak, 0.4 * rem.peak);
         EXPECT_NEAR(map.min, rem.hole, 0.4 * std::abs(rem.hole));
