@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "edit/program_state.h"
 #include "geometry/density_state.h"
@@ -29,3 +30,12 @@ void refreshDensity(ProgramState& ps, Ui& ui);
 // After a structure was opened from `path`: its reflection file beside it read, when there is
 // one, and the figures shown; a bad file says why on lines 5 to 8 and nothing is kept.
 void openDensityBeside(ProgramState& ps, Ui& ui, const std::string& path);
+
+// The Density menu: map kind, level up and down, radius, map shown or hidden, the map's
+// peaks listed on the status lines, and the file's Q peaks replaced by the map's.
+void densityMenu(ProgramState& ps, Ui& ui);
+// The Q peaks of the structure replaced by the map's peaks, Q1 the highest, as one change to
+// undo; false (nothing changed) without reflections or peaks.
+bool replaceQPeaks(ProgramState& ps, Ui& ui);
+// The status texts of the map's peaks, two lines each: "Q1 0.21 C14 0.75" and its position.
+std::vector<std::string> mapPeakTexts(const std::vector<MapPeak>& peaks, size_t most);

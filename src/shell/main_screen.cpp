@@ -52,7 +52,10 @@ constexpr MainButton kMainButtons[] = {
     {12, nullptr, 760, 630, 998, 660, 3, 0},
     {13, "Measure            ", 760, 600, 998, 630, 3, 0},
     {14, "Interactions       ", 760, 570, 998, 600, 3, 0},
+    {15, "Density            ", 760, 540, 998, 570, 3, 0},
 };
+// The menu area and the rows below it down to the last row.
+constexpr Region kMainMenuArea{kMenuArea.x1, 540, kMenuArea.x2, kMenuArea.y2};
 
 void resetView(ProgramState& ps) {
     ps.viewMatrix = kIdentityMatrix;
@@ -95,7 +98,7 @@ std::string fileCaption(const Structure& ps) {
 }
 
 void drawMainScreen(ProgramState& ps, Ui& ui) {
-    clearArea(ui, 755, 570, 1000, 1000);
+    clearArea(ui, kMainMenuArea.x1, kMainMenuArea.y1, kMainMenuArea.x2, kMainMenuArea.y2);
     const std::string caption = fileCaption(ps);
     for (const MainButton& b : kMainButtons) {
         if (b.caption)
@@ -111,7 +114,7 @@ void drawMainScreen(ProgramState& ps, Ui& ui) {
     // the name sits right of the "File :" caption, inside the button; longer ones are cut
     drawText(ui, 855, 935, caption);
     drawBox(ui, 0, 0, 750, 1000);
-    drawBox(ui, 755, 570, 1000, 1000);
+    drawBox(ui, kMainMenuArea.x1, kMainMenuArea.y1, kMainMenuArea.x2, kMainMenuArea.y2);
     showFreeMemory(ui);
 }
 
@@ -200,6 +203,8 @@ MenuAction subMenu(ProgramState& ps, Ui& ui, Command menu, bool needsStructure) 
     return [&ps, &ui, menu, needsStructure] {
         if (needsStructure && !ps.structureLoaded) return MenuStep::Stay;
         ps.mainMenuShown = false;
+        // the main menu's rows below the menu area go; a sub-menu draws only within it
+        clearArea(ui, kMainMenuArea.x1, kMainMenuArea.y1, kMainMenuArea.x2, kMenuArea.y1);
         menu(ps, ui);
         drawMainScreen(ps, ui);
         return MenuStep::Stay;
@@ -248,6 +253,8 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
             return onStructure(ps, ui, measureCommand);
         case 14:
             return subMenu(ps, ui, interactionsMenu, true);
+        case 15:
+            return subMenu(ps, ui, densityMenu, true);
         default:
             return {};  // the drawing area does nothing here
     }
@@ -271,7 +278,7 @@ void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
                              openDroppedFile(ps, ui, paths);
                              return MenuStep::Stay;
                          }});
-    menu.confine = kMenuArea;
+    menu.confine = kMainMenuArea;
     menu.beforeChoice = [&ps] { ps.mainMenuShown = true; };
     // QUIT asks itself; a closed window asks here and may stay
     do runShownMenu(ui, menu);
