@@ -44,6 +44,7 @@ std::string openReflections(DensityState& density, const Structure& ps, const st
         !message.empty())
         return message + ": " + file;
     DensityState next = density;
+    next.filePhases = set.hasPhases;  // an .fcf's own phases draw its maps
     next.reflections = std::move(set);
     next.hasReflections = true;
     recomputeDensity(next, ps);

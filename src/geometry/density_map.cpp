@@ -85,7 +85,8 @@ DensityMap computeDensityMap(const ScatteringModel& model, const MergedData& dat
         // weak data weighted down where σ(F) is large against Fc (SHELXL, FMAP)
         const double sigmaF = m.sigma * (filePhases ? 1 : inverseScale * inverseScale) /
                               (2 * std::max(fo, 1e-3 * (fc + 1)));
-        const double weight = fc * fc / (fc * fc + sigmaF * sigmaF + 1e-30);
+        // an .fcf's own coefficients are taken as they stand
+        const double weight = filePhases ? 1 : fc * fc / (fc * fc + sigmaF * sigmaF + 1e-30);
         fo *= weight;
         fc *= weight;
         double amplitude = fo - fc;

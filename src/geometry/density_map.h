@@ -39,7 +39,8 @@ struct DensityMap {
 // scale (International Tables Vol. B, 1.3). F(hR) = F(h) exp(-2πi h·t) for an operator (R, t).
 // As SHELXL does (FMAP): Fo and Fc without f'' so that the density is real, and both weighted
 // by Fc² / (Fc² + σ(F)²) so that data with a large σ(F) against Fc count less.
-// With filePhases the .fcf's own Fc and φ are used and its Fo² taken as on their scale.
+// With filePhases the .fcf's own Fc and φ are used as they stand, its Fo² taken as on their
+// scale.
 DensityMap computeDensityMap(const ScatteringModel& model, const MergedData& data, double scale,
                              MapKind kind, bool filePhases, double spacing = 0.3);
 
