@@ -286,7 +286,8 @@ std::string computeStructureFactors(const ScatteringModel& model, MergedData& da
                 return "no scattering factor for element " + trimLeading(site.element) +
                        " of " + site.label;
             s.it92 = &gemmi::IT92<double>::get(el.elem);
-            s.fp = gemmi::cromer_liberman(el.atomic_number(), energy, &s.fpp);
+            if (model.dispersion)
+                s.fp = gemmi::cromer_liberman(el.atomic_number(), energy, &s.fpp);
         }
         scatterers[site.element] = s;
     }

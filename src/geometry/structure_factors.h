@@ -49,6 +49,7 @@ struct ScatteringModel {
     std::vector<ScatteringSite> sites;
     RefinementSettings settings;
     int parameters = 0;  // refined parameters as SHELXL counts them, roughly, for GooF
+    bool dispersion = true;  // f' and f'' of the built-in table (comparisons without them)
 };
 // The atoms of the structure that scatter: no peaks, no centroids, no deleted ones.
 ScatteringModel scatteringModelOf(const Structure& ps);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "edit/density_menu.h"
@@ -57,6 +60,47 @@ TEST(DensityReference, FcfMapAsCctbxMakesIt) {
     EXPECT_NEAR(map.sigma, sigma, 0.02 * sigma);
     EXPECT_NEAR(map.max, max, 0.02 * max);
     EXPECT_NEAR(map.min, min, 0.02 * std::abs(min));
+}
+
+}  // namespace
+
+namespace {
+
+// |Fc| of every used reflection of sucrose, ours against cctbx's from the same .res with the
+// same form factors (IT1992) and neither dispersion nor extinction.
+TEST(DensityReference, FcAsCctbxComputesIt) {
+    const fs::path res = kRefinement / "olex2-gui__sucrose.res";
+    const fs::path hkl = kRefinement / "olex2-gui__sucrose.hkl";
+    if (!fs::exists(res) || !fs::exists(hkl)) GTEST_SKIP() << "no sucrose files at " << kRefinement;
+    if (!cctbxAvailable()) GTEST_SKIP() << "no cctbx for " << kPython;
+    ProgramState ps;
+    buildElementTable(ps.elements);
+    ASSERT_TRUE(loadStructureFile(ps, res.string(), "").loaded);
+    ASSERT_EQ(openReflections(ps.density, ps, hkl.string(), res.string()), "");
+    ScatteringModel model = ps.density.result.model;
+    model.dispersion = false;
+    model.settings.exti = 0;
+    MergedData data = ps.density.result.data;
+    ASSERT_EQ(computeStructureFactors(model, data), "");
+    const fs::path indices = fs::temp_directory_path() / "resview_density_indices.txt";
+    {
+        std::FILE* out = std::fopen(indices.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        for (const MergedReflection& m : data.reflections)
+            std::fprintf(out, "%d %d %d\n", m.h, m.k, m.l);
+        std::fclose(out);
+    }
+    const std::string out = runPython((kScripts / "cctbx_fc.py").string() + " " + res.string() +
+                                      " < " + indices.string());
+    fs::remove(indices);
+    std::istringstream values(out);
+    size_t n = 0, worse = 0;
+    for (double value = 0; n < data.reflections.size() && values >> value; ++n) {
+        const double ours = std::abs(data.reflections[n].fc);
+        if (std::abs(ours - value) > 0.005 * value + 1e-3) ++worse;
+    }
+    EXPECT_EQ(n, data.reflections.size());
+    EXPECT_EQ(worse, 0u);
 }
 
 }  // namespace
