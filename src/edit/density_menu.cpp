@@ -197,13 +197,13 @@ void densityMenu(ProgramState& ps, Ui& ui) {
              redrawWithMap(ps, ui);
              return MenuStep::Redraw;
          }},
-        {kLevelUp, padded(std::string("Level +0.5") + kSigma), menuRow(kTop, 2), kMenuText, 0,
+        {kLevelUp, padded(std::string("Level +0.5") + kSmallSigma), menuRow(kTop, 2), kMenuText, 0,
          [&ps, &ui] {
              ps.map.level += kMapLevelStep;
              redrawWithMap(ps, ui);
              return MenuStep::Stay;
          }},
-        {kLevelDown, padded(std::string("Level -0.5") + kSigma), menuRow(kTop, 3), kMenuText, 0,
+        {kLevelDown, padded(std::string("Level -0.5") + kSmallSigma), menuRow(kTop, 3), kMenuText, 0,
          [&ps, &ui] {
              ps.map.level = std::max(kLowestMapLevel, ps.map.level - kMapLevelStep);
              redrawWithMap(ps, ui);

@@ -136,8 +136,9 @@ std::string mapStatusText(const MapView& map) {
     if (!map.map()) return "No map";
     const char* names[] = {"Fo-Fc", "2Fo-Fc", "Fo"};
     std::string text = names[static_cast<int>(map.kind)];
-    text += map.kind == MapKind::FoFc ? " +-" : " +";
-    text += formatFixed(map.level, 1) + kSigma;
+    constexpr char kPlusMinus = '\xf1';  // ± in the code page
+    text += map.kind == MapKind::FoFc ? std::string(" ") + kPlusMinus : std::string(" +");
+    text += formatFixed(map.level, 1) + kSmallSigma;
     return map.shown ? text : text + " off";
 }
 

@@ -41,8 +41,8 @@ void defineStereoButton(Ui& ui, bool stereo);
 // and is cleared while they are not.
 void showEllipsoidStatus(const Structure& s, const ViewState& view, Ui& ui);
 
-// The map keys M ] [ N say on status line 6 what the map now is: "Fo-Fc +-3.0σ", "2Fo-Fc
-// +1.5σ off" while hidden, "No map" without reflections.
+// The map keys M ] [ N say on status line 6 what the map now is: "Fo-Fc ±3.0σ", "2Fo-Fc
+// +1.5σ off" while hidden, "No map" without reflections (in the code page's ± and σ).
 constexpr int kMapStatusLine = 6;
 std::string mapStatusText(const MapView& map);
 void showMapStatus(const ViewState& view, Ui& ui);

@@ -92,14 +92,14 @@ TEST(MapKeys, ShowLevelAndKind) {
     EXPECT_DOUBLE_EQ(view.map.level, 3.5);
     for (int n = 0; n < 10; ++n) press('[');
     EXPECT_DOUBLE_EQ(view.map.level, kLowestMapLevel);
-    EXPECT_EQ(mapStatusText(view.map), std::string("Fo-Fc +-0.5") + std::string(1, kSigma));
+    EXPECT_EQ(mapStatusText(view.map), std::string("Fo-Fc \xf1" "0.5") + std::string(1, kSmallSigma));
     press('N');
     EXPECT_EQ(view.map.kind, MapKind::TwoFoFc);
     press('N');
     press('N');
     EXPECT_EQ(view.map.kind, MapKind::FoFc);
     press('M');
-    EXPECT_EQ(mapStatusText(view.map), std::string("Fo-Fc +-0.5") + std::string(1, kSigma) + " off");
+    EXPECT_EQ(mapStatusText(view.map), std::string("Fo-Fc \xf1" "0.5") + std::string(1, kSmallSigma) + " off");
 }
 
 }  // namespace
