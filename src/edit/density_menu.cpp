@@ -203,7 +203,8 @@ void densityMenu(ProgramState& ps, Ui& ui) {
              redrawWithMap(ps, ui);
              return MenuStep::Stay;
          }},
-        {kLevelDown, padded(std::string("Level -0.5") + kSmallSigma), menuRow(kTop, 3), kMenuText, 0,
+        {kLevelDown, padded(std::string("Level -0.5") + kSmallSigma), menuRow(kTop, 3), kMenuText,
+         0,
          [&ps, &ui] {
              ps.map.level = std::max(kLowestMapLevel, ps.map.level - kMapLevelStep);
              redrawWithMap(ps, ui);
@@ -229,8 +230,7 @@ void densityMenu(ProgramState& ps, Ui& ui) {
         {kPeaks, padded("Map peaks"), menuRow(kTop, 6), kMenuText, 0,
          [&ps, &ui, clearLines] {
              clearLines();
-             const std::vector<std::string> texts =
-                 mapPeakTexts(ps.density.peaks, kPeakLines / 2);
+             const std::vector<std::string> texts = mapPeakTexts(ps.density.peaks, kPeakLines / 2);
              if (texts.empty()) showMessage(ui, 1, kTextColour, "No map peaks");
              for (size_t n = 0; n < texts.size(); ++n)
                  showMessage(ui, static_cast<int>(n) + 1, n % 2 ? kTextColour : kPeakColour,

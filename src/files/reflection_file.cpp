@@ -15,8 +15,8 @@ namespace {
 // The next line of `text` from `pos`, without its line end.
 std::string_view nextLine(std::string_view text, size_t& pos) {
     const size_t end = text.find_first_of("\r\n", pos);
-    std::string_view line = text.substr(pos, end == std::string_view::npos ? text.size() - pos
-                                                                          : end - pos);
+    std::string_view line =
+        text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
     pos = end == std::string_view::npos ? text.size() : end + 1;
     if (end != std::string_view::npos && text[end] == '\r' && pos < text.size() &&
         text[pos] == '\n')
@@ -75,12 +75,15 @@ std::string readHklText(std::string_view text, int hklf, ReflectionSet& out) {
         const std::string_view content = trimmed(line);
         if (content.empty()) break;  // reads as 0 0 0
         if (line.size() < 28 && trimmed(line.substr(std::min<size_t>(line.size(), 20))).empty())
-            return lineMessage(number, "truncated: h k l, " +
-                                           std::string(hklf == 3 ? "F, sigma(F)" : "F^2, sigma(F^2)") +
-                                           " need columns 1-28");
+            return lineMessage(number,
+                               "truncated: h k l, " +
+                                   std::string(hklf == 3 ? "F, sigma(F)" : "F^2, sigma(F^2)") +
+                                   " need columns 1-28");
         Reflection r;
-        const std::string_view fields[6] = {line.substr(0, 4), line.substr(4, 4),
-                                            line.substr(8, 4), line.substr(12, 8),
+        const std::string_view fields[6] = {line.substr(0, 4),
+                                            line.substr(4, 4),
+                                            line.substr(8, 4),
+                                            line.substr(12, 8),
                                             line.substr(std::min<size_t>(line.size(), 20), 8),
                                             line.substr(std::min<size_t>(line.size(), 28), 4)};
         if (!parseInt(fields[0], r.h) || !parseInt(fields[1], r.k) || !parseInt(fields[2], r.l))
@@ -136,13 +139,13 @@ bool tagIs(std::string_view word, std::string_view tag) {
 std::string readFcfText(std::string_view text, ReflectionSet& out) {
     ReflectionSet set;
     set.hklf = 0;
-    static constexpr std::string_view kCellTags[6] = {"_cell_length_a",    "_cell_length_b",
-                                                      "_cell_length_c",    "_cell_angle_alpha",
-                                                      "_cell_angle_beta",  "_cell_angle_gamma"};
+    static constexpr std::string_view kCellTags[6] = {"_cell_length_a",   "_cell_length_b",
+                                                      "_cell_length_c",   "_cell_angle_alpha",
+                                                      "_cell_angle_beta", "_cell_angle_gamma"};
     int cellSeen = 0;
     std::vector<std::string> tags;  // of the loop being read
     bool inLoopTags = false, inReflnLoop = false;
-    std::vector<std::string_view> pending;  // values of the row being read
+    std::vector<std::string_view> pending;      // values of the row being read
     int col[7] = {-1, -1, -1, -1, -1, -1, -1};  // h k l Fo² σ Fc(or Fc²) φ
     bool fcSquared = false;
     size_t pos = 0;
@@ -240,7 +243,8 @@ std::string readFcfText(std::string_view text, ReflectionSet& out) {
 std::string readReflectionFile(const std::string& path, int hklf, ReflectionSet& out) {
     std::string bytes, reason;
     if (!readWholeFile(path, bytes, reason)) return reason + ": " + path;
-    const bool fcf = path.size() > 4 && tagIs(std::string_view(path).substr(path.size() - 4), ".fcf");
+    const bool fcf =
+        path.size() > 4 && tagIs(std::string_view(path).substr(path.size() - 4), ".fcf");
     ReflectionSet set;
     std::string message = fcf ? readFcfText(bytes, set) : readHklText(bytes, hklf, set);
     if (!message.empty()) return message + ": " + path;
@@ -264,8 +268,7 @@ std::string reflectionMismatch(const ReflectionSet& set, const std::array<double
 std::string reflectionFileBeside(const std::string& structurePath) {
     const size_t slash = structurePath.find_last_of('/');
     const size_t dot = structurePath.find_last_of('.');
-    const std::string stem = dot != std::string::npos &&
-                                     (slash == std::string::npos || dot > slash)
+    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
                                  ? structurePath.substr(0, dot)
                                  : structurePath;
     for (const char* ending : {".hkl", ".HKL", ".Hkl", ".fcf", ".FCF", ".Fcf"}) {

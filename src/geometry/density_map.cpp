@@ -16,9 +16,12 @@
 
 const char* mapKindName(MapKind kind) {
     switch (kind) {
-    case MapKind::FoFc: return "fo-fc";
-    case MapKind::TwoFoFc: return "2fo-fc";
-    case MapKind::Fo: return "fo";
+        case MapKind::FoFc:
+            return "fo-fc";
+        case MapKind::TwoFoFc:
+            return "2fo-fc";
+        case MapKind::Fo:
+            return "fo";
     }
     return "fo-fc";
 }
@@ -101,8 +104,8 @@ DensityMap computeDensityMap(const ScatteringModel& model, const MergedData& dat
                 -2 * std::numbers::pi * (h[0] * op.t[0] + h[1] * op.t[1] + h[2] * op.t[2]);
             const size_t at = grid.index_n(e[0], e[1], e[2]);
             if (measured[at]) continue;
-            grid.data[at] = std::polar(static_cast<float>(amplitude),
-                                       static_cast<float>(phi + shift));
+            grid.data[at] =
+                std::polar(static_cast<float>(amplitude), static_cast<float>(phi + shift));
             measured[at] = 1;
         }
     }
@@ -112,8 +115,8 @@ DensityMap computeDensityMap(const ScatteringModel& model, const MergedData& dat
             for (int u = 0; u < n[0]; ++u) {
                 const size_t at = grid.index_q(u, v, w);
                 if (!measured[at]) continue;
-                const size_t mate = grid.index_q((n[0] - u) % n[0], (n[1] - v) % n[1],
-                                                 (n[2] - w) % n[2]);
+                const size_t mate =
+                    grid.index_q((n[0] - u) % n[0], (n[1] - v) % n[1], (n[2] - w) % n[2]);
                 if (!measured[mate]) {
                     grid.data[mate] = std::conj(grid.data[at]);
                     measured[mate] = 2;
@@ -272,7 +275,7 @@ std::vector<MapPeak> differenceMapPeaks(const Structure& ps, const ReflectionSet
     StructureFactorResult result = evaluateStructureFactors(ps, set);
     if (error) *error = result.error;
     if (!result.error.empty()) return {};
-    const DensityMap map = computeDensityMap(result.model, result.data, result.figures.scale,
-                                             MapKind::FoFc, false);
+    const DensityMap map =
+        computeDensityMap(result.model, result.data, result.figures.scale, MapKind::FoFc, false);
     return findMapPeaks(map, result.model, count);
 }

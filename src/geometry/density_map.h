@@ -28,9 +28,9 @@ struct DensityMap {
         if (u < 0) u += nu;
         if (v < 0) v += nv;
         if (w < 0) w += nw;
-        return values[static_cast<size_t>(u) + static_cast<size_t>(nu) *
-                                                   (static_cast<size_t>(v) +
-                                                    static_cast<size_t>(nv) * w)];
+        return values[static_cast<size_t>(u) +
+                      static_cast<size_t>(nu) *
+                          (static_cast<size_t>(v) + static_cast<size_t>(nv) * w)];
     }
 };
 
@@ -57,5 +57,5 @@ std::vector<MapPeak> findMapPeaks(const DensityMap& map, const ScatteringModel& 
 // Structure + reflections -> the Fo-Fc map's highest peaks, everything in between done here:
 // for a caller that has refined the structure and wants its new Q peaks. Empty (and `error`
 // set) when the structure factors cannot be computed.
-std::vector<MapPeak> differenceMapPeaks(const Structure& ps, const ReflectionSet& set,
-                                        int count, std::string* error = nullptr);
+std::vector<MapPeak> differenceMapPeaks(const Structure& ps, const ReflectionSet& set, int count,
+                                        std::string* error = nullptr);

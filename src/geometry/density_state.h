@@ -26,9 +26,7 @@ struct MapView {
     double level = 3.0;   // contours at +level·σ (green) and, for Fo-Fc, -level·σ (red)
     double radius = 2.0;  // Å about the shown atoms; 0: the whole cell
     std::shared_ptr<const DensityMaps> maps;  // those of the last recomputation, or none
-    const DensityMap* map() const {
-        return maps ? &(*maps)[static_cast<size_t>(kind)] : nullptr;
-    }
+    const DensityMap* map() const { return maps ? &(*maps)[static_cast<size_t>(kind)] : nullptr; }
 };
 
 struct DensityState {

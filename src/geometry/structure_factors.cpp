@@ -118,10 +118,9 @@ RefinementSettings refinementSettingsOf(const Structure& ps) {
         std::vector<std::string_view> words = wordsOf(line.text());
         if (words.empty()) continue;
         const std::string keyword = upperCased(words[0].substr(0, 4));
-        const std::vector<double> numbers =
-            numbersOf(line.text().substr(std::min(line.text().size(), words[0].size() +
-                                                       static_cast<size_t>(words[0].data() -
-                                                                           line.start))));
+        const std::vector<double> numbers = numbersOf(line.text().substr(
+            std::min(line.text().size(),
+                     words[0].size() + static_cast<size_t>(words[0].data() - line.start))));
         if (keyword == "SHEL") {
             if (numbers.size() > 0) settings.shelLow = numbers[0];
             if (numbers.size() > 1) settings.shelHigh = numbers[1];
@@ -150,7 +149,8 @@ ScatteringModel scatteringModelOf(const Structure& ps) {
     model.cell = {c.cellA, c.cellB, c.cellC, c.cellAlpha, c.cellBeta, c.cellGamma};
     if (c.wavelength > 0) model.wavelength = c.wavelength;
     model.symOps = ps.symOps;
-    if (model.symOps.empty()) model.symOps.push_back(SymOp{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {}});
+    if (model.symOps.empty())
+        model.symOps.push_back(SymOp{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {}});
     model.settings = refinementSettingsOf(ps);
     const std::vector<double>& fv = model.settings.freeVariables;
     AdpWalk walk(ps.cell, 1.0);
@@ -283,11 +283,10 @@ std::string computeStructureFactors(const ScatteringModel& model, MergedData& da
         } else {
             const gemmi::Element el = gemmiElement(site.element);
             if (el == gemmi::El::X || !gemmi::IT92<double>::has(el.elem))
-                return "no scattering factor for element " + trimLeading(site.element) +
-                       " of " + site.label;
+                return "no scattering factor for element " + trimLeading(site.element) + " of " +
+                       site.label;
             s.it92 = &gemmi::IT92<double>::get(el.elem);
-            if (model.dispersion)
-                s.fp = gemmi::cromer_liberman(el.atomic_number(), energy, &s.fpp);
+            if (model.dispersion) s.fp = gemmi::cromer_liberman(el.atomic_number(), energy, &s.fpp);
         }
         scatterers[site.element] = s;
     }
@@ -311,57 +310,56 @@ std::string computeStructureFactors(const ScatteringModel& model, MergedData& da
     std::vector<MergedReflection>& list = data.reflections;
     constexpr size_t kPerPart = 256;
     const size_t parts = (list.size() + kPerPart - 1) / kPerPart;
-    runTasks(parts, partCount(list.size() * std::max<size_t>(prepared.size(), 1), 20000, 16),
-             [&](size_t part) {
-                 gemmi::StructureFactorCalculator<gemmi::IT92<double>> calc(cell);
-                 const size_t end = std::min(list.size(), (part + 1) * kPerPart);
-                 for (size_t n = part * kPerPart; n < end; ++n) {
-                     MergedReflection& m = list[n];
-                     const gemmi::Miller hkl{{m.h, m.k, m.l}};
-                     const double stol2 = cell.calculate_stol_sq(hkl);
-                     calc.set_stol2_and_scattering_factors(hkl);
-                     std::complex<double> f = 0, real = 0;
-                     for (const Prepared& p : prepared) {
-                         const Scatterer& s = *p.scatterer;
-                         double f0 = 0;
-                         if (s.own) {
-                             for (int g = 0; g < 4; ++g)
-                                 f0 += s.own->gauss[2 * g] *
-                                       std::exp(-s.own->gauss[2 * g + 1] * stol2);
-                             f0 += s.own->gauss[8];
-                         } else {
-                             f0 = s.it92->calculate_sf(stol2);
-                         }
-                         const std::complex<double> g =
-                             calc.calculate_sf_from_atom_sf(p.site.fract, p.site, hkl, 1.0);
-                         f += g * std::complex<double>(f0 + s.fp, s.fpp);
-                         real += g * (f0 + s.fp);
-                     }
-                     double extinction = 1;
-                     if (exti > 0) {
-                         // Fc* = Fc [1 + 0.001 x Fc² λ³ / sin 2θ]^(-1/4) (SHELXL manual, EXTI)
-                         const double sinTheta = std::sqrt(stol2) * model.wavelength;
-                         const double sin2Theta =
-                             2 * sinTheta * std::sqrt(std::max(0.0, 1 - sinTheta * sinTheta));
-                         if (sin2Theta > 0)
-                             extinction = std::pow(
-                                 1 + 0.001 * exti * std::norm(f) * lambda3 / sin2Theta, -0.25);
-                     }
-                     m.fc = f * extinction;
-                     m.fcReal = real * extinction;
-                 }
-             });
+    runTasks(
+        parts, partCount(list.size() * std::max<size_t>(prepared.size(), 1), 20000, 16),
+        [&](size_t part) {
+            gemmi::StructureFactorCalculator<gemmi::IT92<double>> calc(cell);
+            const size_t end = std::min(list.size(), (part + 1) * kPerPart);
+            for (size_t n = part * kPerPart; n < end; ++n) {
+                MergedReflection& m = list[n];
+                const gemmi::Miller hkl{{m.h, m.k, m.l}};
+                const double stol2 = cell.calculate_stol_sq(hkl);
+                calc.set_stol2_and_scattering_factors(hkl);
+                std::complex<double> f = 0, real = 0;
+                for (const Prepared& p : prepared) {
+                    const Scatterer& s = *p.scatterer;
+                    double f0 = 0;
+                    if (s.own) {
+                        for (int g = 0; g < 4; ++g)
+                            f0 += s.own->gauss[2 * g] * std::exp(-s.own->gauss[2 * g + 1] * stol2);
+                        f0 += s.own->gauss[8];
+                    } else {
+                        f0 = s.it92->calculate_sf(stol2);
+                    }
+                    const std::complex<double> g =
+                        calc.calculate_sf_from_atom_sf(p.site.fract, p.site, hkl, 1.0);
+                    f += g * std::complex<double>(f0 + s.fp, s.fpp);
+                    real += g * (f0 + s.fp);
+                }
+                double extinction = 1;
+                if (exti > 0) {
+                    // Fc* = Fc [1 + 0.001 x Fc² λ³ / sin 2θ]^(-1/4) (SHELXL manual, EXTI)
+                    const double sinTheta = std::sqrt(stol2) * model.wavelength;
+                    const double sin2Theta =
+                        2 * sinTheta * std::sqrt(std::max(0.0, 1 - sinTheta * sinTheta));
+                    if (sin2Theta > 0)
+                        extinction =
+                            std::pow(1 + 0.001 * exti * std::norm(f) * lambda3 / sin2Theta, -0.25);
+                }
+                m.fc = f * extinction;
+                m.fcReal = real * extinction;
+            }
+        });
     return "";
 }
 
 namespace {
 
-double weightOf(const RefinementSettings& s, const MergedReflection& m, double fc2,
-                double stol) {
+double weightOf(const RefinementSettings& s, const MergedReflection& m, double fc2, double stol) {
     const double p = s.wght[5] * std::max(m.f2, 0.0) + (1 - s.wght[5]) * fc2;
     const double a = s.wght[0], b = s.wght[1];
-    const double denominator = m.sigma * m.sigma + (a * p) * (a * p) + b * p + s.wght[3] +
-                               s.wght[4] * stol;
+    const double denominator =
+        m.sigma * m.sigma + (a * p) * (a * p) + b * p + s.wght[3] + s.wght[4] * stol;
     return denominator > 0 ? 1 / denominator : 0;
 }
 

@@ -48,7 +48,7 @@ struct ScatteringModel {
     SymOpList symOps;  // the identity first, centring and inversion copies included
     std::vector<ScatteringSite> sites;
     RefinementSettings settings;
-    int parameters = 0;  // refined parameters as SHELXL counts them, roughly, for GooF
+    int parameters = 0;      // refined parameters as SHELXL counts them, roughly, for GooF
     bool dispersion = true;  // f' and f'' of the built-in table (comparisons without them)
 };
 // The atoms of the structure that scatter: no peaks, no centroids, no deleted ones.
@@ -57,18 +57,18 @@ ScatteringModel scatteringModelOf(const Structure& ps);
 // One unique reflection after merging.
 struct MergedReflection {
     int h = 0, k = 0, l = 0;
-    double f2 = 0, sigma = 0;  // mean Fo² and its σ
-    int count = 0;             // reflections merged into it
+    double f2 = 0, sigma = 0;          // mean Fo² and its σ
+    int count = 0;                     // reflections merged into it
     double fileFc = 0, filePhase = 0;  // an .fcf's own |Fc| and φ (degrees)
     std::complex<double> fc;           // of the model, absolute scale, extinction applied
     std::complex<double> fcReal;       // the same without f'' (a density that is real)
 };
 struct MergedData {
     std::vector<MergedReflection> reflections;  // those used, in the order first met
-    size_t read = 0;      // reflections read
-    size_t unique = 0;    // after merging, before SHEL and absences
-    size_t absent = 0;    // systematically absent unique reflections
-    size_t outside = 0;   // unique reflections outside SHEL
+    size_t read = 0;                            // reflections read
+    size_t unique = 0;                          // after merging, before SHEL and absences
+    size_t absent = 0;                          // systematically absent unique reflections
+    size_t outside = 0;                         // unique reflections outside SHEL
     bool friedelApart = false;
 };
 // Equivalents merged (Friedel opposites kept apart in a non-centrosymmetric group under

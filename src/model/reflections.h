@@ -16,8 +16,8 @@ struct Reflection {
 struct ReflectionSet {
     std::vector<Reflection> reflections;
     std::string path;
-    int hklf = 4;           // 4 or 3 for an .hkl; 0 for an .fcf
-    int listCode = 0;       // an .fcf's LIST code (4 or 6)
+    int hklf = 4;            // 4 or 3 for an .hkl; 0 for an .fcf
+    int listCode = 0;        // an .fcf's LIST code (4 or 6)
     bool hasPhases = false;  // the .fcf gives φ
     // the .fcf's own cell (a, b, c, α, β, γ), when it names one
     bool hasCell = false;

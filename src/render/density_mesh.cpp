@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kLeftColour = 3;   // the stereo pair's, as the atoms have them
+constexpr int kLeftColour = 3;  // the stereo pair's, as the atoms have them
 constexpr int kRightColour = 4;
 
 struct Grid {
@@ -32,8 +32,8 @@ struct Grid {
 
 // Marching squares on one grid square whose corners go (0,0) (1,0) (1,1) (0,1) along the axes
 // a and b from `origin`; appends the contour lines at `level`.
-void square(const Grid& g, const std::array<int, 3>& origin, int a, int b, double level,
-            int colour, std::vector<MeshLine>& out) {
+void square(const Grid& g, const std::array<int, 3>& origin, int a, int b, double level, int colour,
+            std::vector<MeshLine>& out) {
     std::array<int, 3> corner[4] = {origin, origin, origin, origin};
     corner[1][a] += 1;
     corner[2][a] += 1;
@@ -125,26 +125,27 @@ std::vector<MeshLine> densityMesh(const Structure& s, const ViewState& view) {
         // the three faces at the cell's lower corner: each face belongs to one cell
         for (const auto& [a, b] : {std::array<int, 2>{0, 1}, {1, 2}, {0, 2}}) {
             square(g, c, a, b, level, kMeshPositiveColour, lines);
-            if (map->kind == MapKind::FoFc)
-                square(g, c, a, b, -level, kMeshNegativeColour, lines);
+            if (map->kind == MapKind::FoFc) square(g, c, a, b, -level, kMeshNegativeColour, lines);
         }
     }
     return lines;
 }
 
+ProjectedAtom projectMeshPoint(const ViewState& view, const std::array<double, 3>& point) {
+    Atom end;
+    end.orthX = static_cast<float>(point[0]);
+    end.orthY = static_cast<float>(point[1]);
+    end.orthZ = static_cast<float>(point[2]);
+    return projectPoint(view, end);
+}
+
 void drawDensityMesh(const Structure& s, const ViewState& view, Ui& ui, bool drawing) {
     const std::vector<MeshLine> lines = densityMesh(s, view);
     if (lines.empty()) return;
-    Atom end;
-    auto project = [&](const std::array<double, 3>& p) {
-        end.orthX = static_cast<float>(p[0]);
-        end.orthY = static_cast<float>(p[1]);
-        end.orthZ = static_cast<float>(p[2]);
-        return projectPoint(view, end);
-    };
     int pen = -1;
     for (const MeshLine& line : lines) {
-        const ProjectedAtom a = project(line.from), b = project(line.to);
+        const ProjectedAtom a = projectMeshPoint(view, line.from),
+                            b = projectMeshPoint(view, line.to);
         if (!view.stereo) {
             const int colour = drawing ? line.colour : 0;
             if (colour != pen) setPenColour(ui, pen = colour);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/structure.h"
+#include "render/projected_atoms.h"
 #include "render/view_state.h"
 #include "ui/ui.h"
 
@@ -20,6 +21,9 @@ struct MeshLine {
 };
 // The mesh of the view's map as it stands: nothing while the map is hidden or absent.
 std::vector<MeshLine> densityMesh(const Structure& s, const ViewState& view);
+
+// Where a mesh line's end lies in view pixels (and in the right eye's while stereo is on).
+ProjectedAtom projectMeshPoint(const ViewState& view, const std::array<double, 3>& point);
 
 // Draws (or, with drawing false, erases) the mesh in the structure viewport, in the stereo
 // pair's colours while stereo is on.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "render/density_mesh.h"
 #include "render/ellipsoid_drawing.h"
 #include "render/interaction_drawing.h"
 #include "render/projection.h"
@@ -75,6 +76,16 @@ void addInteractions(const Structure& s, const ViewState& view, FigureScene& sce
                                 kInteractionColour,
                                 false,
                                 true});
+}
+
+// The density map's mesh as the screen shows it, one path a line.
+void addDensityMesh(const Structure& s, const ViewState& view, FigureScene& scene) {
+    for (const MeshLine& line : densityMesh(s, view))
+        scene.curves.push_back({{viewPoint(projectMeshPoint(view, line.from)),
+                                 viewPoint(projectMeshPoint(view, line.to))},
+                                line.colour,
+                                false,
+                                false});
 }
 
 void addCell(const ProjectedAtoms& picture, FigureScene& scene) {
@@ -254,6 +265,7 @@ FigureScene buildFigureScene(const Structure& s, const ViewState& view, Projecte
     projectStructure(s, view, picture);
     addBonds(s, view, picture, scene);
     addInteractions(s, view, scene);
+    addDensityMesh(s, view, scene);
     if (view.showCell) addCell(picture, scene);
     if (view.showEllipsoids) addEllipsoids(s, view, picture, scene);
     if (view.showLabels) {

@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kHkl =
     "   1   2   3  100.00    5.00   1\r\n"
     "  -1   0   2   12.5     1.25\r\n"
-    "   0-11   1 676.500 86.2362\r\n"  // numbers that run together, as real files have them
+    "   0-11   1 676.500 86.2362\r\n"   // numbers that run together, as real files have them
     "   2   0   0   12345    1000\r\n"  // F8.2 without a point: two decimals implied
     "   0   0   0    0.00    0.00\r\n"
     "   9   9   9  999.00    9.00\r\n";  // after the end: not read

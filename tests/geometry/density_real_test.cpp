@@ -62,8 +62,8 @@ double nearestQPeak(const ProgramState& ps, const MapPeak& peak, const ShelxlFig
                 d[i] = image - q[i] - std::round(image - q[i]);
             }
             const double a = d[0] * c.cellA, b = d[1] * c.cellB, cc = d[2] * c.cellC;
-            const double length2 = a * a + b * b + cc * cc + 2 * a * b * cg + 2 * a * cc * cb +
-                                   2 * b * cc * ca;
+            const double length2 =
+                a * a + b * b + cc * cc + 2 * a * b * cg + 2 * a * cc * cb + 2 * b * cc * ca;
             best = std::min(best, std::sqrt(std::max(0.0, length2)));
         }
     return best;

@@ -38,45 +38,49 @@ bool cctbxAvailable() {
     return fs::exists(kPython) && runPython("-c 'import cctbx.miller; print(1)'") == "1\n";
 }
 
-TEST(DensityReference, FcfMapAsCctbxMakesIt) {
-    const fs::path res = kRefinement / "olex2-gui__sucrose.res";
-    const fs::path fcf = kRefinement / "NoSpherA2__sucrose.fcf";
-    if (!fs::exists(res) || !fs::exists(fcf)) GTEST_SKIP() << "no sucrose files at " << kRefinement;
-    if (!cctbxAvailable()) GTEST_SKIP() << "no cctbx for " << kPython;
-    ProgramState ps;
+const fs::path kSucrose = kRefinement / "olex2-gui__sucrose.res";
+
+// Why the check cannot run ("" when it can): the files or cctbx missing.
+std::string missing(const fs::path& reflections) {
+    if (!fs::exists(kSucrose) || !fs::exists(reflections))
+        return "no sucrose files at " + kRefinement.string();
+    if (!cctbxAvailable()) return std::string("no cctbx for ") + kPython;
+    return "";
+}
+
+// Sucrose as SHELXL left it, with the reflections of `path`.
+void openSucrose(ProgramState& ps, const fs::path& reflections) {
     buildElementTable(ps.elements);
-    ASSERT_TRUE(loadStructureFile(ps, res.string(), "").loaded);
-    ASSERT_EQ(openReflections(ps.density, ps, fcf.string(), res.string()), "");
+    ASSERT_TRUE(loadStructureFile(ps, kSucrose.string(), "").loaded);
+    ASSERT_EQ(openReflections(ps.density, ps, reflections.string(), kSucrose.string()), "");
+}
+
+TEST(DensityReference, FcfMapAsCctbxMakesIt) {
+    const fs::path fcf = kRefinement / "NoSpherA2__sucrose.fcf";
+    if (const std::string why = missing(fcf); !why.empty()) GTEST_SKIP() << why;
+    ProgramState ps;
+    ASSERT_NO_FATAL_FAILURE(openSucrose(ps, fcf));
     ASSERT_TRUE(ps.density.maps);
     const DensityMap& map = (*ps.density.maps)[0];
     ASSERT_TRUE(map.filePhases);
     double sigma = 0, max = 0, min = 0;
-    const std::string out = runPython((kScripts / "cctbx_fcf_map.py").string() + " " +
-                                      fcf.string() + " " +
-                                      std::to_string(ps.density.result.model.settings.shelHigh) +
-                                      " " + std::to_string(map.nu) + " " + std::to_string(map.nv) +
-                                      " " + std::to_string(map.nw));
+    const std::string out = runPython(
+        (kScripts / "cctbx_fcf_map.py").string() + " " + fcf.string() + " " +
+        std::to_string(ps.density.result.model.settings.shelHigh) + " " + std::to_string(map.nu) +
+        " " + std::to_string(map.nv) + " " + std::to_string(map.nw));
     ASSERT_EQ(std::sscanf(out.c_str(), "%lf %lf %lf", &sigma, &max, &min), 3) << out;
     EXPECT_NEAR(map.sigma, sigma, 0.02 * sigma);
     EXPECT_NEAR(map.max, max, 0.02 * max);
     EXPECT_NEAR(map.min, min, 0.02 * std::abs(min));
 }
 
-}  // namespace
-
-namespace {
-
 // |Fc| of every used reflection of sucrose, ours against cctbx's from the same .res with the
 // same form factors (IT1992) and neither dispersion nor extinction.
 TEST(DensityReference, FcAsCctbxComputesIt) {
-    const fs::path res = kRefinement / "olex2-gui__sucrose.res";
     const fs::path hkl = kRefinement / "olex2-gui__sucrose.hkl";
-    if (!fs::exists(res) || !fs::exists(hkl)) GTEST_SKIP() << "no sucrose files at " << kRefinement;
-    if (!cctbxAvailable()) GTEST_SKIP() << "no cctbx for " << kPython;
+    if (const std::string why = missing(hkl); !why.empty()) GTEST_SKIP() << why;
     ProgramState ps;
-    buildElementTable(ps.elements);
-    ASSERT_TRUE(loadStructureFile(ps, res.string(), "").loaded);
-    ASSERT_EQ(openReflections(ps.density, ps, hkl.string(), res.string()), "");
+    ASSERT_NO_FATAL_FAILURE(openSucrose(ps, hkl));
     ScatteringModel model = ps.density.result.model;
     model.dispersion = false;
     model.settings.exti = 0;
@@ -90,8 +94,8 @@ TEST(DensityReference, FcAsCctbxComputesIt) {
             std::fprintf(out, "%d %d %d\n", m.h, m.k, m.l);
         std::fclose(out);
     }
-    const std::string out = runPython((kScripts / "cctbx_fc.py").string() + " " + res.string() +
-                                      " < " + indices.string());
+    const std::string out = runPython((kScripts / "cctbx_fc.py").string() + " " +
+                                      kSucrose.string() + " < " + indices.string());
     fs::remove(indices);
     std::istringstream values(out);
     size_t n = 0, worse = 0;

@@ -54,7 +54,7 @@ std::complex<double> closedForm(const std::array<double, 9>& g, double fp, doubl
 }
 
 // carbon, International Tables Vol. C Table 6.1.1.4
-constexpr std::array<double, 9> kCarbon{2.3100, 20.8439, 1.0200, 10.2075, 1.5886,
+constexpr std::array<double, 9> kCarbon{2.3100, 20.8439, 1.0200,  10.2075, 1.5886,
                                         0.5687, 0.8650,  51.6512, 0.2156};
 
 TEST(StructureFactors, OneAtomAsInClosedForm) {
@@ -103,10 +103,10 @@ ScatteringModel p21() {
 TEST(Merging, EquivalentsFriedelOppositesShelAndAbsences) {
     ReflectionSet set;
     set.reflections = {
-        {1, 2, 3, 100, 10},   {-1, 2, -3, 200, 10},  // equivalent under the 2₁ axis
-        {-1, -2, -3, 50, 5},                         // Friedel opposite of the first
-        {0, 1, 0, 30, 3},                            // 0k0 with k odd: absent
-        {1, 0, 0, 40, 4},                            // d = 10 Å, outside SHEL 8
+        {1, 2, 3, 100, 10},  {-1, 2, -3, 200, 10},  // equivalent under the 2₁ axis
+        {-1, -2, -3, 50, 5},                        // Friedel opposite of the first
+        {0, 1, 0, 30, 3},                           // 0k0 with k odd: absent
+        {1, 0, 0, 40, 4},                           // d = 10 Å, outside SHEL 8
         {5, 0, 0, 60, 6},
     };
     struct Case {
@@ -168,8 +168,8 @@ TEST(DensityMaps, OnePairOfReflectionsIsACosineWave) {
         MapKind kind;
         double amplitude;
     };
-    for (const Case c : {Case{MapKind::Fo, 2 * f}, Case{MapKind::FoFc, f},
-                         Case{MapKind::TwoFoFc, 3 * f}}) {
+    for (const Case c :
+         {Case{MapKind::Fo, 2 * f}, Case{MapKind::FoFc, f}, Case{MapKind::TwoFoFc, 3 * f}}) {
         const DensityMap map = computeDensityMap(model, data, 1.0, c.kind, false);
         const double v = 1000;
         EXPECT_LE(10.0 / map.nu, 0.3);

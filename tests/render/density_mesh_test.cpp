@@ -58,11 +58,11 @@ TEST(DensityMesh, ContoursWhereTheMapCrossesTheLevel) {
         bool green, red;
     };
     const Case cases[] = {
-        {false, MapKind::FoFc, 0, 5, false, false},   // hidden: nothing
-        {true, MapKind::FoFc, 0, 5, true, true},      // whole cell: both signs of Fo-Fc
-        {true, MapKind::Fo, 0, 5, true, false},       // Fo: the positive level only
-        {true, MapKind::FoFc, 1.0, 5, true, false},   // around the atom: not the far hole
-        {true, MapKind::FoFc, 0, 15, false, false},   // above every value
+        {false, MapKind::FoFc, 0, 5, false, false},  // hidden: nothing
+        {true, MapKind::FoFc, 0, 5, true, true},     // whole cell: both signs of Fo-Fc
+        {true, MapKind::Fo, 0, 5, true, false},      // Fo: the positive level only
+        {true, MapKind::FoFc, 1.0, 5, true, false},  // around the atom: not the far hole
+        {true, MapKind::FoFc, 0, 15, false, false},  // above every value
     };
     for (const Case& c : cases) {
         view.map.shown = c.shown;
@@ -92,14 +92,18 @@ TEST(MapKeys, ShowLevelAndKind) {
     EXPECT_DOUBLE_EQ(view.map.level, 3.5);
     for (int n = 0; n < 10; ++n) press('[');
     EXPECT_DOUBLE_EQ(view.map.level, kLowestMapLevel);
-    EXPECT_EQ(mapStatusText(view.map), std::string("Fo-Fc \xf1" "0.5") + std::string(1, kSmallSigma));
+    EXPECT_EQ(mapStatusText(view.map), std::string("Fo-Fc \xf1"
+                                                   "0.5") +
+                                           std::string(1, kSmallSigma));
     press('N');
     EXPECT_EQ(view.map.kind, MapKind::TwoFoFc);
     press('N');
     press('N');
     EXPECT_EQ(view.map.kind, MapKind::FoFc);
     press('M');
-    EXPECT_EQ(mapStatusText(view.map), std::string("Fo-Fc \xf1" "0.5") + std::string(1, kSmallSigma) + " off");
+    EXPECT_EQ(mapStatusText(view.map), std::string("Fo-Fc \xf1"
+                                                   "0.5") +
+                                           std::string(1, kSmallSigma) + " off");
 }
 
 }  // namespace
