@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "files/refinement_listing.h"
+#include "geometry/validation.h"
 #include "geometry/density_state.h"
 #include "model/structure.h"
 #include "render/projected_atoms.h"
@@ -14,6 +18,22 @@
 #include "ui/ui.h"
 
 struct Menu;
+
+// The refinement engine, how it is found, and what the last run of it left.
+struct RefineState {
+    std::string shelxlPath;  // --shelxl PATH, else $RESVIEW_SHELXL; "" looks on PATH
+    int engineChoice = 0;    // 0 SHELXL when found, else the open engine; 1 SHELXL; 2 smtbx
+    int cycles = 0;          // 0: the file's L.S./CGLS count
+    bool ran = false;        // a run has ended (or failed to start) since the start
+    bool succeeded = false;
+    std::string engine;   // "SHELXL" or "smtbx.refine" of the last run
+    std::string message;  // why it failed, or "Refined" and what was not taken
+    RefinementSummary summary;
+    std::string movedMostLabel;
+    double movedMostDistance = 0;
+    int peaks = 0;                   // Q peaks the result brought
+    std::vector<std::string> notes;  // what the engine did not take
+};
 
 // The program around them: directories, dialog positions, menu flags and side files.
 struct ShellState {
@@ -33,6 +53,12 @@ struct ShellState {
     bool fragmentListingFailed = false;  // reported once
     std::string fragmentListingError;    // the message, until someone shows it
     bool neighbourLimitShown = false;    // said once after a load, not after every edit
+    RefineState refine;
+    // The last Check's alerts and voids (none before the first), and the atoms the picture
+    // marks while its listing is shown.
+    std::optional<std::vector<AlertRecord>> checkAlerts;
+    std::optional<VoidSummary> checkVoids;
+    std::vector<std::string> checkHighlight;
 };
 
 struct ProgramState : Structure, ViewState, ShellState {

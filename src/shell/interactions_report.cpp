@@ -1,25 +1,7 @@
 // Hydrogen bonds and short contacts as JSON, for the report and the state dump.
 #include "shell/interactions_report.h"
 
-#include <cmath>
-#include <sstream>
-
-namespace {
-
-double rounded(double value, double places) {
-    return std::round(value * places) / places;
-}
-
-nlohmann::json parsed(const std::function<void(JsonWriter&)>& write) {
-    std::ostringstream text;
-    {
-        JsonWriter w(text);
-        write(w);
-    }
-    return nlohmann::json::parse(text.str());
-}
-
-}  // namespace
+#include "shell/json_tree.h"
 
 void writeHydrogenBonds(JsonWriter& w, const std::vector<HydrogenBond>& bonds) {
     w.beginArray();
@@ -28,10 +10,10 @@ void writeHydrogenBonds(JsonWriter& w, const std::vector<HydrogenBond>& bonds) {
                         {"hydrogen", [&](JsonWriter& w) { w.value(b.hydrogen->label); }},
                         {"acceptor", [&](JsonWriter& w) { w.value(b.acceptor->label); }},
                         {"op", [&](JsonWriter& w) { w.value(b.op); }},
-                        {"dDH", [&](JsonWriter& w) { w.value(rounded(b.dDH, 1000)); }},
-                        {"dHA", [&](JsonWriter& w) { w.value(rounded(b.dHA, 1000)); }},
-                        {"dDA", [&](JsonWriter& w) { w.value(rounded(b.dDA, 1000)); }},
-                        {"angleDHA", [&](JsonWriter& w) { w.value(rounded(b.angleDHA, 10)); }}});
+                        {"dDH", [&](JsonWriter& w) { w.value(roundedTo(b.dDH, 1000)); }},
+                        {"dHA", [&](JsonWriter& w) { w.value(roundedTo(b.dHA, 1000)); }},
+                        {"dDA", [&](JsonWriter& w) { w.value(roundedTo(b.dDA, 1000)); }},
+                        {"angleDHA", [&](JsonWriter& w) { w.value(roundedTo(b.angleDHA, 10)); }}});
     w.endArray();
 }
 
@@ -41,7 +23,7 @@ void writeShortContacts(JsonWriter& w, const std::vector<ShortContact>& contacts
         writeObject(w, {{"atom1", [&](JsonWriter& w) { w.value(c.atom1->label); }},
                         {"atom2", [&](JsonWriter& w) { w.value(c.atom2->label); }},
                         {"op", [&](JsonWriter& w) { w.value(c.op); }},
-                        {"distance", [&](JsonWriter& w) { w.value(rounded(c.distance, 1000)); }}});
+                        {"distance", [&](JsonWriter& w) { w.value(roundedTo(c.distance, 1000)); }}});
     w.endArray();
 }
 
@@ -50,9 +32,9 @@ const char* interactionScopeName(InteractionScope scope) {
 }
 
 nlohmann::json hydrogenBondsJson(const std::vector<HydrogenBond>& bonds) {
-    return parsed([&](JsonWriter& w) { writeHydrogenBonds(w, bonds); });
+    return printedTree([&](JsonWriter& w) { writeHydrogenBonds(w, bonds); });
 }
 
 nlohmann::json shortContactsJson(const std::vector<ShortContact>& contacts) {
-    return parsed([&](JsonWriter& w) { writeShortContacts(w, contacts); });
+    return printedTree([&](JsonWriter& w) { writeShortContacts(w, contacts); });
 }

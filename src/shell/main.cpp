@@ -12,6 +12,7 @@
 #include "platform/host_files.h"
 #include "shell/export_batch.h"
 #include "shell/program.h"
+#include "shell/refine_batch.h"
 #include "shell/report.h"
 
 namespace {
@@ -21,10 +22,12 @@ constexpr const char* kUsage =
     "       resview --report FILE [--contact LABEL1 LABEL2] [--elements FILE.ELT] "
     "[--tolerance T]\n"
     "              [--interactions [--ch-donors] [--intramolecular] [--margin M] [--min-angle A]]\n"
-    "              [--probability P] [--pack atoms|molecules]\n"
+    "              [--probability P] [--pack atoms|molecules] [--validate]\n"
     "              [--density [--hkl F.hkl | --fcf F.fcf] [--map fo-fc|2fo-fc|fo] [--peaks N]]\n"
-    "       resview --export FILE OUT.png|OUT.svg|OUT.pdf [--labels] [--cell] [--ellipsoids]\n"
-    "              [--rotate X,Y,Z] [--scale S] [--width MM]\n";
+    "       resview --export FILE OUT.png|OUT.svg|OUT.pdf [--labels [all]] [--cell]\n"
+    "              [--ellipsoids] [--rotate X,Y,Z] [--scale S] [--width MM]\n"
+    "              [--style colour|black] [--dpi N] [--font-size PT] [--no-peaks]\n"
+    "       resview --refine FILE.ins [--engine shelxl|smtbx] [--cycles N] [--shelxl PATH]\n";
 
 int usageError(const std::string& message) {
     std::cerr << "resview: " << message << "\n" << kUsage;
@@ -55,6 +58,35 @@ int exportMain(const std::vector<std::string_view>& args, const char* argv0) {
         std::string_view arg = args[n];
         if (arg == "--labels") {
             options.labels = true;
+            if (n + 1 < args.size() && args[n + 1] == "all") {
+                options.hydrogenLabels = true;
+                ++n;
+            }
+        } else if (arg == "--style" && n + 1 < args.size()) {
+            const std::string_view style = args[++n];
+            if (style != "colour" && style != "black")
+                return usageError("bad style " + std::string(style) + " (colour or black)");
+            options.black = style == "black";
+        } else if (arg == "--dpi" && n + 1 < args.size()) {
+            std::string text(args[++n]);
+            char* end = nullptr;
+            long dpi = std::strtol(text.c_str(), &end, 10);
+            if (end == text.c_str() || *end != '\0' || dpi < kMinFigureDpi || dpi > kMaxFigureDpi)
+                return usageError("bad dpi " + text + " (" + std::to_string(kMinFigureDpi) + ".." +
+                                  std::to_string(kMaxFigureDpi) + ")");
+            options.dpi = static_cast<int>(dpi);
+        } else if (arg == "--font-size" && n + 1 < args.size()) {
+            std::string text(args[++n]);
+            char* end = nullptr;
+            double size = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' ||
+                !(size >= kMinFigureFontPt && size <= kMaxFigureFontPt))
+                return usageError("bad font size " + text + " (" +
+                                  std::to_string(kMinFigureFontPt) + ".." +
+                                  std::to_string(kMaxFigureFontPt) + " pt)");
+            options.fontPt = size;
+        } else if (arg == "--no-peaks") {
+            options.peaks = false;
         } else if (arg == "--cell") {
             options.cell = true;
         } else if (arg == "--ellipsoids") {
@@ -85,11 +117,39 @@ int exportMain(const std::vector<std::string_view>& args, const char* argv0) {
     return runExport(options, std::cout, std::cerr);
 }
 
+// resview --refine FILE [--engine shelxl|smtbx] [--cycles N] [--shelxl PATH]
+int refineMain(const std::vector<std::string_view>& args, const char* argv0) {
+    RefineBatchOptions options;
+    if (args.size() < 2) return usageError("--refine needs FILE");
+    options.file = args[1];
+    for (size_t n = 2; n < args.size(); ++n) {
+        const std::string_view arg = args[n];
+        if (arg == "--engine" && n + 1 < args.size()) {
+            options.engine = args[++n];
+        } else if (arg == "--shelxl" && n + 1 < args.size()) {
+            options.shelxlPath = args[++n];
+        } else if (arg == "--cycles" && n + 1 < args.size()) {
+            const std::string text(args[++n]);
+            char* end = nullptr;
+            const long cycles = std::strtol(text.c_str(), &end, 10);
+            if (end == text.c_str() || *end != '\0' || cycles < 1 || cycles > 1000)
+                return usageError("bad cycles " + text + " (1..1000)");
+            options.cycles = static_cast<int>(cycles);
+        } else {
+            return usageError("unknown argument " + std::string(arg));
+        }
+    }
+    std::string defaults = programDirectory(argv0) + "DEFAULT.ELT";
+    if (fileExists(defaults)) options.defaultElementFile = defaults;
+    return runRefineBatch(options, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "--export") return exportMain(args, argv[0]);
+    if (!args.empty() && args[0] == "--refine") return refineMain(args, argv[0]);
     ReportOptions report;
     ProgramOptions program;
     bool reportMode = false;
@@ -113,6 +173,8 @@ int main(int argc, char** argv) {
             report.tolerance = tolerance;
         } else if (arg == "--interactions") {
             report.interactions = true;
+        } else if (arg == "--validate") {
+            report.validate = true;
         } else if (arg == "--ch-donors") {
             report.limits.chDonors = true;
         } else if (arg == "--intramolecular") {
@@ -153,6 +215,8 @@ int main(int argc, char** argv) {
             std::string_view name = args[++n];
             if (!parseAdapter(name, program.adapter))
                 return usageError("unknown adapter " + std::string(name));
+        } else if (arg == "--shelxl" && value(1)) {
+            program.shelxl = args[++n];
         } else if (arg == "--script" && value(1)) {
             program.script = args[++n];
         } else if (arg == "--help" || arg == "-h") {

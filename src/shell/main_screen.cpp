@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "edit/centroids_command.h"
+#include "edit/check_command.h"
 #include "edit/delete_menu.h"
 #include "edit/density_menu.h"
 #include "edit/edit_menu.h"
@@ -12,6 +13,7 @@
 #include "edit/interactions_menu.h"
 #include "edit/io_menu.h"
 #include "edit/measure_command.h"
+#include "edit/refine_command.h"
 #include "edit/show_hide_menu.h"
 #include "files/structure_load.h"
 #include "platform/device.h"
@@ -53,9 +55,11 @@ constexpr MainButton kMainButtons[] = {
     {13, "Measure            ", 760, 600, 998, 630, 3, 0},
     {14, "Interactions       ", 760, 570, 998, 600, 3, 0},
     {15, "Density            ", 760, 540, 998, 570, 3, 0},
+    {17, "Refine             ", 760, 480, 998, 510, 3, 0},
+    {18, "Check              ", 760, 450, 998, 480, 3, 0},
 };
-// The menu area and the rows below it down to the last row.
-constexpr Region kMainMenuArea{kMenuArea.x1, 540, kMenuArea.x2, kMenuArea.y2};
+// The rows under the main menu's box (Density, Refine, Check) reach down to here.
+constexpr int kRowsBelowBoxBottom = 450;
 
 void resetView(ProgramState& ps) {
     ps.viewMatrix = kIdentityMatrix;
@@ -98,7 +102,7 @@ std::string fileCaption(const Structure& ps) {
 }
 
 void drawMainScreen(ProgramState& ps, Ui& ui) {
-    clearArea(ui, kMainMenuArea.x1, kMainMenuArea.y1, kMainMenuArea.x2, kMainMenuArea.y2);
+    clearArea(ui, 755, 570, 1000, 1000);
     const std::string caption = fileCaption(ps);
     for (const MainButton& b : kMainButtons) {
         if (b.caption)
@@ -114,7 +118,7 @@ void drawMainScreen(ProgramState& ps, Ui& ui) {
     // the name sits right of the "File :" caption, inside the button; longer ones are cut
     drawText(ui, 855, 935, caption);
     drawBox(ui, 0, 0, 750, 1000);
-    drawBox(ui, kMainMenuArea.x1, kMainMenuArea.y1, kMainMenuArea.x2, kMainMenuArea.y2);
+    drawBox(ui, 755, 570, 1000, 1000);
     showFreeMemory(ui);
 }
 
@@ -144,6 +148,8 @@ bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std:
     showReaderErrors(ui, ps);
     ps.structureLoaded = true;
     ps.neighbourLimitShown = false;
+    ps.checkAlerts.reset();  // another structure's
+    ps.checkVoids.reset();
     resetView(ps);
     showListingError(ui, ps);
     // a structure too large for the default scale opens fitted, so that none of it spills out
@@ -172,6 +178,7 @@ void openChosenFile(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std
     setWindowTitle(ui, ps);
     drawMainScreen(ps, ui);
     if (ps.structureLoaded) drawStructure(ps, ui, ps.drawColour);
+    if (!chosen.empty() && ps.structureLoaded) showReadNotices(ui, ps);
 }
 
 void openDroppedFile(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
@@ -203,8 +210,8 @@ MenuAction subMenu(ProgramState& ps, Ui& ui, Command menu, bool needsStructure) 
     return [&ps, &ui, menu, needsStructure] {
         if (needsStructure && !ps.structureLoaded) return MenuStep::Stay;
         ps.mainMenuShown = false;
-        // the main menu's rows below the menu area go; a sub-menu draws only within it
-        clearArea(ui, kMainMenuArea.x1, kMainMenuArea.y1, kMainMenuArea.x2, kMenuArea.y1);
+        // the main menu's rows below its box do not show under the sub-menu
+        clearArea(ui, kMenuArea.x1, kRowsBelowBoxBottom, kMenuArea.x2, kMenuArea.y1);
         menu(ps, ui);
         drawMainScreen(ps, ui);
         return MenuStep::Stay;
@@ -255,6 +262,10 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
             return subMenu(ps, ui, interactionsMenu, true);
         case 15:
             return subMenu(ps, ui, densityMenu, true);
+        case 17:
+            return subMenu(ps, ui, refineMenu, true);
+        case 18:
+            return onStructure(ps, ui, checkCommand);
         default:
             return {};  // the drawing area does nothing here
     }
@@ -274,11 +285,14 @@ void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
                                  static_cast<uint8_t>(b.textColour),
                                  static_cast<uint8_t>(b.frameColour),
                                  mainAction(ps, ui, paths, b.number)});
+    // R refines with the engine the REFINE menu has chosen
+    menu.keys.push_back({'R', onStructure(ps, ui, refineCommand)});
     menu.keys.push_back({kKeyDrop, [&ps, &ui, &paths] {
                              openDroppedFile(ps, ui, paths);
                              return MenuStep::Stay;
                          }});
-    menu.confine = kMainMenuArea;
+    // the pointer reaches the rows below the box too
+    menu.confine = {kMenuArea.x1, kRowsBelowBoxBottom, kMenuArea.x2, kMenuArea.y2};
     menu.beforeChoice = [&ps] { ps.mainMenuShown = true; };
     // QUIT asks itself; a closed window asks here and may stay
     do runShownMenu(ui, menu);

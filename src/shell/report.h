@@ -24,6 +24,7 @@ struct ReportOptions {
     std::string defaultElementFile;           // DEFAULT.ELT beside the program, when it exists
     bool interactions = false;                // --interactions: hbonds and contacts
     InteractionLimits limits;                 // --ch-donors, --margin, --min-angle
+    bool validate = false;                    // --validate: alerts, rigid bonds, voids
     bool density = false;        // --density: R1, wR2, GooF, the map and its peaks
     std::string reflectionFile;  // --hkl F or --fcf F; else NAME.hkl (or .fcf) beside FILE
     MapKind mapKind = MapKind::FoFc;  // --map fo-fc|2fo-fc|fo

@@ -5,9 +5,12 @@
 #include <iostream>
 
 #include "edit/density_menu.h"
+#include "edit/refinement_run.h"
 #include "platform/device.h"
+#include "shell/check_report.h"
 #include "shell/density_report.h"
 #include "shell/main_screen.h"
+#include "shell/refine_batch.h"
 #include "shell/report.h"
 
 using nlohmann::json;
@@ -95,6 +98,10 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                     {"atomCount", ps.atomCount},
                     {"quitRequested", ps.quitRequested},
                     {"figureWidthMm", ps.figureWidthMm},
+                    {"figureStyle", ps.figureBlack ? "black" : "colour"},
+                    {"figureFontPt", ps.figureFontPt},
+                    {"figureDpi", ps.figureDpi},
+                    {"figureHLabels", ps.figureHLabels},
                     {"unsavedChanges", hasUnsavedChanges(ps)},
                     {"undoDepth", undoDepth(ps)},
                     {"redoDepth", redoDepth(ps)},
@@ -111,6 +118,10 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                          {"op", line.op},
                          {"hydrogenBond", line.hydrogenBond}});
     doc["interactionLines"] = lines;
+    // the last Check, null before the first; the atoms its listing marks in the picture
+    doc["checkAlerts"] = ps.checkAlerts ? alertsJson(*ps.checkAlerts) : json(nullptr);
+    doc["checkVoids"] = ps.checkVoids ? voidsJson(*ps.checkVoids) : json(nullptr);
+    doc["checkHighlight"] = ps.checkHighlight;
     // the view positions the drawing used, beside the report's fields
     for (size_t n = 0; n < ps.atoms.size(); ++n) {
         const ProjectedAtom at =
@@ -120,6 +131,9 @@ json stateJson(const ProgramState& ps, Ui& ui) {
         entry["viewY"] = at.viewY;
         entry["stereoX"] = at.stereoX;
     }
+    doc["refinement"] = refinementJson(ps.refine);
+    doc["refinement"]["shelxl"] = shelxlProgram(ps.refine.shelxlPath);
+    doc["refinement"]["chosenEngine"] = engineName(engineOf(ps.refine));
     // R1 and the map of the reflections, with how the map is drawn
     doc["density"] = densityJson(ps.density, ps.map);
     doc["density"]["hasReflections"] = ps.density.hasReflections;
