@@ -3,12 +3,21 @@
 
 #include "shell/json_tree.h"
 
-void writeHydrogenBonds(JsonWriter& w, const std::vector<HydrogenBond>& bonds) {
+namespace {
+
+std::string nameOf(const Atom& atom, const AtomNaming* names) {
+    return names ? names->name(atom) : atom.label;
+}
+
+}  // namespace
+
+void writeHydrogenBonds(JsonWriter& w, const std::vector<HydrogenBond>& bonds,
+                        const AtomNaming* names) {
     w.beginArray();
     for (const HydrogenBond& b : bonds)
-        writeObject(w, {{"donor", [&](JsonWriter& w) { w.value(b.donor->label); }},
-                        {"hydrogen", [&](JsonWriter& w) { w.value(b.hydrogen->label); }},
-                        {"acceptor", [&](JsonWriter& w) { w.value(b.acceptor->label); }},
+        writeObject(w, {{"donor", [&](JsonWriter& w) { w.value(nameOf(*b.donor, names)); }},
+                        {"hydrogen", [&](JsonWriter& w) { w.value(nameOf(*b.hydrogen, names)); }},
+                        {"acceptor", [&](JsonWriter& w) { w.value(nameOf(*b.acceptor, names)); }},
                         {"op", [&](JsonWriter& w) { w.value(b.op); }},
                         {"dDH", [&](JsonWriter& w) { w.value(roundedTo(b.dDH, 1000)); }},
                         {"dHA", [&](JsonWriter& w) { w.value(roundedTo(b.dHA, 1000)); }},
@@ -17,11 +26,12 @@ void writeHydrogenBonds(JsonWriter& w, const std::vector<HydrogenBond>& bonds) {
     w.endArray();
 }
 
-void writeShortContacts(JsonWriter& w, const std::vector<ShortContact>& contacts) {
+void writeShortContacts(JsonWriter& w, const std::vector<ShortContact>& contacts,
+                        const AtomNaming* names) {
     w.beginArray();
     for (const ShortContact& c : contacts)
-        writeObject(w, {{"atom1", [&](JsonWriter& w) { w.value(c.atom1->label); }},
-                        {"atom2", [&](JsonWriter& w) { w.value(c.atom2->label); }},
+        writeObject(w, {{"atom1", [&](JsonWriter& w) { w.value(nameOf(*c.atom1, names)); }},
+                        {"atom2", [&](JsonWriter& w) { w.value(nameOf(*c.atom2, names)); }},
                         {"op", [&](JsonWriter& w) { w.value(c.op); }},
                         {"distance", [&](JsonWriter& w) { w.value(roundedTo(c.distance, 1000)); }}});
     w.endArray();
