@@ -52,5 +52,6 @@ constexpr char kAngstrom = '\x8f';    // 143
 constexpr char kDegree = '\xf8';      // 248
 constexpr char kTau = '\xe7';         // 231
 constexpr char kSigma = '\xe4';       // 228
+constexpr char kSmallSigma = '\xe5';  // 229, the standard deviation's σ
 constexpr char kTripleBar = '\xf0';   // 240
 constexpr char kSolidBlock = '\xdb';  // 219

@@ -1,6 +1,7 @@
 // One change to the structure and its undo step; see edit_transaction.h.
 #include "edit/edit_transaction.h"
 
+#include "edit/density_menu.h"
 #include "edit/side_files.h"
 #include "model/connectivity.h"
 #include "model/undo.h"
@@ -16,6 +17,7 @@ bool applyEdit(ProgramState& ps, Ui& ui, std::string what, const EditChange& cha
     if (steps.rebuild && steps.listing) showListingError(ui, ps);
     if (steps.centre) centreStructure(ps);
     if (steps.fitWhenOutside && !shownAtomsInView(ps, ps)) fitViewToAtoms(ps, ps);
+    refreshDensity(ps, ui);  // R1 and the map of the structure as it now stands
     if (steps.redraw) {
         clearStructureArea(ui);
         drawStructure(ps, ui, ps.drawColour);

@@ -10,6 +10,7 @@
 
 #include "files/refinement_listing.h"
 #include "geometry/validation.h"
+#include "geometry/density_state.h"
 #include "model/structure.h"
 #include "render/projected_atoms.h"
 #include "render/shown_structure.h"
@@ -62,6 +63,7 @@ struct ShellState {
 
 struct ProgramState : Structure, ViewState, ShellState {
     ProjectedAtoms picture;  // where the last drawing put every atom
+    DensityState density;    // the reflections and the map made with them
 };
 
 // The parts the view keys, the undo keys and picking work on.

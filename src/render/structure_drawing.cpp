@@ -12,6 +12,7 @@
 #include "base/text_format.h"
 #include "platform/gfx.h"
 #include "base/parallel_parts.h"
+#include "render/density_mesh.h"
 #include "render/ellipsoid_drawing.h"
 #include "render/interaction_drawing.h"
 #include "render/projection.h"
@@ -346,6 +347,7 @@ void drawStructure(const Structure& s, const ViewState& view, ProjectedAtoms& pi
     }
     drawInteractionLines(s, view, ui, pass.drawing);
     drawEllipsoids(s, view, picture, ui, pass.drawing);
+    drawDensityMesh(s, view, ui, pass.drawing);
     if (view.showCell) cell(pass);
     gfxSetWriteMode(ui.gfx, WriteMode::Copy);
     if (view.showLabels) labels(pass);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "base/text_format.h"
+#include "render/density_mesh.h"
 #include "render/ellipsoid_drawing.h"
 #include "render/projection.h"
 #include "render/structure_drawing.h"
@@ -74,6 +76,17 @@ void centre(const Structure&, ViewState& view, Device&) {
     view.offsetX = 0;
     view.offsetY = 0;
 }
+// The density map: shown or hidden, its level by half a σ, the next of its three kinds.
+void toggleMap(const Structure&, ViewState& view, Device&) {
+    view.map.shown = !view.map.shown;
+}
+template <int sign>
+void mapLevel(const Structure&, ViewState& view, Device&) {
+    view.map.level = std::max(kLowestMapLevel, view.map.level + sign * kMapLevelStep);
+}
+void nextMap(const Structure&, ViewState& view, Device&) {
+    view.map.kind = static_cast<MapKind>((static_cast<int>(view.map.kind) + 1) % 3);
+}
 void pointer(const Structure& s, ViewState& view, Device& dev) {
     pointerView(view, dev, s.structureLoaded);
 }
@@ -100,6 +113,10 @@ constexpr ViewKey kViewKeys[] = {
     {'L', toggle<&ViewState::showLabels>},
     {'Q', toggle<&ViewState::showQ>},
     {'S', toggle<&ViewState::stereo>},
+    {'M', toggleMap},
+    {']', mapLevel<1>},
+    {'[', mapLevel<-1>},
+    {'N', nextMap},
 };
 
 }  // namespace
@@ -113,6 +130,20 @@ const ViewKey* findViewKey(uint8_t key) {
 void showEllipsoidStatus(const Structure& s, const ViewState& view, Ui& ui) {
     constexpr int kNpdColour = 12;
     showMessage(ui, 1, kNpdColour, view.showEllipsoids ? npdText(s) : "");
+}
+
+std::string mapStatusText(const MapView& map) {
+    if (!map.map()) return "No map";
+    const char* names[] = {"Fo-Fc", "2Fo-Fc", "Fo"};
+    std::string text = names[static_cast<int>(map.kind)];
+    constexpr char kPlusMinus = '\xf1';  // ± in the code page
+    text += map.kind == MapKind::FoFc ? std::string(" ") + kPlusMinus : std::string(" +");
+    text += formatFixed(map.level, 1) + kSmallSigma;
+    return map.shown ? text : text + " off";
+}
+
+void showMapStatus(const ViewState& view, Ui& ui) {
+    showMessage(ui, kMapStatusLine, kMeshPositiveColour, mapStatusText(view.map));
 }
 
 bool isViewKey(uint8_t key) {
@@ -140,6 +171,7 @@ void handleViewKey(const ShownStructure& shown, Ui& ui, uint8_t key) {
     row->change(s, view, *ui.dev);
     drawStructure(s, view, shown.picture, ui, view.drawColour);
     if (key == 'E') showEllipsoidStatus(s, view, ui);
+    if (key == 'M' || key == ']' || key == '[' || key == 'N') showMapStatus(view, ui);
 
     // A sub-menu's buttons occupy slot 12 while it is open; only the main menu's is renamed.
     if (key == 'S' && shown.mainMenuShown) {

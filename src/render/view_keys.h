@@ -20,7 +20,7 @@ struct ViewKey {
     void (*change)(const Structure& s, ViewState& view, Device& dev) = nullptr;
 };
 
-// The table: + - 2 4 5 6 8 C E F H L Q S, the pointer, and the cursor and page keys
+// The table: + - 2 4 5 6 8 C E F H L Q S, M ] [ N (the density map), the pointer, and the cursor and page keys
 // (200 201 203 205 208 209).
 const ViewKey* findViewKey(uint8_t upperCasedKey);
 
@@ -40,6 +40,12 @@ void defineStereoButton(Ui& ui, bool stereo);
 // Status line 1 names the atoms whose U is not positive definite while ellipsoids are shown,
 // and is cleared while they are not.
 void showEllipsoidStatus(const Structure& s, const ViewState& view, Ui& ui);
+
+// The map keys M ] [ N say on status line 6 what the map now is: "Fo-Fc ±3.0σ", "2Fo-Fc
+// +1.5σ off" while hidden, "No map" without reflections (in the code page's ± and σ).
+constexpr int kMapStatusLine = 6;
+std::string mapStatusText(const MapView& map);
+void showMapStatus(const ViewState& view, Ui& ui);
 
 // Makes the view keys, and the undo and redo keys, the menu's shared keys.
 void useViewKeys(Menu& menu, const ShownStructure& shown, Ui& ui);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "geometry/density_state.h"
 #include "model/structure.h"
 
 constexpr int16_t kEveryPart = std::numeric_limits<int16_t>::min();
@@ -28,6 +29,7 @@ struct ViewState {
     // One disorder component looked at alone: the atoms of PART 0 and of this PART are
     // drawn; kEveryPart draws all.
     int16_t shownPart = kEveryPart;
+    MapView map;  // the density map's mesh
 };
 
 inline bool partShown(const ViewState& view, int16_t part) {

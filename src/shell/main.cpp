@@ -23,6 +23,7 @@ constexpr const char* kUsage =
     "[--tolerance T]\n"
     "              [--interactions [--ch-donors] [--intramolecular] [--margin M] [--min-angle A]]\n"
     "              [--probability P] [--pack atoms|molecules] [--restraints] [--validate]\n"
+    "              [--density [--hkl F.hkl | --fcf F.fcf] [--map fo-fc|2fo-fc|fo] [--peaks N]]\n"
     "       resview --export FILE OUT.png|OUT.svg|OUT.pdf [--labels [all]] [--cell]\n"
     "              [--ellipsoids] [--rotate X,Y,Z] [--scale S] [--width MM]\n"
     "              [--style colour|black] [--dpi N] [--font-size PT] [--no-peaks]\n"
@@ -198,6 +199,20 @@ int main(int argc, char** argv) {
             if (end == text.c_str() || *end != '\0' || !(probability > 0 && probability < 100))
                 return usageError("bad probability " + text);
             report.probability = probability;
+        } else if (arg == "--density") {
+            report.density = true;
+        } else if ((arg == "--hkl" || arg == "--fcf") && value(1)) {
+            report.reflectionFile = args[++n];
+        } else if (arg == "--map" && value(1)) {
+            std::string kind(args[++n]);
+            if (!parseMapKind(kind, report.mapKind)) return usageError("unknown map " + kind);
+        } else if (arg == "--peaks" && value(1)) {
+            std::string text(args[++n]);
+            char* end = nullptr;
+            long count = std::strtol(text.c_str(), &end, 10);
+            if (end == text.c_str() || *end != '\0' || count < 0 || count > 1000)
+                return usageError("bad peak count " + text + " (0..1000)");
+            report.peakCount = static_cast<int>(count);
         } else if (arg == "--adapter" && value(1)) {
             std::string_view name = args[++n];
             if (!parseAdapter(name, program.adapter))

@@ -7,6 +7,7 @@
 #include "edit/centroids_command.h"
 #include "edit/check_command.h"
 #include "edit/delete_menu.h"
+#include "edit/density_menu.h"
 #include "edit/edit_menu.h"
 #include "edit/grow_menu.h"
 #include "edit/interactions_menu.h"
@@ -54,12 +55,13 @@ constexpr MainButton kMainButtons[] = {
     {12, nullptr, 760, 630, 998, 660, 3, 0},
     {13, "Measure            ", 760, 600, 998, 630, 3, 0},
     {14, "Interactions       ", 760, 570, 998, 600, 3, 0},
+    {15, "Density            ", 760, 540, 998, 570, 3, 0},
     {16, "Restraints         ", 760, 510, 998, 540, 3, 0},
     {17, "Refine             ", 760, 480, 998, 510, 3, 0},
     {18, "Check              ", 760, 450, 998, 480, 3, 0},
 };
 
-// The rows under the main menu's box (Restraints, Refine, Check) reach down to here.
+// The rows under the main menu's box (Density, Restraints, Refine, Check) reach down to here.
 constexpr int kRowsBelowBoxBottom = 450;
 
 void resetView(ProgramState& ps) {
@@ -140,6 +142,8 @@ bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std:
     if (!outcome.displayTmpError.empty())
         showReaderError(ui, kErrorCannotWriteDisplayTmp, outcome.displayTmpError);
     if (!outcome.loaded) {
+        clearDensity(ps.density);
+        ps.map.maps.reset();
         showReaderError(ui, kErrorCannotReadFile, outcome.message);
         setWindowTitle(ui, ps);
         return false;
@@ -153,6 +157,7 @@ bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std:
     showListingError(ui, ps);
     // a structure too large for the default scale opens fitted, so that none of it spills out
     if (!shownAtomsInView(ps, ps)) fitViewToAtoms(ps, ps);
+    openDensityBeside(ps, ui, path);  // NAME.hkl beside it: R1 on the status lines
     setWindowTitle(ui, ps);
     return true;
 }
@@ -258,6 +263,8 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
             return onStructure(ps, ui, measureCommand);
         case 14:
             return subMenu(ps, ui, interactionsMenu, true);
+        case 15:
+            return subMenu(ps, ui, densityMenu, true);
         case 16:
             return subMenu(ps, ui, restraintsMenu, true);
         case 17:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/parallel_parts.h"
+#include "edit/density_menu.h"
 #include "files/element_file.h"
 #include "files/ins_reader.h"
 #include "files/structure_load.h"
@@ -22,6 +23,7 @@
 #include "model/connectivity.h"
 #include "render/projected_atoms.h"
 #include "shell/check_report.h"
+#include "shell/density_report.h"
 #include "shell/interactions_report.h"
 #include "shell/restraints_report.h"
 
@@ -405,6 +407,17 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         members.push_back(
             {"rigidBond", [&](JsonWriter& w) { writeRigidBonds(w, check.rigidBonds); }});
         members.push_back({"voids", [&](JsonWriter& w) { writeVoids(w, *check.voids); }});
+    }
+    if (options.density) {
+        ps.map.kind = options.mapKind;
+        ps.density.peakCount = options.peakCount;
+        const std::string message =
+            openReflections(ps.density, ps, options.reflectionFile, options.file);
+        if (!message.empty()) {
+            err << "resview: " << message << "\n";
+            return 1;
+        }
+        members.push_back({"density", [&](JsonWriter& w) { writeDensity(w, ps.density, ps.map); }});
     }
     {
         // Labels and texts may hold code-page bytes that are not UTF-8; they print replaced.

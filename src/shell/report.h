@@ -9,6 +9,7 @@
 
 #include "edit/program_state.h"
 #include "geometry/adp.h"
+#include "geometry/density_map.h"
 #include "geometry/interactions.h"
 #include "geometry/packing.h"
 #include "shell/json_writer.h"
@@ -25,6 +26,10 @@ struct ReportOptions {
     InteractionLimits limits;                 // --ch-donors, --margin, --min-angle
     bool restraints = false;                  // --restraints: restraints and free variables
     bool validate = false;                    // --validate: alerts, rigid bonds, voids
+    bool density = false;        // --density: R1, wR2, GooF, the map and its peaks
+    std::string reflectionFile;  // --hkl F or --fcf F; else NAME.hkl (or .fcf) beside FILE
+    MapKind mapKind = MapKind::FoFc;  // --map fo-fc|2fo-fc|fo
+    int peakCount = 10;               // --peaks N
 };
 
 // The model as the members of a JSON document, keys named as the model names them; a new

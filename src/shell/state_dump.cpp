@@ -4,9 +4,11 @@
 #include <fstream>
 #include <iostream>
 
+#include "edit/density_menu.h"
 #include "edit/refinement_run.h"
 #include "platform/device.h"
 #include "shell/check_report.h"
+#include "shell/density_report.h"
 #include "shell/main_screen.h"
 #include "shell/refine_batch.h"
 #include "shell/report.h"
@@ -141,6 +143,10 @@ json stateJson(const ProgramState& ps, Ui& ui) {
     doc["refinement"] = refinementJson(ps.refine);
     doc["refinement"]["shelxl"] = shelxlProgram(ps.refine.shelxlPath);
     doc["refinement"]["chosenEngine"] = engineName(engineOf(ps.refine));
+    // R1 and the map of the reflections, with how the map is drawn
+    doc["density"] = densityJson(ps.density, ps.map);
+    doc["density"]["hasReflections"] = ps.density.hasReflections;
+    doc["density"]["statusTexts"] = densityStatusTexts(ps.density);
     doc["elements"] = elementsJson(ps.elements);
     json tones = json::array();
     for (const ToneRecord& tone : takeTones(*ui.dev)) tones.push_back({tone.hertz, tone.ms});

@@ -71,7 +71,7 @@ void expectMatrixNear(const Matrix3& actual, const Matrix3& expected, const std:
 }
 
 TEST(ViewKeysSet, ExactlyTheViewKeysAfterUpperCasing) {
-    const std::string expected = "+-24568CEHLQSF";
+    const std::string expected = "+-24568CEHLQSFMN[]";
     for (int code = 0; code < 256; ++code) {
         const auto key = static_cast<uint8_t>(code);
         const bool inSet =

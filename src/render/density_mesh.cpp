@@ -1,0 +1,160 @@
+// The density map's wire mesh; see density_mesh.h.
+#include "render/density_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "platform/gfx.h"
+#include "render/projection.h"
+#include "render/structure_drawing.h"
+#include "ui/graphics_layer.h"
+
+namespace {
+
+constexpr int kLeftColour = 3;  // the stereo pair's, as the atoms have them
+constexpr int kRightColour = 4;
+
+struct Grid {
+    const DensityMap& map;
+    const UnitCell& cell;
+    const std::array<double, 3>& centre;
+    // Cartesian point (about the centre) of a place on the grid, in grid steps
+    std::array<double, 3> point(double u, double v, double w) const {
+        Atom a;
+        a.x = static_cast<float>(u / map.nu);
+        a.y = static_cast<float>(v / map.nv);
+        a.z = static_cast<float>(w / map.nw);
+        orthogonalise(cell, a);
+        return {a.orthX - centre[0], a.orthY - centre[1], a.orthZ - centre[2]};
+    }
+};
+
+// Marching squares on one grid square whose corners go (0,0) (1,0) (1,1) (0,1) along the axes
+// a and b from `origin`; appends the contour lines at `level`.
+void square(const Grid& g, const std::array<int, 3>& origin, int a, int b, double level, int colour,
+            std::vector<MeshLine>& out) {
+    std::array<int, 3> corner[4] = {origin, origin, origin, origin};
+    corner[1][a] += 1;
+    corner[2][a] += 1;
+    corner[2][b] += 1;
+    corner[3][b] += 1;
+    double value[4];
+    for (int n = 0; n < 4; ++n)
+        value[n] = g.map.at(corner[n][0], corner[n][1], corner[n][2]) - level;
+    const bool above[4] = {value[0] >= 0, value[1] >= 0, value[2] >= 0, value[3] >= 0};
+    if (above[0] == above[1] && above[1] == above[2] && above[2] == above[3]) return;
+    // where each edge n (corner n to n + 1) crosses the level
+    std::array<double, 3> cross[4];
+    bool crossed[4];
+    for (int n = 0; n < 4; ++n) {
+        const int m = (n + 1) % 4;
+        crossed[n] = above[n] != above[m];
+        if (!crossed[n]) continue;
+        const double t = value[n] / (value[n] - value[m]);
+        std::array<double, 3> p{};
+        for (int i = 0; i < 3; ++i) p[i] = corner[n][i] + t * (corner[m][i] - corner[n][i]);
+        cross[n] = g.point(p[0], p[1], p[2]);
+    }
+    auto add = [&](int e1, int e2) { out.push_back({cross[e1], cross[e2], colour}); };
+    if (crossed[0] && crossed[1] && crossed[2] && crossed[3]) {
+        // a saddle: the centre decides which corners the contour joins
+        const bool centreAbove = (value[0] + value[1] + value[2] + value[3]) / 4 >= 0;
+        if (centreAbove == above[0]) {
+            add(0, 1);
+            add(2, 3);
+        } else {
+            add(3, 0);
+            add(1, 2);
+        }
+        return;
+    }
+    int ends[2], found = 0;
+    for (int n = 0; n < 4 && found < 2; ++n)
+        if (crossed[n]) ends[found++] = n;
+    if (found == 2) add(ends[0], ends[1]);
+}
+
+int64_t cellKey(int u, int v, int w) {
+    return (static_cast<int64_t>(u + 4096) << 42) | (static_cast<int64_t>(v + 4096) << 21) |
+           static_cast<int64_t>(w + 4096);
+}
+
+}  // namespace
+
+std::vector<MeshLine> densityMesh(const Structure& s, const ViewState& view) {
+    std::vector<MeshLine> lines;
+    const DensityMap* map = view.map.map();
+    if (!view.map.shown || !map || map->values.empty() || !s.structureLoaded) return lines;
+    const Grid g{*map, s.cell, s.structureCentre};
+    // the grid cells to contour: around each shown atom, or the whole cell
+    std::vector<std::array<int, 3>> cells;
+    const double radius = view.map.radius;
+    if (radius <= 0) {
+        for (int w = 0; w < map->nw; ++w)
+            for (int v = 0; v < map->nv; ++v)
+                for (int u = 0; u < map->nu; ++u) cells.push_back({u, v, w});
+    } else {
+        std::unordered_set<int64_t> taken;
+        const double reach[3] = {radius / s.cell.cellA * map->nu, radius / s.cell.cellB * map->nv,
+                                 radius / s.cell.cellC * map->nw};
+        for (const Atom& atom : s.atoms) {
+            if (isPeak(atom) || isCentroid(atom) || !PictureRules::atomShown(view, atom)) continue;
+            const double at[3] = {atom.x * map->nu, atom.y * map->nv, atom.z * map->nw};
+            int low[3], high[3];
+            for (int i = 0; i < 3; ++i) {
+                // oblique cells reach further along an axis than the radius over its length
+                low[i] = static_cast<int>(std::floor(at[i] - 1.5 * reach[i]));
+                high[i] = static_cast<int>(std::ceil(at[i] + 1.5 * reach[i]));
+            }
+            const std::array<double, 3> centre = g.point(at[0], at[1], at[2]);
+            for (int w = low[2]; w <= high[2]; ++w)
+                for (int v = low[1]; v <= high[1]; ++v)
+                    for (int u = low[0]; u <= high[0]; ++u) {
+                        const std::array<double, 3> p = g.point(u + 0.5, v + 0.5, w + 0.5);
+                        const double d2 = (p[0] - centre[0]) * (p[0] - centre[0]) +
+                                          (p[1] - centre[1]) * (p[1] - centre[1]) +
+                                          (p[2] - centre[2]) * (p[2] - centre[2]);
+                        if (d2 > radius * radius) continue;
+                        if (taken.insert(cellKey(u, v, w)).second) cells.push_back({u, v, w});
+                    }
+        }
+    }
+    const double level = view.map.level * map->sigma;
+    for (const std::array<int, 3>& c : cells) {
+        // the three faces at the cell's lower corner: each face belongs to one cell
+        for (const auto& [a, b] : {std::array<int, 2>{0, 1}, {1, 2}, {0, 2}}) {
+            square(g, c, a, b, level, kMeshPositiveColour, lines);
+            if (map->kind == MapKind::FoFc) square(g, c, a, b, -level, kMeshNegativeColour, lines);
+        }
+    }
+    return lines;
+}
+
+ProjectedAtom projectMeshPoint(const ViewState& view, const std::array<double, 3>& point) {
+    Atom end;
+    end.orthX = static_cast<float>(point[0]);
+    end.orthY = static_cast<float>(point[1]);
+    end.orthZ = static_cast<float>(point[2]);
+    return projectPoint(view, end);
+}
+
+void drawDensityMesh(const Structure& s, const ViewState& view, Ui& ui, bool drawing) {
+    const std::vector<MeshLine> lines = densityMesh(s, view);
+    if (lines.empty()) return;
+    int pen = -1;
+    for (const MeshLine& line : lines) {
+        const ProjectedAtom a = projectMeshPoint(view, line.from),
+                            b = projectMeshPoint(view, line.to);
+        if (!view.stereo) {
+            const int colour = drawing ? line.colour : 0;
+            if (colour != pen) setPenColour(ui, pen = colour);
+            gfxLine(ui.gfx, a.viewX, a.viewY, b.viewX, b.viewY);
+        } else {
+            if (drawing) setPenColour(ui, pen = kLeftColour);
+            gfxLine(ui.gfx, a.viewX, a.viewY, b.viewX, b.viewY);
+            if (drawing) setPenColour(ui, pen = kRightColour);
+            gfxLine(ui.gfx, a.stereoX, a.viewY, b.stereoX, b.viewY);
+        }
+    }
+}

@@ -1,0 +1,30 @@
+// The density map drawn as wire mesh: contour lines of the map's grid sections (marching
+// squares on the three families of grid planes) at +level·σ in green and, for the difference
+// map, -level·σ in red, within the chosen radius of the shown atoms or over the whole cell.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "model/structure.h"
+#include "render/projected_atoms.h"
+#include "render/view_state.h"
+#include "ui/ui.h"
+
+constexpr int kMeshPositiveColour = 10;  // light green
+constexpr int kMeshNegativeColour = 12;  // light red
+
+// One line of the mesh: Cartesian ends (Å, about the structure's centre) and its colour.
+struct MeshLine {
+    std::array<double, 3> from{}, to{};
+    int colour = 0;
+};
+// The mesh of the view's map as it stands: nothing while the map is hidden or absent.
+std::vector<MeshLine> densityMesh(const Structure& s, const ViewState& view);
+
+// Where a mesh line's end lies in view pixels (and in the right eye's while stereo is on).
+ProjectedAtom projectMeshPoint(const ViewState& view, const std::array<double, 3>& point);
+
+// Draws (or, with drawing false, erases) the mesh in the structure viewport, in the stereo
+// pair's colours while stereo is on.
+void drawDensityMesh(const Structure& s, const ViewState& view, Ui& ui, bool drawing);
