@@ -155,9 +155,23 @@ std::string voidText(const VoidSummary& voids) {
     return "Voids: " + std::to_string(voids.count) + ", " + formatFixed(voids.total, 0) + " A3";
 }
 
+std::optional<ResidualDensity> residualDensityOf(const DensityState& density) {
+    if (!density.hasReflections || !density.maps || !density.result.error.empty())
+        return std::nullopt;
+    const DensityMap& map = (*density.maps)[static_cast<size_t>(MapKind::FoFc)];
+    if (map.values.empty()) return std::nullopt;
+    ResidualDensity residual;
+    residual.highestPeak = map.max;
+    residual.deepestHole = map.min;
+    for (const MapPeak& p : density.peaks) residual.peaks.push_back({{p.x, p.y, p.z}, p.height});
+    return residual;
+}
+
 void checkCommand(ProgramState& ps, Ui& ui) {
     showMessage(ui, 1, kTextColour, "Checking ...");
-    const CheckResult result = checkStructure(ps);
+    CheckOptions options;
+    options.density = residualDensityOf(ps.density);
+    const CheckResult result = checkStructure(ps, options);
     ps.checkAlerts = alertRecords(result.alerts);
     ps.checkVoids = result.voids;
     listAlerts(ps, ui, *ps.checkAlerts);

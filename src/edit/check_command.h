@@ -3,10 +3,12 @@
 // nothing in the model.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "edit/program_state.h"
+#include "geometry/density_state.h"
 #include "geometry/validation.h"
 #include "ui/ui.h"
 
@@ -16,5 +18,8 @@ std::vector<std::string> alertItem(const AlertRecord& alert, size_t n, size_t to
 std::string alertCountText(const std::vector<AlertRecord>& alerts);
 // Line 2: "Voids: 2, 150 A3", or "No voids".
 std::string voidText(const VoidSummary& voids);
+
+// What the structure's difference map gives the checks: none without reflections.
+std::optional<ResidualDensity> residualDensityOf(const DensityState& density);
 
 void checkCommand(ProgramState& ps, Ui& ui);

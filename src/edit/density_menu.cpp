@@ -165,19 +165,25 @@ bool replaceQPeaks(ProgramState& ps, Ui& ui) {
         for (auto it = ps.atoms.begin(); it != ps.atoms.end();)
             it = isPeak(*it) && it->grownMark != 'S' ? ps.atoms.erase(it) : std::next(it);
         for (size_t n = 0; n < peaks.size(); ++n) {
-            Atom& q = appendAtom(ps);
-            q.element = "Q ";
-            q.label = "Q" + std::to_string(n + 1);
-            q.labelAsRead = q.label;
-            q.x = static_cast<float>(peaks[n].x);
-            q.y = static_cast<float>(peaks[n].y);
-            q.z = static_cast<float>(peaks[n].z);
-            q.sof = 11.0f;
-            q.u11 = 0.05f;
-            q.covalentRadius = elementRadius(ps.elements, q.element);
+            Atom q = mapPeakAtom(ps, peaks[n], n);
+            appendAtom(ps) = std::move(q);
         }
         return EditOutcome::Changed;
     });
+}
+
+Atom mapPeakAtom(const Structure& ps, const MapPeak& peak, size_t n) {
+    Atom q;
+    q.element = "Q ";
+    q.label = "Q" + std::to_string(n + 1);
+    q.labelAsRead = q.label;
+    q.x = static_cast<float>(peak.x);
+    q.y = static_cast<float>(peak.y);
+    q.z = static_cast<float>(peak.z);
+    q.sof = 11.0f;
+    q.u11 = 0.05f;
+    q.covalentRadius = elementRadius(ps.elements, q.element);
+    return q;
 }
 
 void densityMenu(ProgramState& ps, Ui& ui) {

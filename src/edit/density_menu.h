@@ -37,5 +37,7 @@ void densityMenu(ProgramState& ps, Ui& ui);
 // The Q peaks of the structure replaced by the map's peaks, Q1 the highest, as one change to
 // undo; false (nothing changed) without reflections or peaks.
 bool replaceQPeaks(ProgramState& ps, Ui& ui);
+// Map peak n (from 0) as the Q peak Q(n+1) of the structure.
+Atom mapPeakAtom(const Structure& ps, const MapPeak& peak, size_t n);
 // The status texts of the map's peaks, two lines each: "Q1 0.21 C14 0.75" and its position.
 std::vector<std::string> mapPeakTexts(const std::vector<MapPeak>& peaks, size_t most);

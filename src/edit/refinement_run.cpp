@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "base/text_format.h"
+#include "edit/density_menu.h"
 #include "files/file_bytes.h"
 #include "files/ins_reader.h"
 #include "files/ins_writer.h"
@@ -36,7 +38,30 @@ void PlanDeleter::operator()(RefinePlan* plan) const {
 
 namespace {
 
-OpenEngineFigures openEngineFigures = nullptr;
+// R1, wR2, GooF, the Fo-Fc map's extremes and its peaks of the refined model, from NAME.hkl
+// as the Density menu computes them.
+bool figuresOfTheMap(const Structure& refined, const std::string& hklPath,
+                     RefinementSummary& summary, std::vector<Atom>& peaks) {
+    DensityState density;
+    if (!openReflections(density, refined, hklPath, "").empty()) return false;
+    const RefinementFigures& f = density.result.figures;
+    summary.r1Obs = f.r1Obs;
+    summary.r1All = f.r1All;
+    summary.obsCount = static_cast<int>(f.nObs);
+    summary.allCount = static_cast<int>(f.used);
+    summary.wR2 = f.wR2;
+    summary.goof = f.goof;
+    if (density.maps) {
+        const DensityMap& map = (*density.maps)[static_cast<size_t>(MapKind::FoFc)];
+        summary.peak = map.max;
+        summary.hole = map.min;
+    }
+    for (size_t n = 0; n < density.peaks.size(); ++n)
+        peaks.push_back(mapPeakAtom(refined, density.peaks[n], n));
+    return true;
+}
+
+OpenEngineFigures openEngineFigures = figuresOfTheMap;
 
 // smtbx.refine's own count when neither the user nor the file gives one.
 constexpr int kOpenEngineCycles = 8;
@@ -92,8 +117,8 @@ std::string fixed(const std::optional<double>& value, int decimals) {
 
 }  // namespace
 
-void setOpenEngineFigures(OpenEngineFigures figures) {
-    openEngineFigures = figures;
+OpenEngineFigures setOpenEngineFigures(OpenEngineFigures figures) {
+    return std::exchange(openEngineFigures, figures);
 }
 
 std::string shelxlProgram(const std::string& configured) {
@@ -249,8 +274,14 @@ RefineResult finishRefinement(RefinePlan& plan, const ChildProcess& child, const
         result.refined = std::move(reread);
         if (openEngineFigures) {
             std::vector<Atom> peaks;
-            if (openEngineFigures(result.refined, plan.hklPath, result.summary, peaks))
+            if (openEngineFigures(result.refined, plan.hklPath, result.summary, peaks) &&
+                !peaks.empty()) {
+                // the new map's peaks take the place of the old ones, as SHELXL's do
+                AtomList& atoms = result.refined.atoms;
+                for (auto it = atoms.begin(); it != atoms.end();)
+                    it = isPeak(*it) ? atoms.erase(it) : std::next(it);
                 for (Atom& peak : peaks) appendAtom(result.refined) = std::move(peak);
+            }
         }
     }
     const std::string directory = fs::path(plan.insPath).parent_path().string();

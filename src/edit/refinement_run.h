@@ -17,11 +17,12 @@
 enum class RefineEngine : uint8_t { Shelxl, OpenEngine };
 
 // The figures SHELXL prints and the open engine does not: R1, wR2, GooF and the difference
-// map's peaks of a refined model against NAME.hkl. The map code plugs in here
-// (setOpenEngineFigures); without it the open engine's summary has no R1 and no peaks.
+// map's peaks of a refined model against NAME.hkl, by default from the Density menu's code;
+// a test may put a stand-in here (setOpenEngineFigures, nullptr for none).
 using OpenEngineFigures = bool (*)(const Structure& refined, const std::string& hklPath,
                                    RefinementSummary& summary, std::vector<Atom>& peaks);
-void setOpenEngineFigures(OpenEngineFigures figures);
+// Returns the one set before.
+OpenEngineFigures setOpenEngineFigures(OpenEngineFigures figures);
 
 // SHELXL's program: `configured` (--shelxl, $RESVIEW_SHELXL) when set, else shelxl on PATH;
 // "" when there is none.

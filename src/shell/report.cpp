@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/parallel_parts.h"
+#include "edit/check_command.h"
 #include "edit/density_menu.h"
 #include "files/element_file.h"
 #include "files/ins_reader.h"
@@ -398,16 +399,6 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         members.push_back({"restraints", [&](JsonWriter& w) { writeRestraints(w, ps); }});
         members.push_back({"freeVariables", [&](JsonWriter& w) { writeFreeVariables(w, ps); }});
     }
-    CheckResult check;
-    std::vector<AlertRecord> alerts;
-    if (options.validate) {
-        check = checkStructure(ps);
-        alerts = alertRecords(check.alerts);
-        members.push_back({"alerts", [&](JsonWriter& w) { writeAlerts(w, alerts); }});
-        members.push_back(
-            {"rigidBond", [&](JsonWriter& w) { writeRigidBonds(w, check.rigidBonds); }});
-        members.push_back({"voids", [&](JsonWriter& w) { writeVoids(w, *check.voids); }});
-    }
     if (options.density) {
         ps.map.kind = options.mapKind;
         ps.density.peakCount = options.peakCount;
@@ -418,6 +409,21 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
             return 1;
         }
         members.push_back({"density", [&](JsonWriter& w) { writeDensity(w, ps.density, ps.map); }});
+    }
+    CheckResult check;
+    std::vector<AlertRecord> alerts;
+    if (options.validate) {
+        CheckOptions checkOptions;
+        // the map of the reflections, when they were asked for or lie beside the file
+        if (!options.density)
+            (void)openReflections(ps.density, ps, options.reflectionFile, options.file);
+        checkOptions.density = residualDensityOf(ps.density);
+        check = checkStructure(ps, checkOptions);
+        alerts = alertRecords(check.alerts);
+        members.push_back({"alerts", [&](JsonWriter& w) { writeAlerts(w, alerts); }});
+        members.push_back(
+            {"rigidBond", [&](JsonWriter& w) { writeRigidBonds(w, check.rigidBonds); }});
+        members.push_back({"voids", [&](JsonWriter& w) { writeVoids(w, *check.voids); }});
     }
     {
         // Labels and texts may hold code-page bytes that are not UTF-8; they print replaced.

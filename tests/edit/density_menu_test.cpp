@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "../ui/ui_test_support.h"
+#include "edit/check_command.h"
 #include "edit/density_menu.h"
 #include "edit/edit_transaction.h"
 #include "edit/program_state.h"
@@ -91,3 +92,29 @@ TEST(DensityAfterChanges, ABadReflectionFileChangesNothing) {
 }
 
 }  // namespace
+
+// The map of the open structure feeds the Check's residual-density alerts: none while the
+// model is the one the reflections came from, the highest peak graded A once its oxygen is
+// gone (a peak of an oxygen against Zmax 6 of carbon).
+TEST(DensityAfterChanges, TheCheckTakesTheMapsPeakAndHole) {
+    Opened o;
+    const auto densityCodes = [&o] {
+        CheckOptions options;
+        options.voids = false;
+        options.density = residualDensityOf(o.ps.density);
+        EXPECT_TRUE(options.density.has_value());
+        std::string codes;
+        for (const Alert& alert : checkStructure(o.ps, options).alerts)
+            if (alert.code == "DMX" || alert.code == "DMN")
+                codes += std::string(1, alertLevelLetter(alert.level)) + alert.code + " ";
+        return codes;
+    };
+    EXPECT_EQ(densityCodes(), "");
+    ASSERT_TRUE(removeLabel(o.ps, o.t.ui, "O1"));
+    const std::optional<ResidualDensity> residual = residualDensityOf(o.ps.density);
+    ASSERT_TRUE(residual);
+    EXPECT_EQ(residual->highestPeak, (*o.ps.density.maps)[0].max);
+    EXPECT_EQ(residual->peaks.size(), o.ps.density.peaks.size());
+    EXPECT_NE(densityCodes().find("ADMX"), std::string::npos) << densityCodes();
+    EXPECT_FALSE(residualDensityOf(DensityState{}));  // no reflections, no map
+}

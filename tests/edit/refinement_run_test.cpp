@@ -145,10 +145,11 @@ TEST(RefinementRunTest, OpenEnginesSitesAreMergedIntoItsNameRes) {
     RefineState setup;
     setup.engineChoice = 2;
     setup.cycles = 3;
+    const OpenEngineFigures mapCode = setOpenEngineFigures(nullptr);
     EngineRun plain = refine(ps, setup);
     setOpenEngineFigures(standInFigures);
     EngineRun withFigures = refine(ps, setup);
-    setOpenEngineFigures(nullptr);
+    setOpenEngineFigures(mapCode);
     ::setenv("PATH", path.c_str(), 1);
     ASSERT_TRUE(plain.result.ok) << plain.message;
     EXPECT_EQ(fileBytes(folder.dir / "ARGS"),
@@ -352,13 +353,20 @@ TEST(RefinementRunTest, OpenEngineRefinesShakenStructuresBackToShelxlsPositions)
         }
         EXPECT_LT(worst, 0.01) << name << " " << worstLabel;
         EXPECT_GT(record.movedMostDistance, 0.03) << name;  // the shaken atoms came back
+        // the map code's figures of the refined model: SHELXL's R1 and a new set of Q peaks
+        RefinementSummary rem;
+        addResultRemarks(rem, fileBytes(refinementData() / (stem + ".res")));
+        ASSERT_TRUE(run.result.summary.r1All && rem.r1All) << name;
+        EXPECT_NEAR(*run.result.summary.r1All, *rem.r1All, 0.01) << name;
+        EXPECT_TRUE(run.result.summary.peak && *run.result.summary.peak > 0) << name;
+        int peaks = 0;
+        for (const Atom& atom : ps.atoms) peaks += isPeak(atom) ? 1 : 0;
+        EXPECT_GT(peaks, 0) << name;
         const std::optional<double> ours =
             cctbxR1(folder.dir / (std::string(name) + ".res"), refinementData() / (stem + ".hkl"));
         const std::optional<double> theirs =
             cctbxR1(refinementData() / (stem + ".res"), refinementData() / (stem + ".hkl"));
         if (!ours || !theirs) GTEST_SKIP() << "cctbx gave no R1";
-        RefinementSummary rem;
-        addResultRemarks(rem, fileBytes(refinementData() / (stem + ".res")));
         EXPECT_NEAR(*ours, *theirs, 0.01) << name;
         EXPECT_NEAR(*ours, *rem.r1All, 0.01) << name;
     }
