@@ -95,12 +95,7 @@ int main(int argc, char** argv) {
     const int atoms = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 30;
     const std::string only = argc > 3 ? argv[3] : "";  // run only the cases whose name has this
-    auto ps = std::make_unique<ProgramState>();
-    buildElementTable(ps->elements);
-    readStructureText(*ps, largeStructureText(atoms), nullptr);
-    rebuildConnectivity(*ps);
-    centreStructure(*ps);
-    ps->structureLoaded = true;
+    auto ps = openedLargeStructure(atoms);
 
     auto ui = std::make_unique<Ui>(device());
     registerLinkedGraphics(*ui);

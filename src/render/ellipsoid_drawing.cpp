@@ -1,13 +1,20 @@
 // Displacement ellipsoids as wire-frame outlines in the structure picture.
 #include "render/ellipsoid_drawing.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <tuple>
+#include <vector>
 
+#include "base/parallel_parts.h"
 #include "base/text_format.h"
 #include "geometry/adp.h"
 #include "platform/gfx.h"
 #include "render/projection.h"
+#include "render/visible_area.h"
 #include "ui/graphics_layer.h"
 
 namespace {
@@ -34,21 +41,39 @@ struct Image {
     double scale;
 };
 
+// cos t and sin t of the outline's points, worked out once.
+struct Turn {
+    double c, s;
+};
+const std::array<Turn, kEllipseSegments>& turns() {
+    static const std::array<Turn, kEllipseSegments> table = [] {
+        std::array<Turn, kEllipseSegments> t{};
+        for (int k = 0; k < kEllipseSegments; ++k) {
+            const double angle = kTwoPi * k / kEllipseSegments;
+            t[static_cast<size_t>(k)] = {std::cos(angle), std::sin(angle)};
+        }
+        return t;
+    }();
+    return table;
+}
+
 // The ellipse u cos t + v sin t (Å, Cartesian) projected, as kEllipseSegments points.
 EllipsePoints ellipse(const Vec& row0, const Vec& row1, double scale, const Vec& u, const Vec& v) {
     EllipsePoints points;
-    for (int k = 0; k < kEllipseSegments; ++k) {
-        const double t = kTwoPi * k / kEllipseSegments;
-        const double c = std::cos(t), s = std::sin(t);
+    const auto& table = turns();
+    for (size_t k = 0; k < kEllipseSegments; ++k) {
+        const double c = table[k].c, s = table[k].s;
         const Vec p{u[0] * c + v[0] * s, u[1] * c + v[1] * s, u[2] * c + v[2] * s};
-        points[static_cast<size_t>(k)] = {scale * dot(row0, p), scale * dot(row1, p)};
+        points[k] = {scale * dot(row0, p), scale * dot(row1, p)};
     }
     return points;
 }
 
-// One ellipse around the image's centre as a closed line. In exclusive-or each joint would
-// be flipped twice, once by each of its lines, so it is flipped once more.
-void outline(Ui& ui, const Image& im, const EllipsePoints& points) {
+// One ellipse around the image's centre as a closed line, each line given to line(x1, y1, x2,
+// y2). In exclusive-or each joint would be flipped twice, once by each of its lines, so it is
+// flipped once more.
+template <class Line>
+void outline(const Image& im, const EllipsePoints& points, bool exclusiveOr, Line&& line) {
     int px[kEllipseSegments], py[kEllipseSegments], n = 0;
     for (const PixelOffset& point : points) {
         const int x = im.x + roundToInt(point.x);
@@ -59,31 +84,210 @@ void outline(Ui& ui, const Image& im, const EllipsePoints& points) {
     }
     while (n > 1 && px[n - 1] == px[0] && py[n - 1] == py[0]) --n;
     if (n == 1) {
-        gfxLine(ui.gfx, px[0], py[0], px[0], py[0]);
+        line(px[0], py[0], px[0], py[0]);
         return;
     }
-    for (int k = 0; k < n; ++k) gfxLine(ui.gfx, px[k], py[k], px[(k + 1) % n], py[(k + 1) % n]);
-    if (ui.gfx.writeMode == WriteMode::Xor && n > 2)
-        for (int k = 0; k < n; ++k) gfxLine(ui.gfx, px[k], py[k], px[k], py[k]);
+    for (int k = 0; k < n; ++k) line(px[k], py[k], px[(k + 1) % n], py[(k + 1) % n]);
+    if (exclusiveOr && n > 2)
+        for (int k = 0; k < n; ++k) line(px[k], py[k], px[k], py[k]);
 }
 
-void cross(Ui& ui, const Image& im) {
+template <class Line>
+void cross(const Image& im, Line&& line) {
     constexpr int h = kNpdCrossHalf;
-    gfxLine(ui.gfx, im.x - h, im.y - h, im.x + h, im.y + h);
-    gfxLine(ui.gfx, im.x - h, im.y + h, im.x + h, im.y - h);
+    line(im.x - h, im.y - h, im.x + h, im.y + h);
+    line(im.x - h, im.y + h, im.x + h, im.y - h);
 }
 
 Vec scaled(const Vec& v, double f) {
     return {v[0] * f, v[1] * f, v[2] * f};
 }
 
-void drawImage(Ui& ui, const Atom& atom, const AtomAdp& adp, const Image& im) {
+template <class Line>
+void drawImage(const Atom& atom, const AtomAdp& adp, const Image& im, bool exclusiveOr,
+               Line&& line) {
     const EllipsoidOutline shape = ellipsoidOutline(atom, adp, im.row0, im.row1, im.scale);
-    if (shape.npd) cross(ui, im);
-    for (int n = 0; n < shape.count; ++n) outline(ui, im, shape.ellipses[static_cast<size_t>(n)]);
+    if (shape.npd) cross(im, line);
+    for (int n = 0; n < shape.count; ++n)
+        outline(im, shape.ellipses[static_cast<size_t>(n)], exclusiveOr, line);
+}
+
+// The walk of the displacements started at `from` in the list: the Ueq riding atoms refer to
+// is taken from the nearest atom before it that sets it from its own U alone.
+AdpWalk walkFrom(const Structure& s, double scale, AtomList::const_iterator from) {
+    AdpWalk walk(s.cell, scale);
+    auto anchor = from;
+    while (anchor != s.atoms.begin()) {
+        --anchor;
+        if (setsRidingUeq(*anchor) && !ridesOnPreviousUeq(*anchor)) break;
+    }
+    for (; anchor != from; ++anchor) walk.skip(*anchor);
+    return walk;
+}
+
+// visit(part, place, atom, adp) for every atom of the list, each run of `runs` on a thread of
+// its own, in list order within a run.
+template <class Visit>
+void walkAdps(const Structure& s, double scale, const std::vector<AtomRun>& runs, Visit&& visit) {
+    runParts(static_cast<unsigned>(runs.size() - 1), [&](unsigned part) {
+        AdpWalk walk = walkFrom(s, scale, runs[part].first);
+        size_t place = runs[part].place;
+        for (auto at = runs[part].first; at != runs[part + 1].first; ++at, ++place)
+            visit(part, place, *at, walk.next(*at));
+    });
+}
+
+// What an atom's displacement is made from, byte for byte.
+struct AdpKey {
+    std::array<float, 6> u{};
+    uint8_t kind = 0;
+    uint8_t setsUeq = 0;
+    std::array<uint8_t, 2> unused{};
+};
+static_assert(sizeof(AdpKey) == 28);
+
+AdpKey adpKey(const Atom& atom) {
+    AdpKey key;
+    key.u = {atom.u11, atom.u22, atom.u33, atom.u12, atom.u13, atom.u23};
+    key.kind = atom.kind;
+    key.setsUeq = setsRidingUeq(atom) ? 1 : 0;
+    return key;
+}
+
+bool sameBytes(const AdpKey& a, const AdpKey& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 }  // namespace
+
+// Every atom's displacement at one probability, kept while nothing it is made from changes
+// (the cell, each atom's U, kind and role in the walk), and the call lists of the last picture.
+struct EllipsoidCache {
+    UnitCell cell{};
+    double scale = -1;
+    std::vector<AdpKey> keys;
+    std::vector<AtomAdp> adps;
+    std::vector<std::vector<GfxCall>> calls;
+};
+
+namespace {
+
+bool cacheHolds(const EllipsoidCache& cache, const Structure& s, double scale,
+                const std::vector<AtomRun>& runs) {
+    if (std::memcmp(&cache.scale, &scale, sizeof scale) != 0 ||
+        std::memcmp(&cache.cell, &s.cell, sizeof s.cell) != 0 ||
+        cache.keys.size() != s.atoms.size())
+        return false;
+    std::atomic<bool> same{true};
+    runParts(static_cast<unsigned>(runs.size() - 1), [&](unsigned part) {
+        size_t place = runs[part].place;
+        for (auto at = runs[part].first; at != runs[part + 1].first; ++at, ++place)
+            if (!sameBytes(cache.keys[place], adpKey(*at))) {
+                same.store(false);
+                return;
+            }
+    });
+    return same.load();
+}
+
+EllipsoidCache& heldAdps(const Structure& s, const ViewState& view, ProjectedAtoms& picture,
+                         const std::vector<AtomRun>& runs) {
+    EllipsoidCache& cache = picture.ellipsoids.get();
+    const double scale = ellipsoidScale(view.ellipsoidProbability);
+    if (cacheHolds(cache, s, scale, runs)) return cache;
+    cache.cell = s.cell;
+    cache.scale = scale;
+    cache.keys.resize(s.atoms.size());
+    cache.adps.resize(s.atoms.size());
+    walkAdps(s, scale, runs, [&](unsigned, size_t place, const Atom& atom, const AtomAdp& adp) {
+        cache.keys[place] = adpKey(atom);
+        cache.adps[place] = adp;
+    });
+    return cache;
+}
+
+// How far from its centre an image of the atom reaches, in pixels; -1 when that is too far to
+// tell. The outline's points are scale · (row · p), p = u cos t + v sin t with |u|, |v| at
+// most the largest radius times the longest row (the rows of a circle), so |p| is at most
+// twice that.
+int reachOf(const AtomAdp& adp, double rowLength, double scale) {
+    if (adp.npd) return kNpdCrossHalf;
+    const double reach = 2 * scale * rowLength * std::max(1.0, rowLength) * adp.radii[0];
+    if (!(reach < 1e8)) return -1;
+    return static_cast<int>(std::ceil(reach * 1.001)) + 2;  // rounding and a margin
+}
+
+double rowLength(const Vec& row0, const Vec& row1) {
+    return std::max(std::sqrt(dot(row0, row0)), std::sqrt(dot(row1, row1)));
+}
+
+// The calls of one run of atoms: the pen as the plain path sets it (a change only before a
+// line that needs it, and the last one at the end), lines only where they may show.
+struct RunCalls {
+    std::vector<GfxCall>& calls;
+    const Visible& visible;
+    int wanted = -1, given = -1;
+
+    void pen(int colour) { wanted = colour; }
+    void line(int x1, int y1, int x2, int y2) {
+        if (!visible.line(x1, y1, x2, y2)) return;
+        if (wanted != given) {
+            calls.push_back(GfxCall::colourOf(wanted));
+            given = wanted;
+        }
+        calls.push_back(GfxCall::lineBetween(x1, y1, x2, y2));
+    }
+    void finish() {
+        if (wanted != given) calls.push_back(GfxCall::colourOf(wanted));
+    }
+};
+
+// The lines of one small image, each pair of ends in one order. gfxLine draws a line and its
+// reverse alike, and all lines of an image share one colour: in copy mode a line drawn twice
+// writes nothing new, in exclusive-or it flips its pixels back. So the image's pixels come
+// from each line once, or in exclusive-or from each line drawn an odd number of times; at a
+// few pixels across the three ellipses mostly retrace each other.
+struct SmallImage {
+    struct Line {
+        int32_t x1, y1, x2, y2;
+        auto operator<=>(const Line&) const = default;
+    };
+    static constexpr int kMostLines = 3 * 2 * kEllipseSegments + 2;
+    std::array<Line, kMostLines> lines;
+    int count = 0;
+
+    void add(int x1, int y1, int x2, int y2) {
+        if (std::tie(x2, y2) < std::tie(x1, y1)) {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+        }
+        lines[static_cast<size_t>(count++)] = {x1, y1, x2, y2};
+    }
+    template <class Emit>
+    void drawInto(bool exclusiveOr, Emit&& emit) {
+        std::sort(lines.begin(), lines.begin() + count);
+        for (int k = 0; k < count;) {
+            int same = k + 1;
+            while (same < count && lines[static_cast<size_t>(same)] == lines[static_cast<size_t>(k)])
+                ++same;
+            const Line& l = lines[static_cast<size_t>(k)];
+            if (!exclusiveOr || (same - k) % 2 == 1) emit(l.x1, l.y1, l.x2, l.y2);
+            k = same;
+        }
+    }
+};
+constexpr int kSmallReach = 8;  // pixels: images up to this reach are drawn as SmallImage
+
+bool& plainEllipsoids() {
+    static bool plain = false;
+    return plain;
+}
+
+}  // namespace
+
+bool& drawEllipsoidsOneByOne() {
+    return plainEllipsoids();
+}
 
 EllipsoidOutline ellipsoidOutline(const Atom& atom, const AtomAdp& adp, const Vec& row0,
                                   const Vec& row1, double scale) {
@@ -119,11 +323,13 @@ void forEachEllipsoid(const Structure& s, const ViewState& view,
     }
 }
 
-void drawEllipsoids(const Structure& s, const ViewState& view, const ProjectedAtoms& picture,
-                    Ui& ui, bool drawing) {
+void drawEllipsoidsPlain(const Structure& s, const ViewState& view, const ProjectedAtoms& picture,
+                         Ui& ui, bool drawing) {
     if (!view.showEllipsoids) return;
     if (!drawing) setPenColour(ui, 0);
     const std::array<Vec, 2> stereo = stereoRows(view);
+    const bool exclusiveOr = ui.gfx.writeMode == WriteMode::Xor;
+    auto line = [&ui](int x1, int y1, int x2, int y2) { gfxLine(ui.gfx, x1, y1, x2, y2); };
     forEachEllipsoid(s, view, [&](size_t place, const Atom& atom, const AtomAdp& adp) {
         const ProjectedAtom& at = picture.atoms[place];
         const Image left{at.viewX, at.viewY, view.viewMatrix[0], view.viewMatrix[1],
@@ -133,23 +339,84 @@ void drawEllipsoids(const Structure& s, const ViewState& view, const ProjectedAt
         };
         if (!view.stereo) {
             pen(at.colour);
-            drawImage(ui, atom, adp, left);
+            drawImage(atom, adp, left, exclusiveOr, line);
             return;
         }
         pen(kLeftColour);
-        drawImage(ui, atom, adp, left);
+        drawImage(atom, adp, left, exclusiveOr, line);
         pen(kRightColour);
-        drawImage(ui, atom, adp, {at.stereoX, at.viewY, stereo[0], view.viewMatrix[1], left.scale});
+        drawImage(atom, adp, {at.stereoX, at.viewY, stereo[0], view.viewMatrix[1], left.scale},
+                  exclusiveOr, line);
     });
 }
 
-std::string npdText(const Structure& s) {
-    std::string text;
-    AdpWalk adps(s.cell, 1.0);
-    for (const Atom& atom : s.atoms) {
-        const AtomAdp adp = adps.next(atom);
-        if (adp.npd && !isPeak(atom) && !isCentroid(atom) && atom.grownMark != 'S')
-            text += (text.empty() ? "NPD: " : " ") + atom.label;
+void drawEllipsoids(const Structure& s, const ViewState& view, ProjectedAtoms& picture, Ui& ui,
+                    bool drawing, const std::vector<AtomRun>& runs) {
+    if (!view.showEllipsoids) return;
+    if (plainEllipsoids()) {
+        drawEllipsoidsPlain(s, view, picture, ui, drawing);
+        return;
     }
-    return text;
+    if (!drawing) setPenColour(ui, 0);
+    EllipsoidCache& cache = heldAdps(s, view, picture, runs);
+    const std::array<Vec, 2> stereo = stereoRows(view);
+    const bool exclusiveOr = ui.gfx.writeMode == WriteMode::Xor;
+    const Visible visible = visibleArea(ui.gfx, "");
+    const double scale = view.scale;
+    const double leftLength = rowLength(view.viewMatrix[0], view.viewMatrix[1]);
+    const double rightLength = rowLength(stereo[0], view.viewMatrix[1]);
+    const size_t parts = runs.size() - 1;
+    cache.calls.resize(parts);
+    runParts(static_cast<unsigned>(parts), [&](unsigned part) {
+        // filled as its own vector: the neighbouring vectors' ends share a cache line
+        std::vector<GfxCall> mine = std::move(cache.calls[part]);
+        mine.clear();
+        RunCalls run{mine, visible};
+        auto line = [&run](int x1, int y1, int x2, int y2) { run.line(x1, y1, x2, y2); };
+        auto image = [&](const Atom& atom, const AtomAdp& adp, const Image& im, double length,
+                         int colour) {
+            if (drawing) run.pen(penColour(ui, adp.npd ? kNpdColour : colour));
+            const int reach = reachOf(adp, length, scale);
+            if (reach >= 0 && !visible.line(im.x - reach, im.y - reach, im.x + reach, im.y + reach))
+                return;  // wholly beyond one edge
+            if (reach < 0 || reach > kSmallReach) {
+                drawImage(atom, adp, im, exclusiveOr, line);
+                return;
+            }
+            SmallImage small;
+            drawImage(atom, adp, im, exclusiveOr,
+                      [&small](int x1, int y1, int x2, int y2) { small.add(x1, y1, x2, y2); });
+            small.drawInto(exclusiveOr, line);
+        };
+        size_t place = runs[part].place;
+        for (auto at = runs[part].first; at != runs[part + 1].first; ++at, ++place) {
+            const Atom& atom = *at;
+            if (!getsEllipsoid(view, atom)) continue;
+            const AtomAdp& adp = cache.adps[place];
+            const ProjectedAtom& pa = picture.atoms[place];
+            const Image left{pa.viewX, pa.viewY, view.viewMatrix[0], view.viewMatrix[1], scale};
+            if (!view.stereo) {
+                image(atom, adp, left, leftLength, pa.colour);
+                continue;
+            }
+            image(atom, adp, left, leftLength, kLeftColour);
+            image(atom, adp, {pa.stereoX, pa.viewY, stereo[0], view.viewMatrix[1], scale},
+                  rightLength, kRightColour);
+        }
+        if (drawing) run.finish();
+        cache.calls[part] = std::move(mine);
+    });
+    gfxDrawCalls(ui.gfx, cache.calls);
+}
+
+std::string npdText(const Structure& s) {
+    const std::vector<AtomRun> runs = atomRuns(s.atoms, partCount(s.atoms.size(), 8192));
+    std::vector<std::string> texts(runs.size() - 1);
+    walkAdps(s, 1.0, runs, [&](unsigned part, size_t, const Atom& atom, const AtomAdp& adp) {
+        if (adp.npd && !isPeak(atom) && !isCentroid(atom) && atom.grownMark != 'S')
+            texts[part].append(" ").append(atom.label);
+    });
+    std::string text;
+    for (const std::string& part : texts) text += part;
+    return text.empty() ? text : text.insert(0, "NPD:");
 }

@@ -15,6 +15,7 @@
 #include "render/ellipsoid_drawing.h"
 #include "render/interaction_drawing.h"
 #include "render/projection.h"
+#include "render/visible_area.h"
 #include "ui/graphics_layer.h"
 
 namespace {
@@ -91,33 +92,6 @@ int atomColour(const ViewState& view, const Atom& atom, int elementColour) {
     if (view.anisoHighlight && !isPeak(atom) && !isGrown(atom) && atom.targetKind == 2)
         colour = brightColour(elementColour);
     return colour;
-}
-
-// The part of the picture that can show: the viewport, in its own pixels, widened by what a
-// text centred on a point outside it may still reach. Anything wholly outside is skipped; the
-// pixels are those clipping would have left.
-struct Visible {
-    int width = 0, height = 0;
-    int reach = 0;  // pixels a marker or label reaches from its centre
-
-    bool point(int32_t x, int32_t y) const {
-        return x >= -reach && x < width + reach && y >= -reach && y < height + reach;
-    }
-    // False only when both ends lie beyond one edge, where no pixel of the line can show.
-    bool line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
-        constexpr int kPen = 2;  // more than any line thickness reaches
-        return !((x1 < -kPen && x2 < -kPen) || (y1 < -kPen && y2 < -kPen) ||
-                 (x1 >= width + kPen && x2 >= width + kPen) ||
-                 (y1 >= height + kPen && y2 >= height + kPen));
-    }
-};
-
-Visible visibleArea(const GraphicsDevice& g, std::string_view widestText) {
-    Visible v;
-    v.width = g.viewport.right - g.viewport.left + 1;
-    v.height = g.viewport.bottom - g.viewport.top + 1;
-    v.reach = std::max(gfxTextWidth(g, widestText), gfxTextHeight(g)) + 2;
-    return v;
 }
 
 constexpr size_t kAtomsPerRun = 8192;  // fewer are drawn straight away
@@ -345,7 +319,7 @@ void drawStructure(const Structure& s, const ViewState& view, ProjectedAtoms& pi
         overAtoms(pass, stereoRun);
     }
     drawInteractionLines(s, view, ui, pass.drawing);
-    drawEllipsoids(s, view, picture, ui, pass.drawing);
+    drawEllipsoids(s, view, picture, ui, pass.drawing, runs);
     if (view.showCell) cell(pass);
     gfxSetWriteMode(ui.gfx, WriteMode::Copy);
     if (view.showLabels) labels(pass);
