@@ -17,6 +17,7 @@
 #include "files/ins_reader.h"
 #include "model/connectivity.h"
 #include "platform/backend_sdl.h"
+#include "platform/heap_policy.h"
 #include "render/structure_drawing.h"
 #include "render/view_fit.h"
 #include "render/view_keys.h"
@@ -100,6 +101,7 @@ struct Case {
 }  // namespace
 
 int main(int argc, char** argv) {
+    giveLargeBlocksBack();  // as the program does
     const int atoms = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 30;
     const std::string only = argc > 3 ? argv[3] : "";  // run only the cases whose name has this

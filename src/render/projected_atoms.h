@@ -17,11 +17,14 @@ struct ProjectedAtom {
 };
 
 struct EllipsoidCache;  // render/ellipsoid_drawing.cpp
+struct GfxCall;
+using GfxCallRuns = std::vector<std::vector<GfxCall>>;
 
 struct ProjectedAtoms {
     std::vector<ProjectedAtom> atoms;  // one an atom, in list order
     std::array<ProjectedAtom, 8> corners{};
     KeptSlot<EllipsoidCache> ellipsoids;  // every atom's displacement while ellipsoids show
+    KeptSlot<GfxCallRuns> calls;          // the drawing's call lists, kept between pictures
 };
 
 // The drawing colour of an atom: its element's, looked up once per symbol. One cache a

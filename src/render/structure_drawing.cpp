@@ -110,6 +110,7 @@ struct Pass {
     // there is none.
     std::vector<GfxCall>* calls = nullptr;
     const std::vector<AtomRun>* runs = nullptr;  // the list cut for the threads
+    std::vector<std::vector<GfxCall>>* keptCalls = nullptr;  // the runs' call lists
 
     void pen(int colour) {
         if (!drawing) return;
@@ -148,9 +149,12 @@ void overAtoms(Pass& p, Body body) {
         body(p, runs.front(), runs.back());
         return;
     }
-    std::vector<std::vector<GfxCall>> calls(parts);
-    for (size_t part = 0; part < parts; ++part)  // from this thread's heap, kept between pictures
+    std::vector<std::vector<GfxCall>>& calls = *p.keptCalls;  // kept between pictures
+    calls.resize(parts);
+    for (size_t part = 0; part < parts; ++part) {
+        calls[part].clear();
         calls[part].reserve((runs[part + 1].place - runs[part].place) * kCallsPerAtom);
+    }
     runParts(static_cast<unsigned>(parts), [&](unsigned part) {
         // filled as its own vector: the neighbouring vectors' ends share a cache line
         std::vector<GfxCall> mineCalls = std::move(calls[part]);
@@ -306,6 +310,7 @@ void drawStructure(const Structure& s, const ViewState& view, ProjectedAtoms& pi
     projectStructure(s, view, picture, runs);
     Pass pass{s, view, picture, ui, colour != 0, AtomImages(s, view)};
     pass.runs = &runs;
+    pass.keptCalls = &picture.calls.get();
     setViewport(ui, 2, 2, 748, 996);
     pass.visible = visibleArea(ui.gfx, "+o");
     if (!view.stereo) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry/interactions.h"
+#include "platform/heap_policy.h"
 #include "platform/host_files.h"
 #include "shell/export_batch.h"
 #include "shell/program.h"
@@ -87,6 +88,7 @@ int exportMain(const std::vector<std::string_view>& args, const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    giveLargeBlocksBack();
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "--export") return exportMain(args, argv[0]);
     ReportOptions report;
