@@ -17,8 +17,8 @@
 #include "geometry/growing.h"
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
-#include "model/undo.h"
 #include "model/symmetry.h"
+#include "model/undo.h"
 #include "platform/device.h"
 #include "platform/heap_policy.h"
 #include "render/ellipsoid_drawing.h"
@@ -250,7 +250,8 @@ void BM_EllipsoidViewKey(benchmark::State& state) {
     clearStructureArea(*screen.ui);
     drawStructure(*ps, *screen.ui, ps->drawColour);
     int n = 0;
-    for (auto _ : state) handleViewKey(shownStructure(*ps), *screen.ui, ++n % 2 ? kKeyUp : kKeyRight);
+    for (auto _ : state)
+        handleViewKey(shownStructure(*ps), *screen.ui, ++n % 2 ? kKeyUp : kKeyRight);
     drawEllipsoidsOneByOne() = false;
     state.counters["atoms"] = static_cast<double>(ps->atoms.size());
 }
@@ -319,7 +320,8 @@ void BM_PickedDeleteUndo(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         undoChange(*ps, message);
         state.counters["one_undo_ms"] =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
         state.PauseTiming();
         ps.reset();
         state.ResumeTiming();

@@ -143,8 +143,7 @@ int main(int argc, char** argv) {
         {"mono, ellipsoids, whole in view", false, false, true, true},
         {"stereo, ellipsoids, whole in view", true, false, true, true},
         {"mono, ellipsoids, E off and on, opened view", false, false, false, true, SDL_SCANCODE_E},
-        {"mono, ellipsoids, E off and on, whole in view", false, false, true, true,
-         SDL_SCANCODE_E},
+        {"mono, ellipsoids, E off and on, whole in view", false, false, true, true, SDL_SCANCODE_E},
     };
     for (const Case& c : cases) {
         if (std::string(c.name).find(only) == std::string::npos) continue;
@@ -160,8 +159,8 @@ int main(int argc, char** argv) {
         std::vector<double> totals, redraws, rests;
         for (int i = 0; i < repeats; ++i) {
             const SDL_Scancode key = c.key != SDL_SCANCODE_UNKNOWN ? c.key
-                                     : i % 2                      ? SDL_SCANCODE_RIGHT
-                                                                  : SDL_SCANCODE_UP;
+                                     : i % 2                       ? SDL_SCANCODE_RIGHT
+                                                                   : SDL_SCANCODE_UP;
             // E turning ellipsoids on finds nothing kept, as after opening a file
             if (key == SDL_SCANCODE_E && !ps->showEllipsoids) ps->picture.ellipsoids.held.reset();
             const KeyTimes t = oneKey(*ps, *ui, timed, key);

@@ -5,9 +5,9 @@
 #include <cassert>
 #include <cstring>
 
+#include "base/text_format.h"
 #include "model/connectivity.h"
 #include "model/structure.h"
-#include "base/text_format.h"
 
 namespace {
 
@@ -192,7 +192,8 @@ AtomListChange AtomListChange::between(const std::vector<PackedAtom>& list,
     while (i < list.size()) {
         if (j < base.size() && list[i] == base[j]) {
             size_t end = i + 1;
-            while (end < list.size() && j + (end - i) < base.size() && list[end] == base[j + (end - i)])
+            while (end < list.size() && j + (end - i) < base.size() &&
+                   list[end] == base[j + (end - i)])
                 ++end;
             change.pieces.push_back({static_cast<uint32_t>(end - i), static_cast<uint32_t>(j)});
             j += end - i;
@@ -231,7 +232,8 @@ std::vector<PackedAtom> AtomListChange::appliedTo(const std::vector<PackedAtom>&
             list.insert(list.end(), next, next + piece.count);
             next += piece.count;
         } else {
-            list.insert(list.end(), base.begin() + piece.from, base.begin() + piece.from + piece.count);
+            list.insert(list.end(), base.begin() + piece.from,
+                        base.begin() + piece.from + piece.count);
         }
     }
     return list;

@@ -209,7 +209,9 @@ bool pixelRuns(const std::array<TracedLine, kMostLines>& lines, size_t count,
     std::array<uint8_t, kSide * kSide> written, flips;  // 1 written; flips counted
     std::fill_n(written.begin(), width * height, 0);
     std::fill_n(flips.begin(), width * height, 0);
-    auto at = [&](int32_t x, int32_t y) { return static_cast<size_t>((y - top) * width + (x - left)); };
+    auto at = [&](int32_t x, int32_t y) {
+        return static_cast<size_t>((y - top) * width + (x - left));
+    };
     for (size_t k = 0; k < count; ++k) {
         const TracedLine& l = lines[k];
         ++flips[at(l.x1, l.y1)];
@@ -257,9 +259,12 @@ void outlineEntries(const Atom& atom, const AtomAdp& adp, const Vec& row0, const
         atom, adp, {0, 0, row0, row1, scale},
         [&](int x1, int y1, int x2, int y2) { add(x1, y1, x2, y2, false); },
         [&](int x, int y) { add(x, y, x, y, true); });
-    auto step = [](const Line& l) { return std::max(std::abs(l.x2 - l.x1), std::abs(l.y2 - l.y1)); };
-    if (thinSolid && std::all_of(lines.begin(), lines.begin() + static_cast<ptrdiff_t>(count),
-                                 [&](const Line& l) { return step(l) <= 1; }) &&
+    auto step = [](const Line& l) {
+        return std::max(std::abs(l.x2 - l.x1), std::abs(l.y2 - l.y1));
+    };
+    if (thinSolid &&
+        std::all_of(lines.begin(), lines.begin() + static_cast<ptrdiff_t>(count),
+                    [&](const Line& l) { return step(l) <= 1; }) &&
         pixelRuns(lines, count, out))
         return;
     std::sort(lines.begin(), lines.begin() + static_cast<ptrdiff_t>(count));
@@ -282,7 +287,7 @@ struct ViewOutlines {
     static constexpr uint32_t kNotYet = UINT32_MAX;
     std::array<double, 8> view{};  // the rows, the scale and thin solid lines or not
     bool valid = false;
-    std::vector<std::array<uint32_t, 2>> spans;      // an atom's first entry in its run's, and count
+    std::vector<std::array<uint32_t, 2>> spans;  // an atom's first entry in its run's, and count
     std::vector<std::vector<OutlineEntry>> entries;  // one list a run
 
     void use(const Vec& row0, const Vec& row1, double scale, bool thinSolid, size_t atoms,
@@ -522,7 +527,8 @@ void drawEllipsoids(const Structure& s, const ViewState& view, ProjectedAtoms& p
             }
             for (uint32_t k = span[0]; k < span[0] + span[1]; ++k) {
                 const OutlineEntry& e = kept[k];
-                if (exclusiveOr ? e.exclusiveOr : e.copy) run.line(x + e.x1, y + e.y1, x + e.x2, y + e.y2);
+                if (exclusiveOr ? e.exclusiveOr : e.copy)
+                    run.line(x + e.x1, y + e.y1, x + e.x2, y + e.y2);
             }
         };
         size_t place = runs[part].place;

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/parallel_parts.h"
 #include "base/text_format.h"
 #include "platform/gfx.h"
-#include "base/parallel_parts.h"
 #include "render/ellipsoid_drawing.h"
 #include "render/interaction_drawing.h"
 #include "render/projection.h"
@@ -109,7 +109,7 @@ struct Pass {
     // The calls of a run of atoms, gathered on a thread of its own; made straight away when
     // there is none.
     std::vector<GfxCall>* calls = nullptr;
-    const std::vector<AtomRun>* runs = nullptr;  // the list cut for the threads
+    const std::vector<AtomRun>* runs = nullptr;              // the list cut for the threads
     std::vector<std::vector<GfxCall>>* keptCalls = nullptr;  // the runs' call lists
 
     void pen(int colour) {

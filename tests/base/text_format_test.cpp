@@ -9,9 +9,10 @@
 
 TEST(RoundToInt, RoundsAsNearbyintWithinTheClampAndClampsOutside) {
     const double ties[] = {0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 1e9 - 0.5, -1e9 + 0.5, 4503599627.5};
-    for (double v : ties) EXPECT_EQ(roundToInt(v), static_cast<int32_t>(std::nearbyint(
-                                                       std::fmin(std::fmax(v, -1e9), 1e9))))
-                              << v;
+    for (double v : ties)
+        EXPECT_EQ(roundToInt(v),
+                  static_cast<int32_t>(std::nearbyint(std::fmin(std::fmax(v, -1e9), 1e9))))
+            << v;
     EXPECT_EQ(roundToInt(2.5), 2);
     EXPECT_EQ(roundToInt(-3.5), -4);
     EXPECT_EQ(roundToInt(-0.2), 0);

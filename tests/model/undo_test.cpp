@@ -288,7 +288,7 @@ TEST(Undo, HugeStructuresStayWithinTheMemoryBudget) {
     EXPECT_LT(level, 100000u * 80u);  // compact: far under the atoms' own size
     EXPECT_GE(kUndoMemoryBudget / level, 30u);
     ps.history.budget = 5 * level + level / 2;  // the oldest levels go first
-    for (int n = 0; n < 12; ++n) {  // every atom moved: each level keeps all of them
+    for (int n = 0; n < 12; ++n) {              // every atom moved: each level keeps all of them
         StructureSnapshot before = takeSnapshot(ps);
         for (Atom& atom : ps.atoms) atom.z += 0.001f;
         ps.atoms.front().x = static_cast<float>(n + 1);
@@ -306,13 +306,14 @@ TEST(Undo, PickedDeletesKeepOnlyTheDeletedAtoms) {
     ProgramState ps = hugeStructure(20000);
     const std::string loaded = model(ps);
     const size_t whole = takeSnapshot(ps).bytes();
-    ps.history.budget = whole;  // room for one whole copy only
+    ps.history.budget = whole;      // room for one whole copy only
     for (int n = 0; n < 60; ++n) {  // three atoms picked all over the list each time
         StructureSnapshot before = takeSnapshot(ps);
         size_t place = 0;
         const size_t count = ps.atoms.size();
         for (Atom& atom : ps.atoms) {
-            if (place == 7 * static_cast<size_t>(n) || place == count / 2 + static_cast<size_t>(n) ||
+            if (place == 7 * static_cast<size_t>(n) ||
+                place == count / 2 + static_cast<size_t>(n) ||
                 place + 1 + static_cast<size_t>(n) == count)
                 atom.deleteMark = 'D';
             ++place;
