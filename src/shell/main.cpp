@@ -88,7 +88,6 @@ int exportMain(const std::vector<std::string_view>& args, const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    giveLargeBlocksBack();
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "--export") return exportMain(args, argv[0]);
     ReportOptions report;
@@ -151,7 +150,12 @@ int main(int argc, char** argv) {
             return usageError("unknown argument " + std::string(arg));
         }
     }
-    if (!reportMode) return runProgram(program, argv[0]);
+    if (!reportMode) {
+        // the window's peak memory; the report's runs of text are many blocks just over the
+        // threshold, which the heap does better to keep
+        giveLargeBlocksBack();
+        return runProgram(program, argv[0]);
+    }
     // DEFAULT.ELT lives beside the program file, wherever the program is started from
     std::string defaults = programDirectory(argv[0]) + "DEFAULT.ELT";
     if (fileExists(defaults)) report.defaultElementFile = defaults;
