@@ -33,6 +33,10 @@ double msBetween(Clock::time_point a, Clock::time_point b) {
 
 using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
 
+// The window's first picture is the one it shows unchanged for this long (a large file's
+// read leaves the window as it is for a second and more before the picture comes).
+constexpr double kSettledMs = 4000;
+
 std::set<Window> topWindows(Display* d) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -152,7 +156,7 @@ int main(int argc, char** argv) {
                 seen.emplace_back(t, hash);
                 last = hash;
                 changed = t;
-            } else if (msBetween(changed, t) > 1000) {
+            } else if (msBetween(changed, t) > kSettledMs) {
                 break;
             }
         }
