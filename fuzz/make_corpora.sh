@@ -1,10 +1,12 @@
 #!/bin/sh
 # Seed corpora for the fuzz targets, made from the project's own fixtures:
-#   make_corpora.sh OUTDIR   ->  OUTDIR/ins_reader, OUTDIR/element_file, OUTDIR/symm_card
+#   make_corpora.sh OUTDIR   ->  OUTDIR/ins_reader, OUTDIR/element_file, OUTDIR/symm_card,
+#   OUTDIR/ins_round_trip, OUTDIR/cif_reader
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:?usage: make_corpora.sh OUTDIR}
-mkdir -p "$out/ins_reader" "$out/element_file" "$out/symm_card" "$out/ins_round_trip"
+mkdir -p "$out/ins_reader" "$out/element_file" "$out/symm_card" "$out/ins_round_trip" \
+         "$out/cif_reader"
 
 structures=$(find "$root/tests/data" "$root/examples" -type f \
              \( -iname '*.ins' -o -iname '*.res' \) | sort)
@@ -28,6 +30,9 @@ done
 for file in $(find "$root/tests/data" "$root/examples" -type f -iname '*.elt' | sort); do
     cp "$file" "$out/element_file/$(echo "${file#$root/}" | tr '/' '_')"
 done
-for target in ins_reader element_file symm_card ins_round_trip; do
+for file in $(find "$root/tests/data" "$root/examples" -type f -iname '*.cif' | sort); do
+    cp "$file" "$out/cif_reader/$(echo "${file#$root/}" | tr '/' '_')"
+done
+for target in ins_reader element_file symm_card ins_round_trip cif_reader; do
     echo "$target: $(ls "$out/$target" | wc -l) seeds"
 done

@@ -12,7 +12,7 @@ work="$build/fuzz"
 mkdir -p "$work/logs" "$work/findings"
 "$here/make_corpora.sh" "$work/seeds"
 pids=""
-for target in ${FUZZ_TARGETS:-ins_reader element_file symm_card ins_round_trip}; do
+for target in ${FUZZ_TARGETS:-ins_reader element_file symm_card ins_round_trip cif_reader}; do
     mkdir -p "$work/corpus/$target"
     dict=""
     [ -f "$here/$target.dict" ] && dict="-dict=$here/$target.dict"
@@ -25,7 +25,7 @@ for target in ${FUZZ_TARGETS:-ins_reader element_file symm_card ins_round_trip};
 done
 status=0
 for pid in $pids; do wait "$pid" || status=1; done
-for target in ${FUZZ_TARGETS:-ins_reader element_file symm_card ins_round_trip}; do
+for target in ${FUZZ_TARGETS:-ins_reader element_file symm_card ins_round_trip cif_reader}; do
     echo "== $target"
     grep -E "^(#[0-9]+.*DONE|Done|stat::number_of_executed_units|stat::peak_rss_mb)|ERROR|SUMMARY" \
         "$work/logs/$target.log" || true

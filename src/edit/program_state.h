@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "files/refinement_listing.h"
 #include "model/structure.h"
 #include "render/projected_atoms.h"
 #include "render/shown_structure.h"
@@ -13,6 +15,22 @@
 #include "ui/ui.h"
 
 struct Menu;
+
+// The refinement engine, how it is found, and what the last run of it left.
+struct RefineState {
+    std::string shelxlPath;  // --shelxl PATH, else $RESVIEW_SHELXL; "" looks on PATH
+    int engineChoice = 0;    // 0 SHELXL when found, else the open engine; 1 SHELXL; 2 smtbx
+    int cycles = 0;          // 0: the file's L.S./CGLS count
+    bool ran = false;        // a run has ended (or failed to start) since the start
+    bool succeeded = false;
+    std::string engine;   // "SHELXL" or "smtbx.refine" of the last run
+    std::string message;  // why it failed, or "Refined" and what was not taken
+    RefinementSummary summary;
+    std::string movedMostLabel;
+    double movedMostDistance = 0;
+    int peaks = 0;                   // Q peaks the result brought
+    std::vector<std::string> notes;  // what the engine did not take
+};
 
 // The program around them: directories, dialog positions, menu flags and side files.
 struct ShellState {
@@ -32,6 +50,7 @@ struct ShellState {
     bool fragmentListingFailed = false;  // reported once
     std::string fragmentListingError;    // the message, until someone shows it
     bool neighbourLimitShown = false;    // said once after a load, not after every edit
+    RefineState refine;
 };
 
 struct ProgramState : Structure, ViewState, ShellState {

@@ -1,7 +1,9 @@
 // xxx.dat after each rebuild.
 #include "edit/side_files.h"
 
+#include "files/ins_reader.h"
 #include "model/connectivity.h"
+#include "ui/status_line.h"
 #include "ui/messages.h"
 
 void writeFragmentListing(ProgramState& ps) {
@@ -18,7 +20,16 @@ void writeFragmentListing(ProgramState& ps) {
 
 void showReaderErrors(Ui& ui, const ProgramState& ps) {
     for (const ReaderError& error : ps.readerErrors)
-        showReaderError(ui, error.number, error.message);
+        if (error.number != kErrorCifNotice) showReaderError(ui, error.number, error.message);
+}
+
+void showReadNotices(Ui& ui, const ProgramState& ps) {
+    // the first on the status lines; all of them in the report's errors
+    for (const ReaderError& error : ps.readerErrors)
+        if (error.number == kErrorCifNotice) {
+            showFileMessage(ui, 1, 4, false, error.message, "");
+            return;
+        }
 }
 
 void showListingError(Ui& ui, ProgramState& ps) {

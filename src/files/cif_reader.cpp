@@ -4,6 +4,7 @@
 // atoms (PART and RESI where the CIF has disorder groups and residue numbers), HKLF 4, END.
 #include "files/cif_reader.h"
 
+#include "files/cell_rules.h"
 #include "files/label_rules.h"
 
 #include <gemmi/cif.hpp>
@@ -16,6 +17,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <set>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace cif = gemmi::cif;
@@ -27,6 +31,7 @@ constexpr double kDefaultU = 0.05;
 constexpr double kEightPiSquared = 78.95683520871486;  // B = 8 pi^2 U
 constexpr double kSiteTolerance = 1e-3;                // fractional distance of a site to its image
 constexpr size_t kLabelVariants = 36 + 36 * 36 + 36 * 36 * 36;
+constexpr size_t kLongestOperatorNumber = 8;  // digits and point, as in 0.666667
 
 std::string lowerCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -89,8 +94,7 @@ std::string formatNumber(const char* format, double value) {
     return buffer;
 }
 
-// ---------------------------------------------------------------------------------------
-// Symmetry
+// [SECTION] Elements
 
 // The two-letter symbols that a label in capitals ("CL1", "BR2") can start with. C, H, N
 // and O labels ("CA", "HB1", "NB", "OS") stay those elements.
@@ -104,21 +108,48 @@ bool isCapitalPairElement(const std::string& pair) {
     return false;
 }
 
-// "Cl", "C", "Fe": from a type symbol ("Fe3+", "O2-") or, without one, from the label.
-std::string elementOf(const std::string& text, bool fromLabel) {
+bool isElementSymbol(const std::string& symbol) {
+    return !symbol.empty() && gemmi::find_element(symbol.c_str()) != gemmi::El::X;
+}
+
+// "Cl", "C", "Fe", "D" from a type symbol ("Fe3+", "O2-", "D0"); "" when it names none.
+std::string elementOfSymbol(const std::string& text) {
     std::string letters;
     for (char c : text) {
         if (!std::isalpha(static_cast<unsigned char>(c)) || letters.size() == 2) break;
         letters += c;
     }
-    if (letters.empty()) return "X";
+    if (letters.empty()) return "";
     std::string one(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letters[0]))));
-    if (letters.size() < 2) return one;
-    std::string two = one + static_cast<char>(std::tolower(static_cast<unsigned char>(letters[1])));
-    if (gemmi::find_element(two.c_str()) == gemmi::El::X) return one;
-    if (!fromLabel || std::islower(static_cast<unsigned char>(letters[1]))) return two;
-    return isCapitalPairElement(upperCase(letters)) ? two : one;
+    if (letters.size() == 2) {
+        std::string two =
+            one + static_cast<char>(std::tolower(static_cast<unsigned char>(letters[1])));
+        if (isElementSymbol(two)) return two;
+    }
+    return isElementSymbol(one) ? one : "";
 }
+
+// The element a label tells, where that is safe: one or two letters before a digit or the
+// end ("C1", "Cl2", "CL2", "HB1"), C, H, N and O labels in capitals staying those elements
+// ("CA", "NB", "OS") and other pairs in capitals their first letter, a C, H, N or O with a
+// descriptor ("Ow1"); "" for anything else ("Wat1", "X3", "Wa1"), which would be a guess.
+std::string elementOfLabel(const std::string& label) {
+    size_t count = 0;
+    while (count < label.size() && std::isalpha(static_cast<unsigned char>(label[count])))
+        ++count;
+    if (count == 0 || count > 2) return "";
+    std::string one(1, static_cast<char>(std::toupper(static_cast<unsigned char>(label[0]))));
+    const bool organic = one == "C" || one == "H" || one == "N" || one == "O";
+    if (count == 1) return isElementSymbol(one) ? one : "";
+    std::string two = one + static_cast<char>(std::tolower(static_cast<unsigned char>(label[1])));
+    const bool lower = std::islower(static_cast<unsigned char>(label[1])) != 0;
+    if (isElementSymbol(two) && (lower || isCapitalPairElement(upperCase(label.substr(0, 2)))))
+        return two;
+    if (!lower || organic) return isElementSymbol(one) ? one : "";
+    return "";
+}
+
+// [SECTION] Symmetry
 
 bool isIdentityRotation(const gemmi::Op::Rot& rot) {
     return rot == gemmi::Op::identity().rot;
@@ -209,16 +240,15 @@ void cardsOfGroup(const gemmi::GroupOps& group, LatticeCards& cards) {
 gemmi::GroupOps groupOf(const std::vector<gemmi::Op>& ops) {
     // the identity first, each operator once
     std::vector<gemmi::Op> wrapped{gemmi::Op::identity()};
+    std::set<gemmi::Op> seen{gemmi::Op::identity()};
     for (gemmi::Op op : ops)
-        if (std::find(wrapped.begin(), wrapped.end(), op.wrap()) == wrapped.end())
-            wrapped.push_back(op.wrap());
+        if (seen.insert(op.wrap()).second) wrapped.push_back(op.wrap());
     gemmi::GroupOps group = gemmi::split_centering_vectors(wrapped);
     group.add_missing_elements();
     return group;
 }
 
-// ---------------------------------------------------------------------------------------
-// The instruction text of one block
+// [SECTION] What a block is read into
 
 struct SiteRow {
     std::string fullLabel;   // as in the CIF, for the aniso loop
@@ -236,34 +266,223 @@ struct SiteRow {
 
 struct BlockText {
     std::string text;
-    std::string error;
+    std::string error;                    // "line N: reason"
+    std::vector<std::string> notices;     // "line N: what the user should know"
+    std::vector<std::string> siteLabels;  // of the atom lines, in order
 };
 
-// The operators of the block: its list, else its Hall symbol, else its H-M symbol.
-bool blockOperators(cif::Block& block, std::vector<gemmi::Op>& ops) {
+// [SECTION] The block's symmetry
+
+// 1-based line of the first `text` at or after line `from` (any case), `from` when none.
+int lineOfText(std::string_view bytes, const std::string& text, int from) {
+    size_t at = 0;
+    for (int line = 1; line < from && at != std::string_view::npos; ++line) {
+        at = bytes.find('\n', at);
+        if (at != std::string_view::npos) ++at;
+    }
+    if (at == std::string_view::npos || text.empty()) return from;
+    const std::string wanted = lowerCase(text);
+    auto found = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(),
+                             wanted.begin(), wanted.end(), [](char a, char b) {
+                                 return std::tolower(static_cast<unsigned char>(a)) == b;
+                             });
+    if (found == bytes.end()) return from;
+    return 1 + static_cast<int>(std::count(bytes.begin(), found, '\n'));
+}
+
+// A triplet with its decimal numbers as the nearest twenty-fourth ("-z+0.5" -> "-z+1/2",
+// "0.6667+x" -> "2/3+x"): every translation of a space group is a multiple of 1/24. Throws
+// std::invalid_argument for a number of more than kLongestOperatorNumber characters.
+std::string withFractions(const std::string& triplet) {
+    std::string out;
+    for (size_t n = 0; n < triplet.size();) {
+        const char c = triplet[n];
+        const bool digit = std::isdigit(static_cast<unsigned char>(c)) != 0;
+        if (!digit && c != '.') {
+            out += c;
+            ++n;
+            continue;
+        }
+        size_t end = n;
+        while (end < triplet.size() &&
+               (std::isdigit(static_cast<unsigned char>(triplet[end])) || triplet[end] == '.'))
+            ++end;
+        const std::string number = triplet.substr(n, end - n);
+        // gemmi multiplies whole numbers as they stand: a long one would overflow
+        if (number.size() > kLongestOperatorNumber)
+            throw std::invalid_argument("number " + number.substr(0, 12) + "... too long");
+        if (number.find('.') == std::string::npos || number == ".") {
+            out += number;
+        } else {
+            const long twentyFourths = std::lround(std::atof(number.c_str()) * 24);
+            long numerator = twentyFourths, denominator = 24;
+            for (long d : {2, 2, 2, 3})
+                if (numerator % d == 0 && denominator % d == 0) {
+                    numerator /= d;
+                    denominator /= d;
+                }
+            out += std::to_string(numerator);
+            if (denominator != 1) out += "/" + std::to_string(denominator);
+        }
+        n = end;
+    }
+    return out;
+}
+
+// The spellings of an H-M symbol that gemmi's table may know: as given; without "_" and
+// brackets ("P2_1/n", "P2(1)/c" -> "P21/n", "P21/c"); with the bar of the cubic groups'
+// old symbols ("P m 3 m" -> "P m -3 m").
+std::vector<std::string> hmSpellings(const std::string& name) {
+    std::vector<std::string> spellings{name};
+    std::string plain;
+    for (char c : name)
+        if (c != '_' && c != '(' && c != ')') plain += c;
+    spellings.push_back(plain);
+    std::string barred;
+    for (size_t n = 0; n < plain.size(); ++n) {
+        size_t before = barred.find_last_not_of(' ');
+        if (plain[n] == '3' && before != std::string::npos && before > 0 &&
+            std::isalpha(static_cast<unsigned char>(barred[before])))
+            barred += '-';
+        barred += plain[n];
+    }
+    spellings.push_back(barred);
+    return spellings;
+}
+
+// gemmi's entry for an H-M symbol; without an origin choice the second one, as cctbx and
+// the CIF dictionary take it.
+const gemmi::SpaceGroup* groupOfName(const std::string& name, double alpha, double gamma) {
+    for (const std::string& spelling : hmSpellings(name)) {
+        const gemmi::SpaceGroup* group = gemmi::find_spacegroup_by_name(spelling, alpha, gamma);
+        if (!group) continue;
+        const gemmi::SpaceGroup* next = group + 1;
+        if (group->ext == '1' && spelling.find(':') == std::string::npos &&
+            next < std::end(gemmi::spacegroup_tables::main) && next->number == group->number &&
+            next->ext == '2')
+            return next;
+        return group;
+    }
+    return nullptr;
+}
+
+// Whether an operator is a symmetry of the cell: a rotation of whole numbers that keeps the
+// metric tensor G (R^T G R = G, within 2 % of the longest edge squared, for cells a little off
+// their ideal shape). Operators that pass generate a finite group, whose closure is bounded.
+bool fitsCell(const gemmi::Op& op, const double cell[6]) {
+    const double radians = 3.14159265358979323846 / 180;
+    const double ca = std::cos(cell[3] * radians), cb = std::cos(cell[4] * radians),
+                 cg = std::cos(cell[5] * radians);
+    const double g[3][3] = {{cell[0] * cell[0], cell[0] * cell[1] * cg, cell[0] * cell[2] * cb},
+                            {cell[0] * cell[1] * cg, cell[1] * cell[1], cell[1] * cell[2] * ca},
+                            {cell[0] * cell[2] * cb, cell[1] * cell[2] * ca, cell[2] * cell[2]}};
+    double r[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            if (op.rot[i][j] % gemmi::Op::DEN != 0 || std::abs(op.rot[i][j]) > 2 * gemmi::Op::DEN)
+                return false;
+            r[i][j] = op.rot[i][j] / gemmi::Op::DEN;
+        }
+    const double tolerance = 0.02 * std::max({g[0][0], g[1][1], g[2][2]});
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double kept = 0;
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l) kept += r[k][i] * g[k][l] * r[l][j];
+            if (!(std::fabs(kept - g[i][j]) <= tolerance)) return false;
+        }
+    return true;
+}
+
+// The block's symmetry and what the user is told of it.
+struct BlockSymmetry {
+    std::vector<gemmi::Op> ops;
+    std::string notice;  // "line N: ..." when the group is not the block's own list
+    std::string error;   // "line N: ..." when no group can be had
+};
+
+void appendOps(const gemmi::GroupOps& group, std::vector<gemmi::Op>& ops) {
+    for (const gemmi::Op& op : group) ops.push_back(op);
+}
+
+// The operators of the block: its list, else its Hall symbol, else its H-M symbol, else its
+// space-group number (the standard setting), else P1; each fallback with a notice.
+BlockSymmetry blockOperators(cif::Block& block, std::string_view bytes, int blockLine,
+                             const double cell[6]) {
+    BlockSymmetry result;
+    std::string listProblem;  // "line N: operator ... cannot be read: reason"
     for (const char* tag : {"_space_group_symop_operation_xyz", "_symmetry_equiv_pos_as_xyz"}) {
         cif::Column column = block.find_values(tag);
         if (!column) continue;
-        for (const std::string& value : column)
-            if (!cif::is_null(value)) ops.push_back(gemmi::parse_triplet(cif::as_string(value)));
-        if (!ops.empty()) return true;
+        std::vector<gemmi::Op> ops;
+        for (const std::string& value : column) {
+            if (cif::is_null(value)) continue;
+            const std::string triplet = cif::as_string(value);
+            std::string problem;
+            try {
+                ops.push_back(gemmi::parse_triplet(withFractions(triplet)));
+                if (!fitsCell(ops.back(), cell)) problem = "is no symmetry of the cell";
+            } catch (const std::exception& e) {
+                problem = std::string("cannot be read: ") + e.what();
+            }
+            if (!problem.empty()) {
+                listProblem = "line " +
+                              std::to_string(lineOfText(bytes, triplet,
+                                                        lineOfText(bytes, tag, blockLine))) +
+                              ": operator '" + triplet + "' " + problem;
+                break;
+            }
+        }
+        if (!listProblem.empty()) break;
+        if (!ops.empty()) {
+            result.ops = std::move(ops);
+            return result;
+        }
     }
+    auto fallback = [&](const char* tag, const std::string& what) {
+        const int line = lineOfText(bytes, tag, blockLine);
+        result.notice = listProblem.empty()
+                            ? "line " + std::to_string(line) + ": " + what
+                            : listProblem + "; " + what + " (line " + std::to_string(line) + ")";
+    };
     for (const char* tag : {"_space_group_name_Hall", "_symmetry_space_group_name_Hall"}) {
         const std::string* hall = block.find_value(tag);
         if (isNull(hall)) continue;
-        gemmi::GroupOps group = gemmi::symops_from_hall(cif::as_string(*hall).c_str());
-        for (const gemmi::Op& op : group) ops.push_back(op);
-        return true;
+        try {
+            appendOps(gemmi::symops_from_hall(cif::as_string(*hall).c_str()), result.ops);
+        } catch (const std::exception&) {
+            result.ops.clear();
+            continue;
+        }
+        if (!listProblem.empty()) fallback(tag, "the group of the Hall symbol taken");
+        return result;
     }
     for (const char* tag : {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M"}) {
         const std::string* name = block.find_value(tag);
         if (isNull(name)) continue;
-        const gemmi::SpaceGroup* group = gemmi::find_spacegroup_by_name(cif::as_string(*name));
+        const gemmi::SpaceGroup* group = groupOfName(cif::as_string(*name), cell[3], cell[5]);
         if (!group) continue;
-        for (const gemmi::Op& op : group->operations()) ops.push_back(op);
-        return true;
+        appendOps(group->operations(), result.ops);
+        if (!listProblem.empty()) fallback(tag, "the group " + group->xhm() + " taken");
+        return result;
     }
-    return false;
+    for (const char* tag : {"_space_group_IT_number", "_symmetry_Int_Tables_number"}) {
+        const double number = numberOr(block.find_value(tag), NAN);
+        if (!(number >= 1 && number <= 230) || number != std::floor(number)) continue;
+        const gemmi::SpaceGroup& group =
+            gemmi::get_spacegroup_reference_setting(static_cast<int>(number));
+        appendOps(group.operations(), result.ops);
+        fallback(tag, "only the space-group number " + std::to_string(static_cast<int>(number)) +
+                          " given: its standard setting " + group.xhm() + " taken");
+        return result;
+    }
+    if (!listProblem.empty()) {
+        result.error = listProblem;
+        return result;
+    }
+    result.notice = "line " + std::to_string(blockLine) + ": data_" + block.name +
+                    " gives no symmetry: read as P1";
+    return result;
 }
 
 // How many operators map the site onto itself (its multiplicity divides the group order).
@@ -286,7 +505,20 @@ int siteOrderOf(const std::vector<gemmi::Op>& ops, double x, double y, double z)
     return std::max(order, 1);
 }
 
-void readSites(cif::Block& block, std::vector<SiteRow>& sites, int& skipped) {
+// [SECTION] Sites and labels
+
+// Sites whose element is not known, for one notice: how many, and the first labels.
+struct UnknownElements {
+    size_t count = 0;
+    std::string names;  // "Wat1, Wat2, X3"
+    void add(const std::string& label) {
+        if (count++ < 3) names += (names.empty() ? "" : ", ") + label;
+    }
+    std::string listed() const { return count > 3 ? names + ", ..." : names; }
+};
+
+void readSites(cif::Block& block, std::vector<SiteRow>& sites, int& skipped,
+               UnknownElements& unknownSymbol, UnknownElements& unknownLabel) {
     enum { kLabel, kSymbol, kX, kY, kZ, kUiso, kBiso, kOcc, kGroup };
     cif::Table table = block.find(
         "_atom_site_", {"label", "?type_symbol", "fract_x", "fract_y", "fract_z", "?U_iso_or_equiv",
@@ -312,15 +544,20 @@ void readSites(cif::Block& block, std::vector<SiteRow>& sites, int& skipped) {
         site.label = site.fullLabel.substr(0, bar);
         const std::string* symbol = row.ptr_at(kSymbol);
         const bool fromLabel = isNull(symbol);
-        // the element depends on at most the first two letters of a label
-        std::string source = fromLabel ? "\n" + site.label.substr(0, 2) : *symbol;
+        // the element depends on at most the first three characters of a label
+        std::string source = fromLabel ? "\n" + site.label.substr(0, 3) : *symbol;
         auto known = elements.find(source);
         if (known == elements.end())
             known = elements
-                        .emplace(source, fromLabel ? elementOf(site.label, true)
-                                                   : elementOf(cif::as_string(*symbol), false))
+                        .emplace(source, fromLabel ? elementOfLabel(site.label)
+                                                   : elementOfSymbol(cif::as_string(*symbol)))
                         .first;
         site.element = known->second;
+        if (site.element.empty()) {
+            // the SFAC name X reads as the unknown element
+            site.element = "X";
+            (fromLabel ? unknownLabel : unknownSymbol).add(site.fullLabel);
+        }
         site.x = coordinate[0];
         site.y = coordinate[1];
         site.z = coordinate[2];
@@ -351,9 +588,11 @@ std::string labelVariant(const std::string& label, size_t n) {
 }
 
 // A label the instruction text may carry as it stands: 1 to 4 characters SHELXL reads back,
-// not taken for an instruction (END, HKLF, TIM as TIME) nor for a peak (Q...).
+// no "'" (which other SHELX readers refuse), not taken for an instruction (END, HKLF) nor for
+// a peak (Q...).
 bool safeShelxLabel(const std::string& label) {
     return label.size() <= 4 && labelProblem(label).empty() &&
+           label.find('\'') == std::string::npos &&
            std::toupper(static_cast<unsigned char>(label[0])) != 'Q' && readsAsAtomLabel(label);
 }
 
@@ -558,13 +797,17 @@ void appendAtoms(const std::vector<SiteRow>& sites, const std::vector<std::strin
     if (part != 0) out += "PART 0\n";
 }
 
+// [SECTION] The instruction text of one block
+
+const char* const kCellTags[6] = {"_cell_length_a",   "_cell_length_b",   "_cell_length_c",
+                                  "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+
+// False when an edge is missing; angles not given are 90.
 bool readCell(cif::Block& block, double cell[6]) {
-    static const char* const kTags[6] = {"_cell_length_a",   "_cell_length_b",
-                                         "_cell_length_c",   "_cell_angle_alpha",
-                                         "_cell_angle_beta", "_cell_angle_gamma"};
     for (int n = 0; n < 6; ++n) {
-        cell[n] = numberOr(block.find_value(kTags[n]), n < 3 ? NAN : 90.0);
-        if (!(cell[n] > 0)) return false;
+        const std::string* value = block.find_value(kCellTags[n]);
+        cell[n] = isNull(value) ? (n < 3 ? NAN : 90.0) : cif::as_number(*value);
+        if (n < 3 && std::isnan(cell[n])) return false;
     }
     return true;
 }
@@ -591,16 +834,35 @@ std::string unitLine(const std::vector<SiteRow>& sites, const std::vector<std::s
     return line.append("\n");
 }
 
-BlockText blockInsText(cif::Block& block) {
+BlockText blockInsText(cif::Block& block, std::string_view bytes) {
     BlockText result;
+    const int blockLine = lineOfBlock(bytes, block.name);
+    auto at = [&](int line) { return "line " + std::to_string(line) + ": "; };
     double cell[6];
     if (!readCell(block, cell)) {
-        result.error = "no cell (_cell_length_a, _b, _c)";
+        result.error = at(blockLine) + "data_" + block.name + " has no cell (_cell_length_a, _b, _c)";
         return result;
     }
-    std::vector<gemmi::Op> ops;
-    bool haveSymmetry = blockOperators(block, ops);
-    gemmi::GroupOps group = groupOf(ops);
+    const std::string cellError = cellProblem(cell);
+    if (!cellError.empty()) {
+        result.error = at(lineOfText(bytes, "_cell_length_a", blockLine)) + cellError;
+        return result;
+    }
+    BlockSymmetry symmetry = blockOperators(block, bytes, blockLine, cell);
+    if (!symmetry.error.empty()) {
+        result.error = symmetry.error;
+        return result;
+    }
+    if (!symmetry.notice.empty())
+        result.notices.push_back(symmetry.notice);
+    gemmi::GroupOps group;
+    try {
+        group = groupOf(symmetry.ops);
+    } catch (const std::exception& e) {
+        result.error = at(lineOfText(bytes, "_symop_operation_xyz", blockLine)) +
+                       "the operators make no space group: " + e.what();
+        return result;
+    }
     LatticeCards cards;
     cardsOfGroup(group, cards);
     std::vector<gemmi::Op> allOps;
@@ -608,9 +870,11 @@ BlockText blockInsText(cif::Block& block) {
 
     std::vector<SiteRow> sites;
     int skipped = 0;
-    readSites(block, sites, skipped);
+    UnknownElements unknownSymbol, unknownLabel;
+    readSites(block, sites, skipped, unknownSymbol, unknownLabel);
+    const int sitesLine = lineOfText(bytes, "_atom_site_label", blockLine);
     if (sites.empty()) {
-        result.error = "no atom with known coordinates";
+        result.error = at(blockLine) + "data_" + block.name + " has no atom with known coordinates";
         return result;
     }
     readAnisotropic(block, sites);
@@ -621,14 +885,31 @@ BlockText blockInsText(cif::Block& block) {
         if (std::find(elements.begin(), elements.end(), site.element) == elements.end())
             elements.push_back(site.element);
     }
+    if (elements.size() > static_cast<size_t>(kCifMostElements)) {
+        result.error = at(sitesLine) + std::to_string(elements.size()) + " elements; at most " +
+                       std::to_string(kCifMostElements) + " are supported";
+        return result;
+    }
+    auto sitesOf = [](size_t count) {
+        return std::to_string(count) + (count == 1 ? " site" : " sites");
+    };
+    if (skipped > 0)
+        result.notices.push_back(at(sitesLine) + sitesOf(static_cast<size_t>(skipped)) +
+                                 " without coordinates left out");
+    if (unknownSymbol.count > 0)
+        result.notices.push_back(at(sitesLine) + sitesOf(unknownSymbol.count) +
+                                 " of a type symbol that names no element (" +
+                                 unknownSymbol.listed() + ") read as ??");
+    if (unknownLabel.count > 0)
+        result.notices.push_back(at(sitesLine) + sitesOf(unknownLabel.count) +
+                                 " without a type symbol, of a label that names no element (" +
+                                 unknownLabel.listed() + ") read as ??");
 
     std::string& out = result.text;
     out.reserve(1000 + sites.size() * 140);  // a two-line atom is about 130 characters
     std::string hmName = spaceGroupName(block);
     out += "TITL " + block.name + (hmName.empty() ? "" : " in " + hmName) + "\n";
-    if (!haveSymmetry) out += "REM no symmetry given: P1\n";
-    if (skipped > 0)
-        out += "REM " + std::to_string(skipped) + " sites without coordinates left out\n";
+    for (const std::string& notice : result.notices) out += "REM " + notice + "\n";
     for (const std::string& change : renamed) out += "REM label " + change + "\n";
     appendCellLines(block, cell, out);
     out += "LATT " + std::to_string(cards.latt) + "\n";
@@ -638,6 +919,8 @@ BlockText blockInsText(cif::Block& block) {
     out += "\n" + unitLine(sites, elements, cards.operatorCount);
     appendAtoms(sites, elements, out);
     out += "HKLF 4\nEND\n";
+    result.siteLabels.reserve(sites.size());
+    for (SiteRow& site : sites) result.siteLabels.push_back(std::move(site.fullLabel));
     return result;
 }
 
@@ -675,13 +958,14 @@ CifText convertDocument(cif::Document& doc, std::string_view bytes, const std::s
         result.ok = true;
         return result;
     }
-    BlockText text = blockInsText(block);
+    BlockText text = blockInsText(block, bytes);
     if (!text.error.empty()) {
-        result.message = "Cannot read " + path + ": line " +
-                         std::to_string(lineOfBlock(bytes, block.name)) + ": data_" + block.name +
-                         " has " + text.error;
+        result.message = "Cannot read " + path + ": " + text.error;
         return result;
     }
+    for (std::string& notice : text.notices)
+        result.notices.push_back({std::atoi(notice.c_str() + 5), std::move(notice)});
+    result.siteLabels = std::move(text.siteLabels);
     result.text = std::move(text.text);
     result.ok = true;
     return result;

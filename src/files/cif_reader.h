@@ -7,6 +7,15 @@
 #include <string_view>
 #include <vector>
 
+// The elements one block may hold: the SFAC table's slots.
+constexpr int kCifMostElements = 10;
+
+// What the user is told of a block that was read: "line N: reason", N its line in the CIF.
+struct CifNotice {
+    int line = 0;
+    std::string message;
+};
+
 struct CifText {
     bool ok = false;
     std::string text;       // the instruction-file text
@@ -15,6 +24,9 @@ struct CifText {
     int blockIndex = 0;     // among the blocks that hold atom sites, 0-based
     int blockCount = 0;     // how many blocks hold atom sites
     bool embedded = false;  // the text is the block's _shelx_res_file
+    // symmetry taken from a fallback or none, sites left out, elements not known
+    std::vector<CifNotice> notices;
+    std::vector<std::string> siteLabels;  // the CIF label of each atom line, in order
 };
 
 // The instruction text of block `wanted` (modulo the number of blocks with atom sites) of a

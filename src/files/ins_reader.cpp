@@ -20,6 +20,7 @@
 #include "base/parallel_parts.h"
 #include "base/text_format.h"
 #include "files/atom_names.h"
+#include "files/cell_rules.h"
 #include "files/label_rules.h"
 #include "files/request_lines.h"
 #include "model/symmetry.h"
@@ -51,77 +52,76 @@ enum class Action : uint8_t {
 // [SECTION] The instruction tables
 
 struct Instruction {
-    const char* prefix;   // the first three characters that select it
-    const char* keyword;  // the keyword written to DISPLAY.TMP
+    const char* keyword;  // its whole name, which selects it; written to DISPLAY.TMP
     Action action;
     std::string ParameterTexts::*text;  // for Text, LeastSquares and Cgls
 };
 
 const Instruction kInstructions[] = {
-    {"CEL", "CELL", Action::Cell, nullptr},
-    {"ZER", "ZERR", Action::Text, &ParameterTexts::zerrText},
-    {"TIT", "TITL", Action::Text, &ParameterTexts::titlText},
-    {"SYM", "SYMM", Action::Symm, nullptr},
-    {"DFI", "DFIX", Action::Copy, nullptr},
-    {"LAT", "LATT", Action::Latt, nullptr},
-    {"EXT", "EXTI", Action::Text, &ParameterTexts::extiText},
-    {"TEM", "TEMP", Action::Text, &ParameterTexts::tempText},
-    {"ACT", "ACTA", Action::Acta, nullptr},
-    {"SWA", "SWAT", Action::Text, &ParameterTexts::swatText},
-    {"FVA", "FVAR", Action::Text, &ParameterTexts::fvarText},
-    {"WGH", "WGHT", Action::Text, &ParameterTexts::wghtText},
-    {"GRI", "GRID", Action::Text, &ParameterTexts::gridText},
-    {"L.S", "L.S.", Action::LeastSquares, &ParameterTexts::lsText},
-    {"CGL", "CGLS", Action::Cgls, &ParameterTexts::cglsText},
-    {"FMA", "FMAP", Action::Text, &ParameterTexts::fmapText},
-    {"PLA", "PLAN", Action::Text, &ParameterTexts::planText},
-    {"HKL", "HKLF", Action::Text, &ParameterTexts::hklfText},
-    {"AFI", "AFIX", Action::Afix, nullptr},
-    {"SFA", "SFAC", Action::Sfac, nullptr},
-    {"UNI", "UNIT", Action::Copy, nullptr},
-    {"OMI", "OMIT", Action::Copy, nullptr},
-    {"BAS", "BASF", Action::Copy, nullptr},
-    {"TWI", "TWIN", Action::Copy, nullptr},
-    {"SAD", "SADI", Action::Copy, nullptr},
-    {"CHI", "CHIV", Action::Copy, nullptr},
-    {"FLA", "FLAT", Action::Copy, nullptr},
-    {"DEL", "DELU", Action::Copy, nullptr},
-    {"ISO", "ISOR", Action::Copy, nullptr},
-    {"SUM", "SUMP", Action::Copy, nullptr},
-    {"SLI", "SLIM", Action::Copy, nullptr},
-    {"BLO", "BLOC", Action::Copy, nullptr},
-    {"DAM", "DAMP", Action::Copy, nullptr},
-    {"LIS", "LIST", Action::Copy, nullptr},
-    {"SIZ", "SIZE", Action::Copy, nullptr},
-    {"WPD", "WPDB", Action::Copy, nullptr},
-    {"RTA", "RTAB", Action::Copy, nullptr},
-    {"MPL", "MPLA", Action::Copy, nullptr},
-    {"CON", "CONN", Action::Copy, nullptr},
-    {"BON", "BOND", Action::Copy, nullptr},
-    {"DEF", "DEFS", Action::Copy, nullptr},
-    {"DIS", "DISP", Action::Copy, nullptr},
-    {"EAD", "EADP", Action::Copy, nullptr},
-    {"EQI", "EQIV", Action::Copy, nullptr},
-    {"EXY", "EXYZ", Action::Copy, nullptr},
-    {"FRE", "FREE", Action::Free, nullptr},
-    {"LAU", "LAUE", Action::Copy, nullptr},
-    {"MER", "MERG", Action::Copy, nullptr},
-    {"MOR", "MORE", Action::Copy, nullptr},
-    {"SAM", "SAME", Action::Copy, nullptr},
-    {"SIM", "SIMU", Action::Copy, nullptr},
-    {"TIM", "TIME", Action::Copy, nullptr},
-    {"SHE", "SHEL", Action::Copy, nullptr},
+    {"CELL", Action::Cell, nullptr},
+    {"ZERR", Action::Text, &ParameterTexts::zerrText},
+    {"TITL", Action::Text, &ParameterTexts::titlText},
+    {"SYMM", Action::Symm, nullptr},
+    {"DFIX", Action::Copy, nullptr},
+    {"LATT", Action::Latt, nullptr},
+    {"EXTI", Action::Text, &ParameterTexts::extiText},
+    {"TEMP", Action::Text, &ParameterTexts::tempText},
+    {"ACTA", Action::Acta, nullptr},
+    {"SWAT", Action::Text, &ParameterTexts::swatText},
+    {"FVAR", Action::Text, &ParameterTexts::fvarText},
+    {"WGHT", Action::Text, &ParameterTexts::wghtText},
+    {"GRID", Action::Text, &ParameterTexts::gridText},
+    {"L.S.", Action::LeastSquares, &ParameterTexts::lsText},
+    {"CGLS", Action::Cgls, &ParameterTexts::cglsText},
+    {"FMAP", Action::Text, &ParameterTexts::fmapText},
+    {"PLAN", Action::Text, &ParameterTexts::planText},
+    {"HKLF", Action::Text, &ParameterTexts::hklfText},
+    {"AFIX", Action::Afix, nullptr},
+    {"SFAC", Action::Sfac, nullptr},
+    {"UNIT", Action::Copy, nullptr},
+    {"OMIT", Action::Copy, nullptr},
+    {"BASF", Action::Copy, nullptr},
+    {"TWIN", Action::Copy, nullptr},
+    {"SADI", Action::Copy, nullptr},
+    {"CHIV", Action::Copy, nullptr},
+    {"FLAT", Action::Copy, nullptr},
+    {"DELU", Action::Copy, nullptr},
+    {"ISOR", Action::Copy, nullptr},
+    {"SUMP", Action::Copy, nullptr},
+    {"SLIM", Action::Copy, nullptr},
+    {"BLOC", Action::Copy, nullptr},
+    {"DAMP", Action::Copy, nullptr},
+    {"LIST", Action::Copy, nullptr},
+    {"SIZE", Action::Copy, nullptr},
+    {"WPDB", Action::Copy, nullptr},
+    {"RTAB", Action::Copy, nullptr},
+    {"MPLA", Action::Copy, nullptr},
+    {"CONN", Action::Copy, nullptr},
+    {"BOND", Action::Copy, nullptr},
+    {"DEFS", Action::Copy, nullptr},
+    {"DISP", Action::Copy, nullptr},
+    {"EADP", Action::Copy, nullptr},
+    {"EQIV", Action::Copy, nullptr},
+    {"EXYZ", Action::Copy, nullptr},
+    {"FREE", Action::Free, nullptr},
+    {"LAUE", Action::Copy, nullptr},
+    {"MERG", Action::Copy, nullptr},
+    {"MORE", Action::Copy, nullptr},
+    {"SAME", Action::Copy, nullptr},
+    {"SIMU", Action::Copy, nullptr},
+    {"TIME", Action::Copy, nullptr},
+    {"SHEL", Action::Copy, nullptr},
 };
 
-// Prefixes of lines that are skipped whole.
-const char* const kSkippedPrefixes[] = {"ANI", "BIN", "BUM", "END", "ESE", "FRA", "FEN",
-                                        "HFI", "MOL", "MOV", "PAR", "PAT", "PHA", "PSE",
-                                        "REM", "RES", "SPE", "SPI", "SUB", "TEX", "TRE"};
+// Names of lines that are skipped whole (REM and END apart).
+const char* const kSkippedNames[] = {"ANIS", "BIND", "BUMP", "ESEL", "FRAG", "FEND", "HFIX",
+                                     "MOLE", "MOVE", "PART", "PATT", "PHAN", "PSEE", "RESI",
+                                     "SPEC", "SPIN", "SUBS", "TEXP", "TREF"};
 
 // Instructions of the SHELX programs that the tables above do not cover; their lines are
 // skipped without a message. Compared on the first four characters of the first word.
 const char* const kOtherShelxKeywords[] = {
-    "ABIN", "ANSC", "ANSR", "BEDE", "DANG", "FIND", "HOPE", "HTAB", "INIT", "LONE",
+    "CONF", "ABIN", "ANSC", "ANSR", "BEDE", "DANG", "FIND", "HOPE", "HTAB", "INIT", "LONE",
     "MIND", "NCSY", "NEUT", "NTRY", "PATS", "PRIG", "RIGU", "SEED", "STIR", "TANG",
     "TWST", "VECT", "WIGL", "XNPD", "EGEN", "FMOL", "DSUL", "WEED", "SKIP", "NTPR"};
 
@@ -336,14 +336,35 @@ long findKey(const KeyTable& keys, std::string_view word, size_t length) {
     return at != keys.end() && at->first == key ? static_cast<long>(at->second) : -1;
 }
 
-const Instruction* findInstruction(std::string_view prefix) {
+// An instruction is known by its whole name, as SHELXL reads it: the first word of the line,
+// of which only the first four characters count ("TITLE" is TITL, "TIM" and "SIMA" are atoms).
+std::string_view instructionName(std::string_view line) {
+    size_t pos = 0;
+    std::string_view word = nextWord(line, pos);
+    word = word.substr(0, word.find_first_of("!="));
+    return word.substr(0, 4);
+}
+
+const Instruction* findInstruction(std::string_view name) {
     static const KeyTable keys = [] {
         std::vector<std::string_view> names;
-        for (const Instruction& instruction : kInstructions) names.push_back(instruction.prefix);
-        return sortedKeys(names, 3);
+        for (const Instruction& instruction : kInstructions) names.push_back(instruction.keyword);
+        return sortedKeys(names, 4);
     }();
-    long at = findKey(keys, prefix, 3);
+    long at = findKey(keys, name, 4);
     return at < 0 ? nullptr : &kInstructions[at];
+}
+
+// What a line starting with this name is when it is skipped: REM (with any end, but REM1 is
+// an atom), END alone, or one of kSkippedNames.
+enum class SkipKind : uint8_t { None, Remark, End, Skipped };
+SkipKind skipKindOf(std::string_view name) {
+    static const KeyTable skipped = sortedKeys(kSkippedNames, 4);
+    if (name.size() >= 3 && equalsIgnoringCase(name.substr(0, 3), "REM") &&
+        !(name.size() > 3 && isDigit(name[3])))
+        return SkipKind::Remark;
+    if (equalsIgnoringCase(name, "END")) return SkipKind::End;
+    return findKey(skipped, name, 4) >= 0 ? SkipKind::Skipped : SkipKind::None;
 }
 
 bool isOtherShelxInstruction(std::string_view word) {
@@ -422,15 +443,13 @@ LineFacts factsOf(std::string_view line, std::string_view& content) {
         facts.shape = LineShape::Include;
         return facts;
     }
-    std::string_view prefix = line.substr(0, 3);
-    // A digit after three letters makes a label (CON1), never an instruction.
-    const bool keywordLike = !(line.size() > 3 && isDigit(line[3]));
-    size_t pos = 0;
-    if (keywordLike && !isInstructionLine(prefix)) {
-        facts.shape = equalsIgnoringCase(prefix, "REM")   ? LineShape::Remark
-                      : equalsIgnoringCase(prefix, "END") ? LineShape::End
-                                                          : LineShape::Skipped;
-    } else if (const Instruction* known = keywordLike ? findInstruction(prefix) : nullptr) {
+    const std::string_view name = instructionName(line);
+    const SkipKind skip = skipKindOf(name);
+    if (skip != SkipKind::None) {
+        facts.shape = skip == SkipKind::Remark ? LineShape::Remark
+                      : skip == SkipKind::End  ? LineShape::End
+                                               : LineShape::Skipped;
+    } else if (const Instruction* known = findInstruction(name)) {
         facts.shape = LineShape::Known;
         facts.instruction = static_cast<uint8_t>(known - kInstructions);
         if (known->action == Action::Afix) {
@@ -438,7 +457,7 @@ LineFacts factsOf(std::string_view line, std::string_view& content) {
             facts.afixContinues = takeContinuationMark(argument);
             facts.afixRead = parseShortInteger(argument, facts.afix);
         }
-    } else if (keywordLike && isOtherShelxInstruction(nextWord(line, pos))) {
+    } else if (isOtherShelxInstruction(name)) {
         facts.shape = LineShape::Other;
     } else {
         facts.shape = LineShape::Atom;  // until its numbers are read
@@ -630,6 +649,9 @@ struct Reader {
     bool lineHasAtom = false;
     int16_t part = 0, residue = 0;  // the PART and RESI in force
     std::vector<PairInstruction> pairInstructions;
+    // atoms read as the unknown element, those of them whose SFAC number has no name
+    size_t unknownElements = 0, pastSfacNames = 0;
+    int firstUnknownLine = 0;
 
     Reader(Structure& state, std::string* displayText) : ps(state), display(displayText) {}
 
@@ -674,6 +696,10 @@ struct Reader {
                     if (!parseReal(nextWord(argument, pos), number)) return false;
                 setCell(ps, value[0], value[1], value[2], value[3], value[4], value[5], value[6]);
                 cells.push_back(ps.cell);
+                const std::string problem = cellProblem(value + 1);
+                if (!problem.empty())
+                    error(kErrorBadCell, lineNumber,
+                          "line " + std::to_string(lineNumber) + ": " + problem);
                 return true;
             }
             case Action::Text:
@@ -787,7 +813,15 @@ struct Reader {
         context.residue = residue;
         ++ps.atomCount;
         const std::string& symbol = symbolOf(ps, context.slot);
-        if (symbol.size() < 2 || symbol[0] != 'H' || symbol[1] != ' ') {
+        // as completeAtom names it: an empty row is a peak or the unknown element
+        const bool unknown = symbol.empty() ? !sfac[lineAtom].peak
+                                            : symbol == ps.elements[kUnknownRow].symbol ||
+                                                  symbol == "??";
+        if (unknown) {
+            if (unknownElements++ == 0) firstUnknownLine = static_cast<int>(index) + 1;
+            if (context.slot == kUnknownSlot) ++pastSfacNames;
+        }
+        if (!isHydrogenSymbol(symbol)) {
             lastParent = lineAtom;
             hasParent = true;
             afixNumber = 0;
@@ -958,10 +992,18 @@ struct Reader {
 
 // [SECTION] The reader's entry points
 
-bool isInstructionLine(std::string_view prefix) {
-    static const KeyTable skipped = sortedKeys(kSkippedPrefixes, 3);
-    if (trimBlanks(prefix).empty()) return false;
-    return findKey(skipped, prefix, 3) < 0;
+bool isInstructionLine(std::string_view name) {
+    if (trimBlanks(name).empty()) return false;
+    return skipKindOf(instructionName(name)) == SkipKind::None;
+}
+
+bool hasCellLine(const Structure& ps) {
+    for (const SourceLine& line : ps.source.lines) {
+        if (line.kind != SourceLineKind::Instruction) continue;
+        const Instruction* known = findInstruction(instructionName(line.text()));
+        if (known && known->action == Action::Cell) return true;
+    }
+    return false;
 }
 
 bool readsAsAtomLabel(std::string_view label) {
@@ -1003,7 +1045,13 @@ int parseSfacLine(Structure& ps, std::string_view text) {
         // the peak and centroid rows are the program's own, never an element a file names
         int row = findElement(ps.elements, {key, 2});
         if (row == kPeakRow || row == kCentroidRow) row = kUnknownRow;
-        ps.sfacTable[ps.sfacCount] = ps.elements[row];
+        SfacEntry& slot = ps.sfacTable[ps.sfacCount];
+        slot = ps.elements[row];
+        if (std::string_view(key, 2) == kDeuterium && slot.symbol != kDeuterium) {
+            // deuterium: hydrogen's row under its own symbol, so it is written back as D
+            slot.symbol = kDeuterium;
+            slot.name = "Deuterium";
+        }
     }
     return dropped;
 }
@@ -1120,6 +1168,21 @@ void readStructureBytes(Structure& ps, std::string text, std::string* displayTmp
     readLines(body, threads, results, ps.source.lines, reader.facts, reader.sfac);
     reader.run();
     reader.completeAtoms(results, threads);
+    if (reader.unknownElements > 0) {
+        const size_t named = reader.unknownElements - reader.pastSfacNames;
+        std::string why;
+        if (reader.pastSfacNames > 0)
+            why = std::to_string(reader.pastSfacNames) + " with an SFAC number past the SFAC names";
+        if (named > 0)
+            why += (why.empty() ? "" : ", ") + std::to_string(named) +
+                   " of an SFAC name that is no element";
+        ps.readerErrors.push_back(
+            {kErrorUnknownElements, reader.firstUnknownLine,
+             std::to_string(reader.unknownElements) +
+                 (reader.unknownElements == 1 ? " atom is" : " atoms are") +
+                 " of no known element, shown as ?? (" + why + "), the first on line " +
+                 std::to_string(reader.firstUnknownLine)});
+    }
     resolvePairInstructions(ps, reader.pairInstructions);
     const bool mayRequest = std::any_of(results.begin(), results.end(),
                                         [](const LinePart& part) { return part.mayRequest; });

@@ -16,6 +16,12 @@ constexpr int kErrorLsAndCgls = 1;
 constexpr int kErrorLineNotUnderstood = 2;
 constexpr int kErrorMoreLinesNotUnderstood = 3;
 constexpr int kErrorTooManySfacNames = 4;
+//   9  "N atoms are of no known element, shown as ?? (...)", once per read
+//  10  what a CIF block's reader tells ("line N: ..."), added by the CIF file's reader
+//  11  "line N: cell ..." for a CELL line whose constants make no cell; the file is refused
+constexpr int kErrorUnknownElements = 9;
+constexpr int kErrorCifNotice = 10;
+constexpr int kErrorBadCell = 11;
 
 struct ReadOptions {
     // Parts the lines are read in at once, each on its own thread; 0 chooses by the size of
@@ -31,8 +37,11 @@ void readStructureText(Structure& ps, std::string_view text, std::string* displa
 void readStructureBytes(Structure& ps, std::string text, std::string* displayTmp,
                         const ReadOptions& options = {});
 
-// False for the prefixes of lines that are skipped (blank, REM, END, PART, ...); any case.
-bool isInstructionLine(std::string_view prefix);
+// False for the first words of lines that are skipped (blank, REM..., END, PART, ...); any
+// case; of a longer word only the first four characters count.
+bool isInstructionLine(std::string_view name);
+// Whether the last read took a CELL line (one whose numbers were read).
+bool hasCellLine(const Structure& ps);
 // The SFAC column of an atom line as the reader takes it: any number word with a whole value
 // 0..255 ("2", "2.000"). False for anything else, which makes the line no atom.
 bool readAtomSfacNumber(std::string_view word, int& sfac);

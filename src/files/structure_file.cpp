@@ -11,13 +11,23 @@
 #include "files/safe_output.h"
 #include "model/undo.h"
 
+static_assert(kCifMostElements == kSfacSlots - 1, "a CIF block fills at most the SFAC table");
+
 namespace {
 
-std::string readInstructionFile(Structure& ps, std::string bytes, const std::string&,
+// "" when the instruction text read gave a cell, else the refusal.
+std::string cellRefusal(const Structure& ps, const std::string& path) {
+    for (const ReaderError& error : ps.readerErrors)
+        if (error.number == kErrorBadCell) return "Cannot read " + path + ": " + error.message;
+    if (!hasCellLine(ps)) return "Cannot read " + path + ": no cell: the file has no CELL line";
+    return "";
+}
+
+std::string readInstructionFile(Structure& ps, std::string bytes, const std::string& path,
                                 std::string& display) {
     readStructureBytes(ps, std::move(bytes), &display);
     ps.cifBlock = CifBlockChoice();  // no block to go on from when the same CIF comes again
-    return "";
+    return cellRefusal(ps, path);
 }
 
 // The same file by another name ("x.cif" from the command line, "/dir/x.cif" from the dialog).
@@ -34,7 +44,17 @@ std::string readCifFile(Structure& ps, std::string bytes, const std::string& pat
     CifText cif = cifToInsText(bytes, path, wanted);
     if (!cif.ok) return cif.message;
     readStructureBytes(ps, std::move(cif.text), &display);
-    ps.cifBlock = {path, cif.blockName, cif.blockIndex, cif.blockCount, cif.embedded};
+    if (std::string refusal = cellRefusal(ps, path); !refusal.empty()) return refusal;
+    ps.cifBlock = {path, cif.blockName, cif.blockIndex, cif.blockCount, cif.embedded, {}};
+    for (CifNotice& notice : cif.notices)
+        ps.readerErrors.push_back({kErrorCifNotice, notice.line, std::move(notice.message)});
+    // each atom line was one site, in order
+    if (cif.siteLabels.size() == ps.atoms.size()) {
+        ps.cifBlock.siteLabels.reserve(ps.atoms.size());
+        size_t n = 0;
+        for (const Atom& atom : ps.atoms)
+            ps.cifBlock.siteLabels.emplace_back(atom.sourceLine, std::move(cif.siteLabels[n++]));
+    }
     return "";
 }
 
@@ -129,6 +149,7 @@ ReadOutcome readStructureFile(Structure& ps, const std::string& path,
         ps.source = StructureSource();
         ps.readerErrors.clear();
         ps.cifBlock = CifBlockChoice();
+        display.clear();  // a refused file leaves no DISPLAY.TMP of its own
     }
     // emptied even when nothing was read, so it never describes an older file
     if (!displayTmpPath.empty() && !replaceFile(displayTmpPath, display, reason))

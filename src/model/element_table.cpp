@@ -141,6 +141,7 @@ static int lastRowWith(const ElementTable& table, std::string_view symbol) {
     int found = -1;
     for (int row = 0; row < kElementRows; ++row)
         if (table[row].symbol == symbol) found = row;
+    if (found < 0 && symbol == kDeuterium) return lastRowWith(table, "H ");
     return found;
 }
 

@@ -12,6 +12,13 @@ constexpr int kPeakRow = 0;        // "Q "
 constexpr int kCentroidRow = 104;  // "CC"
 constexpr int kUnknownRow = 105;   // "??"
 
+// Deuterium has no row of its own: hydrogen's row serves it, under its own symbol.
+constexpr std::string_view kDeuterium = "D ";
+// Hydrogen or deuterium.
+inline bool isHydrogenSymbol(std::string_view symbol) {
+    return symbol == "H " || symbol == kDeuterium;
+}
+
 struct ElementInfo {
     std::string symbol;        // two capitals, one-letter symbols padded: "C ", "CL"; max 2
     uint8_t atomicNumber = 0;  // the row's own index
@@ -29,6 +36,7 @@ void buildElementTable(ElementTable& table);
 void clearElementTable(ElementTable& table);
 
 // Row of the last symbol equal to `symbol` (exactly, blank included); kUnknownRow when none.
+// "D " without a row of its own finds hydrogen's, here and in the two below.
 int findElement(const ElementTable& table, std::string_view symbol);
 // Radius in Å of the last row carrying `symbol`; 1.0 when no row does.
 float elementRadius(const ElementTable& table, std::string_view symbol);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/element_table.h"
@@ -149,6 +150,9 @@ struct CifBlockChoice {
     int index = 0;  // among the blocks with atom sites
     int count = 0;
     bool embedded = false;  // read through its _shelx_res_file
+    // the source line of each atom read from the block's sites and its label in the CIF,
+    // by source line; empty for an embedded .res
+    std::vector<std::pair<int32_t, std::string>> siteLabels;
 };
 
 using Matrix3 = std::array<std::array<double, 3>, 3>;

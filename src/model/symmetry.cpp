@@ -37,6 +37,9 @@ bool translationValue(const std::string& text, double& value) {
     if (slash == std::string::npos) {
         if (!parseReal(text, value)) return false;
         value = normaliseFraction(value);
+        // a decimal (0.3333, .5) is the nearest twenty-fourth: every translation of a space
+        // group is a multiple of 1/24
+        if (text.find('.') != std::string::npos) value = std::round(value * 24) / 24;
         return true;
     }
     double numerator, denominator;

@@ -13,6 +13,7 @@
 #include "platform/host_files.h"
 #include "shell/export_batch.h"
 #include "shell/program.h"
+#include "shell/refine_batch.h"
 #include "shell/report.h"
 
 namespace {
@@ -24,7 +25,8 @@ constexpr const char* kUsage =
     "              [--interactions [--ch-donors] [--intramolecular] [--margin M] [--min-angle A]]\n"
     "              [--probability P] [--pack atoms|molecules]\n"
     "       resview --export FILE OUT.png|OUT.svg|OUT.pdf [--labels] [--cell] [--ellipsoids]\n"
-    "              [--rotate X,Y,Z] [--scale S] [--width MM]\n";
+    "              [--rotate X,Y,Z] [--scale S] [--width MM]\n"
+    "       resview --refine FILE.ins [--engine shelxl|smtbx] [--cycles N] [--shelxl PATH]\n";
 
 int usageError(const std::string& message) {
     std::cerr << "resview: " << message << "\n" << kUsage;
@@ -85,11 +87,39 @@ int exportMain(const std::vector<std::string_view>& args, const char* argv0) {
     return runExport(options, std::cout, std::cerr);
 }
 
+// resview --refine FILE [--engine shelxl|smtbx] [--cycles N] [--shelxl PATH]
+int refineMain(const std::vector<std::string_view>& args, const char* argv0) {
+    RefineBatchOptions options;
+    if (args.size() < 2) return usageError("--refine needs FILE");
+    options.file = args[1];
+    for (size_t n = 2; n < args.size(); ++n) {
+        const std::string_view arg = args[n];
+        if (arg == "--engine" && n + 1 < args.size()) {
+            options.engine = args[++n];
+        } else if (arg == "--shelxl" && n + 1 < args.size()) {
+            options.shelxlPath = args[++n];
+        } else if (arg == "--cycles" && n + 1 < args.size()) {
+            const std::string text(args[++n]);
+            char* end = nullptr;
+            const long cycles = std::strtol(text.c_str(), &end, 10);
+            if (end == text.c_str() || *end != '\0' || cycles < 1 || cycles > 1000)
+                return usageError("bad cycles " + text + " (1..1000)");
+            options.cycles = static_cast<int>(cycles);
+        } else {
+            return usageError("unknown argument " + std::string(arg));
+        }
+    }
+    std::string defaults = programDirectory(argv0) + "DEFAULT.ELT";
+    if (fileExists(defaults)) options.defaultElementFile = defaults;
+    return runRefineBatch(options, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "--export") return exportMain(args, argv[0]);
+    if (!args.empty() && args[0] == "--refine") return refineMain(args, argv[0]);
     ReportOptions report;
     ProgramOptions program;
     bool reportMode = false;
@@ -139,6 +169,8 @@ int main(int argc, char** argv) {
             std::string_view name = args[++n];
             if (!parseAdapter(name, program.adapter))
                 return usageError("unknown adapter " + std::string(name));
+        } else if (arg == "--shelxl" && value(1)) {
+            program.shelxl = args[++n];
         } else if (arg == "--script" && value(1)) {
             program.script = args[++n];
         } else if (arg == "--help" || arg == "-h") {

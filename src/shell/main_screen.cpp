@@ -11,6 +11,7 @@
 #include "edit/interactions_menu.h"
 #include "edit/io_menu.h"
 #include "edit/measure_command.h"
+#include "edit/refine_command.h"
 #include "edit/show_hide_menu.h"
 #include "files/structure_load.h"
 #include "platform/device.h"
@@ -51,7 +52,11 @@ constexpr MainButton kMainButtons[] = {
     {12, nullptr, 760, 630, 998, 660, 3, 0},
     {13, "Measure            ", 760, 600, 998, 630, 3, 0},
     {14, "Interactions       ", 760, 570, 998, 600, 3, 0},
+    {17, "Refine             ", 760, 480, 998, 510, 3, 0},
 };
+
+// The rows under the main menu's box (Refine) reach down to here.
+constexpr int kRowsBelowBoxBottom = 450;
 
 void resetView(ProgramState& ps) {
     ps.viewMatrix = kIdentityMatrix;
@@ -165,6 +170,7 @@ void openChosenFile(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std
     setWindowTitle(ui, ps);
     drawMainScreen(ps, ui);
     if (ps.structureLoaded) drawStructure(ps, ui, ps.drawColour);
+    if (!chosen.empty() && ps.structureLoaded) showReadNotices(ui, ps);
 }
 
 void openDroppedFile(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
@@ -196,6 +202,8 @@ MenuAction subMenu(ProgramState& ps, Ui& ui, Command menu, bool needsStructure) 
     return [&ps, &ui, menu, needsStructure] {
         if (needsStructure && !ps.structureLoaded) return MenuStep::Stay;
         ps.mainMenuShown = false;
+        // the main menu's rows below its box do not show under the sub-menu
+        clearArea(ui, kMenuArea.x1, kRowsBelowBoxBottom, kMenuArea.x2, kMenuArea.y1);
         menu(ps, ui);
         drawMainScreen(ps, ui);
         return MenuStep::Stay;
@@ -244,6 +252,8 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
             return onStructure(ps, ui, measureCommand);
         case 14:
             return subMenu(ps, ui, interactionsMenu, true);
+        case 17:
+            return subMenu(ps, ui, refineMenu, true);
         default:
             return {};  // the drawing area does nothing here
     }
@@ -263,11 +273,14 @@ void runCommandLoop(ProgramState& ps, Ui& ui, const ShellPaths& paths) {
                                  static_cast<uint8_t>(b.textColour),
                                  static_cast<uint8_t>(b.frameColour),
                                  mainAction(ps, ui, paths, b.number)});
+    // R refines with the engine the REFINE menu has chosen
+    menu.keys.push_back({'R', onStructure(ps, ui, refineCommand)});
     menu.keys.push_back({kKeyDrop, [&ps, &ui, &paths] {
                              openDroppedFile(ps, ui, paths);
                              return MenuStep::Stay;
                          }});
-    menu.confine = kMenuArea;
+    // the pointer reaches the rows below the box too
+    menu.confine = {kMenuArea.x1, kRowsBelowBoxBottom, kMenuArea.x2, kMenuArea.y2};
     menu.beforeChoice = [&ps] { ps.mainMenuShown = true; };
     // QUIT asks itself; a closed window asks here and may stay
     do runShownMenu(ui, menu);

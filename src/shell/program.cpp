@@ -14,6 +14,7 @@
 #include "shell/main_screen.h"
 #include "edit/side_files.h"
 #include "ui/messages.h"
+#include "shell/refine_batch.h"
 #include "shell/state_dump.h"
 #include "ui/buttons.h"
 #include "ui/graphics_layer.h"
@@ -127,6 +128,7 @@ int runProgram(const ProgramOptions& options, const char* argv0) {
 
     ShellPaths paths;
     startModules(ps, ui, paths, script != nullptr, argv0);
+    ps.refine.shelxlPath = configuredShelxl(options.shelxl);
 
     std::string error;
     if (!openGraphics(ui, options.adapter, error)) {
@@ -146,6 +148,7 @@ int runProgram(const ProgramOptions& options, const char* argv0) {
         loadStructure(ps, ui, paths, path);
         drawMainScreen(ps, ui);
         if (ps.structureLoaded) drawStructure(ps, ui, ps.drawColour);
+        if (ps.structureLoaded) showReadNotices(ui, ps);
     }
     runCommandLoop(ps, ui, paths);
 

@@ -9,6 +9,7 @@ struct ProgramOptions {
     std::string file;    // a structure to load at start, as the File command would
     std::string script;  // run headless from this script instead of a window
     Adapter adapter = Adapter::Vga;
+    std::string shelxl;  // --shelxl PATH: the SHELXL the Refine command runs
 };
 
 // Runs the program until QUIT; returns the exit status (0, 1 when graphics cannot start,

@@ -161,6 +161,26 @@ void writeAdp(JsonWriter& w, const AtomAdp& adp) {
     w.endObject();
 }
 
+// For each atom read from a CIF site (in atom-list order): its place in the list, the label
+// it has and its residue, and the site's label in the CIF.
+void writeCifLabels(JsonWriter& w, const ProgramState& ps) {
+    const auto& sites = ps.cifBlock.siteLabels;
+    w.beginArray();
+    size_t index = 0;
+    for (const Atom& atom : ps.atoms) {
+        auto site = std::lower_bound(sites.begin(), sites.end(), atom.sourceLine,
+                                     [](const auto& entry, int32_t line) { return entry.first < line; });
+        if (atom.sourceLine >= 0 && site != sites.end() && site->first == atom.sourceLine &&
+            atom.grownMark != 'S')
+            writeObject(w, {{"atom", [&](JsonWriter& w) { w.value(index); }},
+                            {"label", [&](JsonWriter& w) { w.value(atom.label); }},
+                            {"residue", [&](JsonWriter& w) { w.value(atom.residue); }},
+                            {"cifLabel", [&](JsonWriter& w) { w.value(site->second); }}});
+        ++index;
+    }
+    w.endArray();
+}
+
 const Atom* findLabel(const ProgramState& ps, const std::string& label) {
     for (const Atom& atom : ps.atoms)
         if (atom.label == label) return &atom;
@@ -272,6 +292,9 @@ std::vector<JsonMember> structureMembers(const ProgramState& ps) {
                                  {"count", [&](JsonWriter& w) { w.value(block.count); }},
                                  {"embedded", [&](JsonWriter& w) { w.value(block.embedded); }}});
              }});
+    // only for the sites of a CIF: each atom read from one, its label and the CIF's
+    if (!block.siteLabels.empty())
+        members.push_back({"cifLabels", [&ps](JsonWriter& w) { writeCifLabels(w, ps); }});
     // only where an atom was over the bound, so other documents stay as they were
     if (!ps.neighbourLimitMessage.empty())
         members.push_back(

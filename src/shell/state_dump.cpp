@@ -4,8 +4,10 @@
 #include <fstream>
 #include <iostream>
 
+#include "edit/refinement_run.h"
 #include "platform/device.h"
 #include "shell/main_screen.h"
+#include "shell/refine_batch.h"
 #include "shell/report.h"
 
 using nlohmann::json;
@@ -118,6 +120,9 @@ json stateJson(const ProgramState& ps, Ui& ui) {
         entry["viewY"] = at.viewY;
         entry["stereoX"] = at.stereoX;
     }
+    doc["refinement"] = refinementJson(ps.refine);
+    doc["refinement"]["shelxl"] = shelxlProgram(ps.refine.shelxlPath);
+    doc["refinement"]["chosenEngine"] = engineName(engineOf(ps.refine));
     doc["elements"] = elementsJson(ps.elements);
     json tones = json::array();
     for (const ToneRecord& tone : takeTones(*ui.dev)) tones.push_back({tone.hertz, tone.ms});

@@ -493,3 +493,182 @@ TEST(CifReader, ThousandsOfOneLabelEachGetTheirOwn) {
     for (const Atom& atom : ps.atoms) labels.insert(upper(atom.label));
     EXPECT_EQ(labels.size(), rows.size());
 }
+
+// ---------------------------------------------------------------------------------------
+// Symmetry, elements and cells of blocks from the wild (fixtures in tests/data/cif)
+
+namespace {
+
+const fs::path kCifData = fs::path(RESVIEW_TEST_DATA) / "cif";
+
+// The CIF notices (error 10) of the last read, joined.
+std::string cifNotices(const ProgramState& ps) {
+    std::string text;
+    for (const ReaderError& error : ps.readerErrors)
+        if (error.number == kErrorCifNotice) text += error.message + "\n";
+    return text;
+}
+
+struct SymmetryCase {
+    const char* file;
+    const char* group;   // gemmi's name of the group the block must give
+    const char* notice;  // part of the notice, "" for none
+};
+
+// Every way a block names its group, and the fallbacks: each loads its two atoms.
+const SymmetryCase kSymmetryCases[] = {
+    {"hm_underscore_p21n.cif", "P 1 21/n 1", ""},
+    {"hm_brackets_p21c.cif", "P 1 21/c 1", ""},
+    {"hm_blanks_p21c.cif", "P 1 21/c 1", ""},
+    {"hm_old_cubic_pm3m.cif", "P m -3 m", ""},
+    {"hm_no_origin_fd3m.cif", "F d -3 m:2", ""},
+    {"decimal_operators.cif", "P 1 21/c 1", ""},
+    {"decimal_rhombohedral.cif", "R 3:H", ""},
+    {"it_number_only.cif", "P 1 21/c 1",
+     "line 8: only the space-group number 14 given: its standard setting P 1 21/c 1 taken"},
+    {"bad_operator_with_hm.cif", "P 1 21/c 1",
+     "line 12: operator '-x,y+1/7,-z' cannot be read: Wrong denominator 7 in: y+1/7; the group "
+     "P 1 21/c 1 taken (line 8)"},
+    {"no_symmetry.cif", "P 1", "line 1: data_nosym gives no symmetry: read as P1"},
+};
+
+}  // namespace
+
+TEST(CifSymmetry, EveryWayABlockGivesItsGroup) {
+    for (const SymmetryCase& c : kSymmetryCases) {
+        SCOPED_TRACE(c.file);
+        ProgramState ps = freshState();
+        ReadOutcome outcome = readStructureFile(ps, (kCifData / c.file).string(), "");
+        ASSERT_TRUE(outcome.loaded) << outcome.message;
+        EXPECT_EQ(ps.atoms.size(), 2u);
+        std::vector<GemmiOperator> group;
+        ASSERT_TRUE(gemmiGroupOperators(c.group, group));
+        EXPECT_EQ(ps.symOps.size(), group.size());
+        EXPECT_EQ(operatorSet(ps.symOps), gemmiOperatorSet(group));
+        const std::string notices = cifNotices(ps);
+        if (*c.notice == '\0')
+            EXPECT_EQ(notices, "");
+        else
+            EXPECT_NE(notices.find(c.notice), std::string::npos) << notices;
+    }
+    // a list that cannot be read, with nothing else to go by, is refused with its line
+    ProgramState ps = freshState();
+    const fs::path alone = kCifData / "bad_operator_alone.cif";
+    ReadOutcome outcome = readStructureFile(ps, alone.string(), "");
+    EXPECT_FALSE(outcome.loaded);
+    EXPECT_EQ(outcome.message, "Cannot read " + alone.string() +
+                                   ": line 11: operator '-x,y+1/7,-z' cannot be read: Wrong "
+                                   "denominator 7 in: y+1/7");
+}
+
+TEST(CifSymmetry, GroupsEqualThoseCctbxReads) {
+    const char* python = "/usr/bin/python3";
+    if (std::system((std::string(python) + " -c 'import iotbx.cif' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "/usr/bin/python3 cannot import iotbx.cif (Debian: python3-cctbx)";
+    // cctbx's CIF reader; where it takes no group from the block, cctbx's group of the H-M
+    // symbol or number the block names
+    const std::string script =
+        "import sys\nimport iotbx.cif\nfrom iotbx.cif import builders\nfrom cctbx import sgtbx\n"
+        "for f in sys.argv[1:]:\n"
+        "    block = list(iotbx.cif.reader(file_path=f).model().values())[0]\n"
+        "    group = None\n"
+        "    try:\n"
+        "        group = builders.crystal_symmetry_builder(block).crystal_symmetry.space_group()\n"
+        "    except Exception:\n"
+        "        pass\n"
+        "    for tag in ('_space_group_name_H-M_alt', '_symmetry_space_group_name_H-M',\n"
+        "                '_space_group_IT_number', '_symmetry_Int_Tables_number'):\n"
+        "        if group is None and block.get(tag) not in (None, '?', '.'):\n"
+        "            group = sgtbx.space_group_info(str(block[tag])).group()\n"
+        "    print(f, ';'.join(op.as_xyz() for op in group.all_ops()) if group else 'none')\n";
+    const fs::path out = fs::temp_directory_path() / ("resview_cctbx_" + std::to_string(::getpid()));
+    std::string command = std::string(python) + " -c \"" + script + "\"";
+    for (const SymmetryCase& c : kSymmetryCases) command += " '" + (kCifData / c.file).string() + "'";
+    std::system((command + " > '" + out.string() + "' 2>&1").c_str());
+    std::istringstream lines(slurp(out));
+    fs::remove(out);
+    size_t compared = 0;
+    std::string file, ops;
+    while (lines >> file >> ops) {
+        SCOPED_TRACE(file);
+        ProgramState ps = freshState();
+        ASSERT_TRUE(readStructureFile(ps, file, "").loaded);
+        if (ops == "none") {
+            EXPECT_EQ(ps.symOps.size(), 1u);  // cctbx has no group either: P1
+            continue;
+        }
+        ProgramState theirs = freshState();
+        addIdentityOp(theirs);
+        theirs.symOps.clear();
+        std::istringstream each(ops);
+        for (std::string op; std::getline(each, op, ';');)
+            ASSERT_TRUE(parseSymmCard(theirs, op)) << op;
+        EXPECT_EQ(operatorSet(ps.symOps), operatorSet(theirs.symOps));
+        ++compared;
+    }
+    EXPECT_EQ(compared, std::size(kSymmetryCases) - 1) << "cctbx read too few:\n" << ops;
+}
+
+TEST(CifReader, DeuteriumTypeSymbolsAndLabelsOfNoElement) {
+    ProgramState ps = freshState();
+    ReadOutcome outcome = readStructureFile(ps, (kCifData / "deuterium.cif").string(), "");
+    ASSERT_TRUE(outcome.loaded) << outcome.message;
+    ASSERT_EQ(ps.atoms.size(), 9u);
+    std::map<std::string, std::string> element;  // CIF label -> element
+    ASSERT_EQ(ps.cifBlock.siteLabels.size(), 9u);
+    std::map<int32_t, std::string> cifLabel(ps.cifBlock.siteLabels.begin(),
+                                            ps.cifBlock.siteLabels.end());
+    for (const Atom& atom : ps.atoms) {
+        element[cifLabel[atom.sourceLine]] = atom.element;
+        // what SHELXL and cctbx refuse in a label is gone
+        EXPECT_EQ(atom.label.find_first_of("()'-"), std::string::npos) << atom.label;
+        EXPECT_TRUE(labelProblem(atom.label).empty()) << atom.label;
+    }
+    EXPECT_EQ(element["D1"], "D ");
+    EXPECT_EQ(element["D2"], "D ");  // D0
+    EXPECT_EQ(element["O2"], "O ");  // no type symbol: the label says O
+    EXPECT_EQ(element["Cl1"], "CL");
+    EXPECT_EQ(element["Wat1"], "??");  // not tungsten
+    EXPECT_EQ(cifNotices(ps),
+              "line 7: 1 site without a type symbol, of a label that names no element (Wat1) "
+              "read as ??\n");
+    // deuterium bonds as hydrogen does and is written back as D
+    rebuildConnectivity(ps);
+    EXPECT_FLOAT_EQ(atomNamed(ps, "D1").covalentRadius, elementRadius(ps.elements, "H "));
+    EXPECT_EQ(atomNamed(ps, "O1").bondList.size() + atomNamed(ps, "D1").bondList.size(), 2u);
+    std::vector<std::string> warnings;
+    const std::string written = insText(ps, warnings);
+    EXPECT_NE(written.find("SFAC O D C"), std::string::npos) << written;
+}
+
+TEST(CifReader, BlocksThatMakeNoCrystalAreRefused) {
+    struct Case {
+        std::string cell;     // the cell items
+        std::string message;  // after "Cannot read bad.cif: "
+    };
+    const std::string a = "_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n";
+    const Case cases[] = {
+        {a + "_cell_angle_alpha 120\n_cell_angle_beta 120\n_cell_angle_gamma 120\n",
+         "line 2: cell angles 120 120 120 give no volume (V/abc under 0.01)"},
+        {a + "_cell_angle_beta 180\n", "line 2: cell angle beta 180 is not between 0 and 180"},
+        {a + "_cell_angle_alpha 400\n", "line 2: cell angle alpha 400 is not between 0 and 180"},
+        {a + "_cell_angle_alpha 60\n_cell_angle_beta 60\n_cell_angle_gamma 150\n",
+         "line 2: cell angles 60 60 150 give no volume (V/abc under 0.01)"},
+        {"_cell_length_a 1e300\n_cell_length_b 6\n_cell_length_c 7\n",
+         "line 2: cell edge a 1e+300 A is not between 0.1 and 10000 A"},
+        {"_cell_length_a 5\n_cell_length_b 0.01\n_cell_length_c 7\n",
+         "line 2: cell edge b 0.01 A is not between 0.1 and 10000 A"},
+    };
+    const std::string sites =
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+        "C1 0 0 0\n";
+    for (const Case& c : cases) {
+        CifText cif = cifToInsText("data_cell\n" + c.cell + sites, "bad.cif", 0);
+        EXPECT_FALSE(cif.ok) << c.cell;
+        EXPECT_EQ(cif.message, "Cannot read bad.cif: " + c.message);
+    }
+    // more elements than the SFAC table holds
+    CifText many = cifToInsText(slurp(kCifData / "many_elements.cif"), "many.cif", 0);
+    EXPECT_FALSE(many.ok);
+    EXPECT_EQ(many.message, "Cannot read many.cif: line 6: 12 elements; at most 10 are supported");
+}

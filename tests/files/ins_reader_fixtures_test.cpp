@@ -113,7 +113,7 @@ TEST(InsReaderFixtures, ResultsFileWithPeaksAfterEnd) {
     EXPECT_TRUE(ps.actaFlag);
     EXPECT_EQ(f.display,
               "LATT 1\r\nSYMM -X, 0.5+Y, 0.5-Z\r\nSFAC C H N O\r\nUNIT 28 36 4 4\r\nBOND $H\r\n"
-              "LIST 4 ! for checkcif\r\nCONN\r\nEXYZ C2 N1\r\nSADI 0.02 C1 C2 C2 C3 =\r\n");
+              "LIST 4 ! for checkcif\r\nEXYZ C2 N1\r\nSADI 0.02 C1 C2 C2 C3 =\r\n");  // CONF is no CONN
 }
 
 TEST(InsReaderFixtures, CentredMonoclinic) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../model/atom_named.h"
 #include "edit/program_state.h"
 #include "model/element_table.h"
 
@@ -104,8 +105,8 @@ TEST(InsReaderAtoms, FieldsOfOneAtomLine) {
         {"continuation mark followed by blanks and a comment",
          "C6 1 0.1 0.2 0.3 11 0.011 0.022 =   ! aniso\n 0.033 0.023 0.013 0.012\n", "C6", "C ",
          0.1f, 0.2f, 0.3f, 0, 0, 0, 11, 0.011f, 0.022f, 0.033f, 0.012f, 0.013f, 0.023f, 2},
-        {"SFAC number without a name gives ??", "X1 7 0.1 0.2 0.3 11 0.05\n", "X1", "??", 0.1f,
-         0.2f, 0.3f, 0, 0, 0, 11, 0.05f, 0, 0, 0, 0, 0, 1},
+        {"SFAC number without a name gives ?? (with error 9)", "X1 7 0.1 0.2 0.3 11 0.05\n", "X1",
+         "??", 0.1f, 0.2f, 0.3f, 0, 0, 0, 11, 0.05f, 0, 0, 0, 0, 0, 1},
         {"SFAC number 0 on an ordinary label is the peak slot", "C7 0 0.1 0.2 0.3 11 0.05\n", "C7",
          "Q ", 0.1f, 0.2f, 0.3f, 0, 0, 0, 11, 0.05f, 0, 0, 0, 0, 0, 1},
         {"a plus sign and a leading point", "C8 1 +.5 -.25 1e-1 11 0.05\n", "C8", "C ", 0.5f,
@@ -114,7 +115,7 @@ TEST(InsReaderAtoms, FieldsOfOneAtomLine) {
     for (const AtomCase& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramState ps = read(std::string(kHead) + c.lines);
-        EXPECT_EQ(errorNumbers(ps), "");
+        EXPECT_EQ(errorNumbers(ps), std::string(c.element) == "??" ? "9" : "");
         ASSERT_EQ(ps.atoms.size(), 1u);
         const Atom& a = ps.atoms.front();
         EXPECT_EQ(a.label, c.label);
@@ -227,7 +228,7 @@ TEST(InsReaderSfac, NamesBecomeSlots) {
         {"SFAC  Fe   Cl O  H  ", "FE,CL,O ,H "},
         {"SFAC C H N ! ligand", "C ,H ,N "},
         {"SFAC C\tH", "C ,H "},
-        {"SFAC C D", "C ,??"},  // deuterium is not in the table
+        {"SFAC C D", "C ,D "},  // deuterium: hydrogen's row under its own symbol
         {"SFAC C 2.31 20.84 1.02 10.21 1.59 0.57 0.87 51.65 0.22 0.003 0.0016 1.15 0.77 12.0",
          "C "},                                 // the long form: one element
         {"SFAC C H\nSFAC N O", "C ,H ,N ,O "},  // a later line goes on numbering
@@ -244,16 +245,37 @@ TEST(InsReaderSfac, NamesBecomeSlots) {
     }
 }
 
+TEST(InsReaderSfac, DeuteriumRidesAndIsWrittenBackAsD) {
+    ProgramState ps;
+    buildElementTable(ps.elements);
+    ReadOutcome outcome =
+        readStructureFile(ps, std::string(RESVIEW_TEST_DATA) + "/reader/deuterium.res", "");
+    ASSERT_TRUE(outcome.loaded) << outcome.message;
+    EXPECT_EQ(errorNumbers(ps), "");
+    EXPECT_EQ(atomNamed(ps, "D1A").element, "D ");
+    EXPECT_EQ(ps.sfacTable[3].name, "Deuterium");
+    EXPECT_EQ(ps.sfacTable[3].radius, ps.elements[1].radius);
+    EXPECT_EQ(ps.sfacTable[3].colour, ps.elements[1].colour);
+    // the D atoms after AFIX 137 ride on C1 as hydrogens would; O1 after AFIX 0 rides nothing
+    EXPECT_EQ(atomNamed(ps, "C1").ridingAfix, 137);
+    EXPECT_EQ(atomNamed(ps, "O1").ridingAfix, 0);
+}
+
 TEST(InsReaderSfac, MoreThanTenNamesAreReportedOnce) {
     ProgramState ps = read(
         "SFAC C H N O F P S CL BR I\nSFAC NA K\nSFAC MG\n"
         "X1 11 0.1 0.2 0.3 11 0.05\n");
     EXPECT_EQ(ps.sfacCount, 10);
     EXPECT_EQ(ps.sfacTable[10].symbol, "I ");
-    ASSERT_EQ(errorNumbers(ps), "4");
+    ASSERT_EQ(errorNumbers(ps), "4 9");
     EXPECT_EQ(ps.readerErrors[0].line, 2);
     EXPECT_EQ(ps.readerErrors[0].message, "More than 10 SFAC names - the rest ignored");
     EXPECT_EQ(ps.atoms.front().element, "??");
+    // the atom shown as ?? is never silent
+    EXPECT_EQ(ps.readerErrors[1].line, 4);
+    EXPECT_EQ(ps.readerErrors[1].message,
+              "1 atom is of no known element, shown as ?? (1 with an SFAC number past the SFAC "
+              "names), the first on line 4");
 }
 
 TEST(InsReaderSfac, SlotsOfAnEarlierFileAreNotUsed) {
@@ -303,7 +325,7 @@ TEST(InsReaderTexts, TextsAsRead) {
         "TITL x ! not a comment in a title\n"
         "ZERR 4 0.001 0.002 0.003 0 0.01 0 ! esds\n"
         "TEMP -173\nGRID\nEXTI 0.01\nSWAT 1 2\nFVAR 0.5 0.3\n"
-        "FMAX 3\n"  // the fourth character is not looked at
+        "FMAP 3\n"
         "plan 10\nL.S. 10\nHKLF 5 !twin\nacta 52\n"
         "WGHT " +
         longWeight + "\nWGHT 0.1\nEND\nWGHT 0.2 0.3\n");
@@ -413,6 +435,12 @@ TEST(InsReaderSymmetry, LattAndSymmCards) {
     EXPECT_EQ(ps.symOps[1].r[0][0], -1);
     EXPECT_EQ(ps.symOps[1].t[1], 0.5f);
     EXPECT_EQ(ps.symOps[1].t[2], 0.5f);
+    // decimals are the nearest twenty-fourth: 0.6667 is 2/3, .3333 is 1/3, 0.125 stays
+    ProgramState decimals = read("LATT -1\nSYMM -Y, 0.6667+X-Y, .3333+Z\nSYMM X, Y, 0.125+Z\n");
+    ASSERT_EQ(decimals.symOps.size(), 3u);
+    EXPECT_EQ(decimals.symOps[1].t[1], static_cast<float>(2.0 / 3));
+    EXPECT_EQ(decimals.symOps[1].t[2], static_cast<float>(1.0 / 3));
+    EXPECT_EQ(decimals.symOps[2].t[2], 0.125f);
 }
 
 // ---- DISPLAY.TMP
@@ -420,7 +448,7 @@ TEST(InsReaderSymmetry, LattAndSymmCards) {
 TEST(InsReaderDisplay, SelectedInstructionsWithCanonicalKeywords) {
     std::string display;
     read(
-        "TITL x\nSYMM  -X, 0.5+Y, 0.5-Z\nLATT -1 ! P\nSFAC C H\nUNIT 6 6\nconf\nCONN 5 C1\n"
+        "TITL x\nSYMM  -X, 0.5+Y, 0.5-Z\nLATT -1 ! P\nSFAC C H\nUNIT 6 6\nconn\nCONN 5 C1\n"
         "EXYZ C1 C2\nDFIX_CCF3 1.44 0.02 O1 C1\nBOND$H\nSADI 0.02 C1 C2 =\n  C2 C3\n"
         "DANG 2.5 C1 C3\nREM SYMM X, Y, Z\nL.S. 4\nC1 1 0.1 0.2 0.3\n",
         &display);
@@ -472,14 +500,40 @@ TEST(InsReaderLines, KindsOfLines) {
     EXPECT_EQ(errorNumbers(ps), "2");
 }
 
-TEST(InsReaderLines, SkippedPrefixes) {
+TEST(InsReaderLines, SkippedNames) {
+    // the whole name counts, of a longer word its first four characters; REM takes any end
     const std::pair<const char*, bool> cases[] = {
-        {"", false},    {" ", false},   {"   ", false}, {"\t", false},  {"REM", false},
-        {"rem", false}, {"END", false}, {"BIN", false}, {"Res", false}, {"HFI", false},
-        {"TRE", false}, {"CEL", true},  {"C1 ", true},  {"Q", true},    {"REN", true},
+        {"", false},      {" ", false},     {"   ", false},  {"\t", false},   {"REM", false},
+        {"rem", false},   {"REMARK", false}, {"END", false}, {"BIND", false}, {"Resi", false},
+        {"HFIX", false},  {"TREF", false},  {"PARTS", false}, {"CELL", true},  {"C1 ", true},
+        {"Q", true},      {"REN", true},    {"BIN", true},   {"Res", true},   {"HFI", true},
+        {"ENDX", true},   {"PARX", true},   {"REM1", true},
     };
-    for (const auto& [prefix, expected] : cases)
-        EXPECT_EQ(isInstructionLine(prefix), expected) << prefix;
+    for (const auto& [name, expected] : cases) EXPECT_EQ(isInstructionLine(name), expected) << name;
+}
+
+TEST(InsReaderLines, AnInstructionIsKnownByItsWholeName) {
+    // atoms SHELXL reads, whose first three letters are those of an instruction; TEMC is no
+    // TEMP, FMAX no FMAP, CONF no CONN (another SHELXL instruction, skipped); a longer word
+    // is taken by its first four characters (TITLE)
+    std::string display;
+    ProgramState ps = read(std::string(kHead) +
+                               "TITLE four\nTEMC 2\nFMAX 3\nCONF\n"
+                               "TIM 1 0.1 0.2 0.3\nSIMA 1 0.2 0.2 0.3\nCEL 1 0.3 0.2 0.3\n"
+                               "HKL 2 0.4 0.2 0.3\nENDS 3 0.5 0.2 0.3\nPAR 4 0.6 0.2 0.3\n"
+                               "TIME 9\nL.S. 5\nREMARK TIM 1 0 0 0\n",
+                           &display);
+    EXPECT_EQ(labels(ps), "TIM SIMA CEL HKL ENDS PAR");
+    EXPECT_EQ(atomNamed(ps, "SIMA").element, "C ");
+    EXPECT_EQ(atomNamed(ps, "PAR").element, "O ");
+    EXPECT_EQ(ps.texts.titlText, "E four");
+    EXPECT_EQ(ps.texts.tempText, "-");
+    EXPECT_EQ(ps.texts.fmapText, "2");
+    EXPECT_EQ(ps.texts.lsText, "5");
+    // TEMC 2 and FMAX 3 are lines of no instruction and no atom
+    EXPECT_EQ(errorNumbers(ps), "2 3");
+    EXPECT_EQ(ps.readerErrors[0].message, "Line 4 not understood: TEMC 2");
+    EXPECT_EQ(display, "SFAC C H N O\r\nTIME 9\r\n");
 }
 
 TEST(InsReaderLines, ALabelWithADigitIsNeverAnInstruction) {
@@ -616,7 +670,8 @@ protected:
 };
 
 TEST_F(InsReaderFile, ReadsAFileAndWritesDisplayTmp) {
-    std::string path = write("a.ins", "TITL a\r\nSYMM -X, -Y, Z\r\nSFAC C\r\nC1 1 0.1 0.2 0.3\r\n");
+    std::string path = write(
+        "a.ins", "TITL a\r\nCELL 0.7 5 6 7 90 90 90\r\nSYMM -X, -Y, Z\r\nSFAC C\r\nC1 1 0.1 0.2 0.3\r\n");
     std::string displayPath = (dir / "DISPLAY.TMP").string();
     write("DISPLAY.TMP", "old contents\r\n");
     ProgramState ps = loaded();
@@ -630,6 +685,7 @@ TEST_F(InsReaderFile, ReadsAFileAndWritesDisplayTmp) {
 }
 
 TEST_F(InsReaderFile, FilesThatCannotBeReadLoadNothing) {
+    const std::string kNoCell = std::string(RESVIEW_TEST_DATA) + "/refused/no_cell.res";
     std::string missing = (dir / "missing.res").string();
     std::string binary = write("picture.res", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     struct Case {
@@ -640,6 +696,17 @@ TEST_F(InsReaderFile, FilesThatCannotBeReadLoadNothing) {
         {missing, "No such file or directory: " + missing},
         {dir.string(), "not a regular file: " + dir.string()},
         {binary, "not a SHELX instruction file: " + binary},
+        // a cell is needed to place the atoms
+        {kNoCell, "Cannot read " + kNoCell + ": no cell: the file has no CELL line"},
+        {write("flat.res", "CELL 0.7 5 6 7 120 120 120\nSFAC C\nC1 1 0 0 0\n"),
+         "Cannot read " + (dir / "flat.res").string() +
+             ": line 1: cell angles 120 120 120 give no volume (V/abc under 0.01)"},
+        {write("wide.ins", "TITL\nCELL 0.7 5 6 7 90 180 90\nSFAC C\nC1 1 0 0 0\n"),
+         "Cannot read " + (dir / "wide.ins").string() +
+             ": line 2: cell angle beta 180 is not between 0 and 180"},
+        {write("huge.ins", "CELL 0.7 1e300 6 7 90 90 90\nSFAC C\nC1 1 0 0 0\n"),
+         "Cannot read " + (dir / "huge.ins").string() +
+             ": line 1: cell edge a 1e+300 A is not between 0.1 and 10000 A"},
     };
     std::string displayPath = (dir / "DISPLAY.TMP").string();
     for (const Case& c : cases) {
@@ -657,7 +724,7 @@ TEST_F(InsReaderFile, FilesThatCannotBeReadLoadNothing) {
 }
 
 TEST_F(InsReaderFile, DisplayTmpThatCannotBeWrittenStillLoads) {
-    std::string path = write("a.ins", "SYMM -X, -Y, Z\nSFAC C\nC1 1 0.1 0.2 0.3\n");
+    std::string path = write("a.ins", "CELL 1 5 6 7 90 90 90\nSYMM -X, -Y, Z\nSFAC C\nC1 1 0.1 0.2 0.3\n");
     std::string displayPath = (dir / "no such dir" / "DISPLAY.TMP").string();
     ProgramState ps;
     buildElementTable(ps.elements);

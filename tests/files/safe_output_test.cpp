@@ -99,7 +99,7 @@ TEST(SafeOutput, LinksAreReplacedNeverFollowed) {
     put(dir / "precious.txt", "precious\n");
     for (const char* name : {"DISPLAY.TMP", "xxx.dat", "abc.ins"})
         fs::create_symlink(dir / "precious.txt", dir / "start" / name);
-    put(dir / "start" / "abc.res", "SYMM -X, -Y, Z\nSFAC C\nC1 1 0.1 0.2 0.3\n");
+    put(dir / "start" / "abc.res", "CELL 1 5 6 7 90 90 90\nSYMM -X, -Y, Z\nSFAC C\nC1 1 0.1 0.2 0.3\n");
 
     ProgramState ps;
     buildElementTable(ps.elements);

@@ -25,9 +25,13 @@ TEST(ElementTable, BuiltInRowsAndLookups) {
     // symbols compare exactly: no trailing blank, lower case and unknown names do not match
     EXPECT_EQ(findElement(table, "C"), kUnknownRow);
     EXPECT_EQ(findElement(table, "cl"), kUnknownRow);
-    EXPECT_EQ(findElement(table, "D "), kUnknownRow);
-    EXPECT_FLOAT_EQ(elementRadius(table, "D "), 1.0f);
-    EXPECT_EQ(elementColour(table, "D "), 8);
+    EXPECT_EQ(findElement(table, "X "), kUnknownRow);
+    EXPECT_FLOAT_EQ(elementRadius(table, "X "), 1.0f);
+    EXPECT_EQ(elementColour(table, "X "), 8);
+    // deuterium without a row of its own is drawn and bonded as hydrogen
+    EXPECT_EQ(findElement(table, "D "), 1);
+    EXPECT_FLOAT_EQ(elementRadius(table, "D "), elementRadius(table, "H "));
+    EXPECT_EQ(elementColour(table, "D "), elementColour(table, "H "));
 }
 
 TEST(ElementTable, LastMatchingRowWinsAndEmptyTableFallsBack) {

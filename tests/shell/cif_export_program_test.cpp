@@ -72,6 +72,9 @@ TEST(CifProgram, DialogListsCifFilesAndTheSameFileGivesTheNextBlock) {
     EXPECT_EQ(first["atoms"].size(), 5u);
     // the name is cut so that the block always shows
     EXPECT_EQ(first["state"]["fileCaption"], "two_b [1/2]");
+    // the block's notice on the status lines, and among the errors
+    EXPECT_EQ(statusLines(first, 4), "line 25: 1 site|without coordinates|left out| |");
+    EXPECT_EQ(first["errors"].back()["message"], "line 25: 1 site without coordinates left out");
     const json second = s.state("second.json");
     EXPECT_EQ(second["cifBlock"]["name"], "second");
     EXPECT_EQ(second["cifBlock"]["index"], 1);

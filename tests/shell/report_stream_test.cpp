@@ -260,6 +260,7 @@ TEST(ReportStream, SameDocumentAsTheTreeOnFixtures) {
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {
             std::string ext = entry.path().extension().string();
             if (ext != ".res" && ext != ".ins") continue;
+            if (entry.path().parent_path().filename() == "refused") continue;  // not loaded
             ++files;
             expectSameDocument(entry.path().string());
         }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -319,4 +320,28 @@ TEST(Report, CifFileGivesItsBlockAndABadOneTheLine) {
     EXPECT_EQ(run.err, "resview: Cannot read " + options.file +
                            ": line 3 in data_x: _cell_volume has no value\n");
     fs::remove_all(dir);
+}
+
+TEST(Report, CifAtomsKeepTheirCifLabelsBesideTheOnesUsed) {
+    ReportOptions options;
+    options.file = std::string(RESVIEW_TEST_DATA) + "/cif/deuterium.cif";
+    ReportRun run = report(options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json& labels = run.doc["cifLabels"];
+    ASSERT_EQ(labels.size(), run.doc["atoms"].size());
+    std::map<std::string, std::string> used;  // CIF label -> label used
+    for (const json& entry : labels) {
+        const json& atom = run.doc["atoms"][entry["atom"].get<size_t>()];
+        EXPECT_EQ(entry["label"], atom["label"]);
+        EXPECT_EQ(entry["residue"], atom["residue"]);
+        used[entry["cifLabel"]] = entry["label"];
+    }
+    EXPECT_EQ(used["O1"], "O1");
+    EXPECT_NE(used["C(2)"], "C(2)");
+    EXPECT_NE(used["-0.1"], "-0.1");
+    // the block's notice is among the errors
+    ASSERT_FALSE(run.doc["errors"].empty());
+    EXPECT_EQ(run.doc["errors"].back()["number"], 10);
+    EXPECT_EQ(run.doc["errors"].back()["line"], 7);
+    EXPECT_FALSE(report(example("benzene_p-1.res")).doc.contains("cifLabels"));
 }
