@@ -551,14 +551,35 @@ void drawEllipsoids(const Structure& s, const ViewState& view, ProjectedAtoms& p
     gfxDrawCalls(ui.gfx, cache.calls);
 }
 
+namespace {
+
+bool namedNpd(const Atom& atom, const AtomAdp& adp) {
+    return adp.npd && !isPeak(atom) && !isCentroid(atom) && atom.grownMark != 'S';
+}
+
+std::string npdLine(std::string text) {
+    return text.empty() ? text : text.insert(0, "NPD:");
+}
+
+}  // namespace
+
 std::string npdText(const Structure& s) {
     const std::vector<AtomRun> runs = atomRuns(s.atoms, partCount(s.atoms.size(), 8192));
     std::vector<std::string> texts(runs.size() - 1);
     walkAdps(s, 1.0, runs, [&](unsigned part, size_t, const Atom& atom, const AtomAdp& adp) {
-        if (adp.npd && !isPeak(atom) && !isCentroid(atom) && atom.grownMark != 'S')
-            texts[part].append(" ").append(atom.label);
+        if (namedNpd(atom, adp)) texts[part].append(" ").append(atom.label);
     });
     std::string text;
     for (const std::string& part : texts) text += part;
-    return text.empty() ? text : text.insert(0, "NPD:");
+    return npdLine(std::move(text));
+}
+
+std::string npdText(const Structure& s, const ViewState& view, ProjectedAtoms& picture) {
+    const std::vector<AtomRun> runs = atomRuns(s.atoms, partCount(s.atoms.size(), 8192));
+    const EllipsoidCache& cache = heldAdps(s, view, picture, runs);
+    std::string text;
+    size_t place = 0;
+    for (const Atom& atom : s.atoms)
+        if (namedNpd(atom, cache.adps[place++])) text.append(" ").append(atom.label);
+    return npdLine(std::move(text));
 }

@@ -60,3 +60,6 @@ bool& drawEllipsoidsOneByOne();
 // "NPD: C5 C7" naming the atoms (neither peaks nor grown) whose U is not positive
 // definite, or "" when there is none.
 std::string npdText(const Structure& s);
+// The same from the displacements the picture keeps for the view's ellipsoids (worked out and
+// kept when it has none), so turning ellipsoids on works them out once.
+std::string npdText(const Structure& s, const ViewState& view, ProjectedAtoms& picture);

@@ -39,7 +39,8 @@ void defineStereoButton(Ui& ui, bool stereo);
 
 // Status line 1 names the atoms whose U is not positive definite while ellipsoids are shown,
 // and is cleared while they are not.
-void showEllipsoidStatus(const Structure& s, const ViewState& view, Ui& ui);
+void showEllipsoidStatus(const Structure& s, const ViewState& view, ProjectedAtoms& picture,
+                         Ui& ui);
 
 // Makes the view keys, and the undo and redo keys, the menu's shared keys.
 void useViewKeys(Menu& menu, const ShownStructure& shown, Ui& ui);

@@ -327,6 +327,9 @@ TEST(EllipsoidDrawing, KeptAndCulledOutlinesDrawThePlainPixels) {
         for (uint8_t p : kept.drawn) lit += p != 0;
         EXPECT_GT(lit, 2000u);
     }
+    // the NPD status line from the kept displacements names the atoms the plain walk names
+    EXPECT_NE(npdText(ps), "");
+    EXPECT_EQ(npdText(ps, ps, ps.picture), npdText(ps));
     // A changed U, a changed cell and a shorter list are drawn afresh, not from the kept ones.
     ps.stereo = false;
     ps.scale = 12;
