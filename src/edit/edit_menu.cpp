@@ -17,6 +17,7 @@
 #include "model/connectivity.h"
 #include "platform/device.h"
 #include "render/atom_picking.h"
+#include "render/figure_export.h"
 #include "render/structure_drawing.h"
 #include "render/view_keys.h"
 #include "ui/buttons.h"
@@ -42,6 +43,10 @@ enum Button {
     kPeaksToCarbon = 10,
     kProbability = 21,  // past the slot list's buttons
     kFigureWidth = 22,
+    kFigureStyle = 23,
+    kFigureFont = 24,
+    kFigureDpi = 25,
+    kFigureHLabels = 26,
 };
 
 // The slot list occupies buttons 10 to 20; the record editor 11 to 13.
@@ -58,6 +63,11 @@ constexpr int kProbabilityX = 930, kProbabilityY = 615;
 // The figure width, in whole millimetres, inside its button.
 constexpr int kWidthX = 930, kWidthY = 585;
 constexpr int kMinWidthMm = 20, kMaxWidthMm = 999;
+// The other figure settings, inside their buttons under the width.
+constexpr int kStyleX = 905, kStyleY = 555;
+constexpr int kFontX = 930, kFontY = 525;
+constexpr int kDpiX = 930, kDpiY = 495;
+constexpr int kHLabelsX = 930, kHLabelsY = 465;
 // Where the record editor shows the radius and the colour number.
 constexpr int kRecordValueX = 920, kRadiusY = 525, kColourY = 485;
 constexpr int kRecordColour = 10;
@@ -100,8 +110,20 @@ std::string probabilityText(double percent) {
     return std::to_string(roundToInt(percent)) + "%";
 }
 
-// The rotation step, the bond tolerance, the ellipsoid probability and the figure width, inside
-// their buttons.
+std::string styleText(const ViewState& view) {
+    return view.figureBlack ? "black" : "colour";
+}
+
+std::string fontText(const ViewState& view) {
+    return formatFixed(view.figureFontPt, 0) + "pt";
+}
+
+std::string hLabelsText(const ViewState& view) {
+    return view.figureHLabels ? "on" : "off";
+}
+
+// The rotation step, the bond tolerance, the ellipsoid probability and the figure settings,
+// inside their buttons.
 void drawEditValues(ProgramState& ps, Ui& ui) {
     setPenColour(ui, 7);
     setTextLayout(ui, 0, 0, 1);
@@ -109,6 +131,10 @@ void drawEditValues(ProgramState& ps, Ui& ui) {
     drawText(ui, kToleranceX, kToleranceY, formatFixed(ps.bondTolerance, 2));
     drawText(ui, kProbabilityX, kProbabilityY, probabilityText(ps.ellipsoidProbability));
     drawText(ui, kWidthX, kWidthY, formatFixed(ps.figureWidthMm, 0));
+    drawText(ui, kStyleX, kStyleY, styleText(ps));
+    drawText(ui, kFontX, kFontY, fontText(ps));
+    drawText(ui, kDpiX, kDpiY, std::to_string(ps.figureDpi));
+    drawText(ui, kHLabelsX, kHLabelsY, hLabelsText(ps));
 }
 
 int slotCount(const Structure& ps) {
@@ -401,6 +427,39 @@ void figureWidthCommand(ViewState& view, Ui& ui) {
     drawText(ui, kWidthX, kWidthY, formatFixed(view.figureWidthMm, 0));
 }
 
+// A value shown in its button replaced by the next.
+void redrawValue(Ui& ui, int x, int y, int width, const std::string& text) {
+    setTextLayout(ui, 0, 0, 1);
+    setPenColour(ui, 0);
+    drawText(ui, x, y, blocks(width));
+    setPenColour(ui, 7);
+    drawText(ui, x, y, text);
+}
+
+void figureStyleCommand(ViewState& view, Ui& ui) {
+    view.figureBlack = !view.figureBlack;
+    redrawValue(ui, kStyleX, kStyleY, 6, styleText(view));
+}
+
+void figureFontCommand(ViewState& view, Ui& ui) {
+    setPenColour(ui, 7);
+    setTextLayout(ui, 0, 0, 1);
+    view.figureFontPt = editInteger(ui, kFontX, kFontY, 2, kMinFigureFontPt, kMaxFigureFontPt);
+    redrawValue(ui, kFontX, kFontY, 4, fontText(view));
+}
+
+void figureDpiCommand(ViewState& view, Ui& ui) {
+    setPenColour(ui, 7);
+    setTextLayout(ui, 0, 0, 1);
+    view.figureDpi = editInteger(ui, kDpiX, kDpiY, 3, kMinFigureDpi, kMaxFigureDpi);
+    redrawValue(ui, kDpiX, kDpiY, 4, std::to_string(view.figureDpi));
+}
+
+void figureHLabelsCommand(ViewState& view, Ui& ui) {
+    view.figureHLabels = !view.figureHLabels;
+    redrawValue(ui, kHLabelsX, kHLabelsY, 4, hLabelsText(view));
+}
+
 void isoAnisoCommand(ProgramState& ps, Ui& ui) {
     ps.anisoHighlight = true;
     redraw(ps, ui);
@@ -487,8 +546,16 @@ void editMenu(ProgramState& ps, Ui& ui) {
          then(probabilityCommand, stay)},
         {kFigureWidth, padded("Figure width"), menuRow(900, 10), kMenuText, 0,
          onView(figureWidthCommand)},
+        {kFigureStyle, padded("Fig. style"), menuRow(900, 11), kMenuText, 0,
+         onView(figureStyleCommand)},
+        {kFigureFont, padded("Figure font"), menuRow(900, 12), kMenuText, 0,
+         onView(figureFontCommand)},
+        {kFigureDpi, padded("Figure dpi"), menuRow(900, 13), kMenuText, 0,
+         onView(figureDpiCommand)},
+        {kFigureHLabels, padded("Fig. H labels"), menuRow(900, 14), kMenuText, 0,
+         onView(figureHLabelsCommand)},
     };
-    menu.frame = menu.confine = {755, 560, 1000, 900};
+    menu.frame = menu.confine = {755, 440, 1000, 900};
     menu.decorate = [&ps, &ui] { drawEditValues(ps, ui); };
     menu.takeDown = [&ui, &menu] {
         for (int line = 1; line <= 3; ++line) showMessage(ui, line, 1, " ");

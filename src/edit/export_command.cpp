@@ -4,9 +4,6 @@
 #include <cctype>
 
 #include "files/safe_output.h"
-#include "platform/device.h"
-#include "render/structure_drawing.h"
-#include "ui/graphics_layer.h"
 
 namespace {
 
@@ -19,23 +16,21 @@ std::string lowerExtension(const std::string& path) {
 }
 
 // The bytes of one figure file chosen by its extension; false with the reason.
-bool figureBytes(ProgramState& ps, Ui& ui, const std::string& extension, int pngFactor,
+bool figureBytes(const FigureScene& scene, int dpi, const std::string& extension,
                  std::string& bytes, std::string& reason) {
-    if (extension == ".png") return screenPng(ui.gfx.fb, pngFactor, bytes, reason);
-    FigureScene scene = screenFigure(ps, ui);
+    if (extension == ".png") return figurePng(scene, dpi, bytes, reason);
     if (extension == ".svg") {
-        bytes = figureSvg(scene, ps.figureWidthMm);
+        bytes = figureSvg(scene);
         return true;
     }
-    if (extension == ".pdf") return figurePdf(scene, ps.figureWidthMm, bytes, reason);
+    if (extension == ".pdf") return figurePdf(scene, bytes, reason);
     reason = "not a picture name (.png, .svg, .pdf)";
     return false;
 }
 
-bool writeFigure(ProgramState& ps, Ui& ui, const std::string& path, int pngFactor,
-                 std::string& message) {
+bool writeFigure(const FigureScene& scene, int dpi, const std::string& path, std::string& message) {
     std::string bytes, reason;
-    if (!figureBytes(ps, ui, lowerExtension(path), pngFactor, bytes, reason)) {
+    if (!figureBytes(scene, dpi, lowerExtension(path), bytes, reason)) {
         message = reason + ": " + path;  // the reason first, as every file message
         return false;
     }
@@ -44,34 +39,31 @@ bool writeFigure(ProgramState& ps, Ui& ui, const std::string& path, int pngFacto
 
 }  // namespace
 
-FigureScene screenFigure(ProgramState& ps, const Ui& ui) {
-    // the structure viewport that drawStructure sets
-    const double width = worldToColumn(ui, 748) - worldToColumn(ui, 2) + 1;
-    const double height = worldToRow(ui, 2) - worldToRow(ui, 996) + 1;
-    return buildFigureScene(ps, ps, ps.picture, width, height);
+FigureScene programFigure(const ProgramState& ps) {
+    return buildFigureScene(ps, ps, figureOptions(ps));
 }
 
-bool exportPicture(ProgramState& ps, Ui& ui, std::string& message) {
+bool exportPicture(ProgramState& ps, std::string& message) {
     if (!ps.structureLoaded || ps.structureFileName.empty()) {
         message = "No structure loaded";
         return false;
     }
+    const FigureScene scene = programFigure(ps);
     const std::string name = structureName(ps.structureFileName);
     std::string written;
-    const struct {
-        const char* suffix;
-        int factor;
-    } files[] = {{".png", 1}, {"_4x.png", 4}, {".svg", 1}, {".pdf", 1}};
-    for (const auto& file : files) {
-        const std::string fileName = name + file.suffix;
-        if (!writeFigure(ps, ui, inDirectory(ps.startDirectory, fileName), file.factor, message))
+    for (const char* suffix : {".png", ".svg", ".pdf"}) {
+        const std::string fileName = name + suffix;
+        if (!writeFigure(scene, ps.figureDpi, inDirectory(ps.startDirectory, fileName), message))
             return false;
         written += (written.empty() ? "" : ", ") + fileName;
     }
-    message = "Written: " + written;
+    message = "Written: " + written + labelNote(scene);
     return true;
 }
 
-bool writeFigureFile(ProgramState& ps, Ui& ui, const std::string& path, std::string& message) {
-    return writeFigure(ps, ui, path, 1, message);
+bool writeFigureFile(const ProgramState& ps, const std::string& path, std::string& message) {
+    const FigureScene scene = programFigure(ps);
+    if (!writeFigure(scene, ps.figureDpi, path, message)) return false;
+    message += labelNote(scene);
+    return true;
 }

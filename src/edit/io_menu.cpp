@@ -30,12 +30,13 @@ void showOnTwoLines(Ui& ui, int colour, const std::string& message) {
                 message.size() > kStatusCapacity ? message.substr(kStatusCapacity) : " ");
 }
 
-// The export names four files: lines 1..8, all above the free-memory figure.
+// The export names three files and the labels' note: lines 1..8, all above the free-memory
+// figure.
 constexpr int kExportLines = 8;
 
 void exportPictureCommand(ProgramState& ps, Ui& ui) {
     std::string message;
-    const bool written = exportPicture(ps, ui, message);
+    const bool written = exportPicture(ps, message);
     const std::vector<std::string> lines =
         messageLines(message, ps.startDirectory, kStatusCapacity, kExportLines);
     for (int line = 1; line <= kExportLines; ++line) {

@@ -19,7 +19,11 @@ struct ViewState {
     bool showEllipsoids = false;
     double ellipsoidProbability = 50;  // per cent, for the ellipsoids and the report
     bool labelEditHighlight = false, hfixHighlight = false, anisoHighlight = false;
-    double figureWidthMm = 160;  // width of the exported vector figures
+    double figureWidthMm = 160;  // width of the exported figures
+    bool figureBlack = false;    // figures all in black rather than in the element colours
+    double figureFontPt = 8;     // the figure labels' size in points
+    int figureDpi = 300;         // the PNG figure's resolution
+    bool figureHLabels = false;  // hydrogen atoms labelled in figures too
     bool centroidSelectMode = false;
     // One disorder component looked at alone: the atoms of PART 0 and of this PART are
     // drawn; kEveryPart draws all.

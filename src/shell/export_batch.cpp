@@ -1,16 +1,12 @@
-// The batch `--export`: the structure loaded, turned and drawn as the program shows it, then
-// written as one figure.
+// The batch `--export`: the structure loaded and turned as the program would have it, then
+// written as one figure, the one "Export picture" makes of that view.
 #include "shell/export_batch.h"
 
 #include "edit/export_command.h"
 #include "files/element_file.h"
 #include "files/structure_load.h"
 #include "model/connectivity.h"
-#include "platform/device.h"
 #include "render/projection.h"
-#include "render/structure_drawing.h"
-#include "shell/main_screen.h"
-#include "ui/graphics_layer.h"
 
 namespace {
 
@@ -22,6 +18,11 @@ void applyExportView(ViewState& view, const ExportOptions& options) {
     view.showCell = options.cell;
     view.showEllipsoids = options.ellipsoids;
     view.figureWidthMm = options.widthMm;
+    view.figureHLabels = options.hydrogenLabels;
+    view.figureBlack = options.black;
+    view.showQ = options.peaks;
+    if (options.dpi) view.figureDpi = *options.dpi;
+    if (options.fontPt) view.figureFontPt = *options.fontPt;
     if (options.scale) view.scale = static_cast<uint8_t>(*options.scale);
     for (int axis = 0; axis < 3; ++axis)
         if (options.rotate[axis] != 0) turnView(view, axis + 1, options.rotate[axis]);
@@ -57,19 +58,8 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
         return 1;
     }
     applyExportView(ps, options);
-    // the screen as the program draws it, on a device with no window behind it
-    device() = Device{};
-    Ui ui(device());
-    registerLinkedGraphics(ui);
-    if (!openGraphics(ui, Adapter::Vga, error)) {
-        err << "resview: " << error << "\n";
-        return 1;
-    }
-    drawMainScreen(ps, ui);
-    drawStructure(ps, ui, ps.drawColour);
     std::string message;
-    bool written = writeFigureFile(ps, ui, options.out, message);
-    closeGraphics(ui);
+    bool written = writeFigureFile(ps, options.out, message);
     releaseBonds(ps);
     releaseAtoms(ps);
     (written ? out : err) << (written ? "" : "resview: ") << message << "\n";

@@ -12,6 +12,11 @@ struct ExportOptions {
     std::string file;  // the structure
     std::string out;   // OUT.png, OUT.svg or OUT.pdf
     bool labels = false, cell = false, ellipsoids = false;
+    bool hydrogenLabels = false;  // `--labels all`
+    bool black = false;           // `--style black`
+    bool peaks = true;            // `--no-peaks` hides them, as the Q key does
+    std::optional<int> dpi;       // of the PNG
+    std::optional<double> fontPt;
     std::array<double, 3> rotate{};  // degrees about the screen's x, y and z axes, in turn
     std::optional<int> scale;        // pixels per Angstrom
     double widthMm = kDefaultFigureWidthMm;

@@ -24,8 +24,9 @@ constexpr const char* kUsage =
     "[--tolerance T]\n"
     "              [--interactions [--ch-donors] [--intramolecular] [--margin M] [--min-angle A]]\n"
     "              [--probability P] [--pack atoms|molecules]\n"
-    "       resview --export FILE OUT.png|OUT.svg|OUT.pdf [--labels] [--cell] [--ellipsoids]\n"
-    "              [--rotate X,Y,Z] [--scale S] [--width MM]\n"
+    "       resview --export FILE OUT.png|OUT.svg|OUT.pdf [--labels [all]] [--cell]\n"
+    "              [--ellipsoids] [--rotate X,Y,Z] [--scale S] [--width MM]\n"
+    "              [--style colour|black] [--dpi N] [--font-size PT] [--no-peaks]\n"
     "       resview --refine FILE.ins [--engine shelxl|smtbx] [--cycles N] [--shelxl PATH]\n";
 
 int usageError(const std::string& message) {
@@ -57,6 +58,35 @@ int exportMain(const std::vector<std::string_view>& args, const char* argv0) {
         std::string_view arg = args[n];
         if (arg == "--labels") {
             options.labels = true;
+            if (n + 1 < args.size() && args[n + 1] == "all") {
+                options.hydrogenLabels = true;
+                ++n;
+            }
+        } else if (arg == "--style" && n + 1 < args.size()) {
+            const std::string_view style = args[++n];
+            if (style != "colour" && style != "black")
+                return usageError("bad style " + std::string(style) + " (colour or black)");
+            options.black = style == "black";
+        } else if (arg == "--dpi" && n + 1 < args.size()) {
+            std::string text(args[++n]);
+            char* end = nullptr;
+            long dpi = std::strtol(text.c_str(), &end, 10);
+            if (end == text.c_str() || *end != '\0' || dpi < kMinFigureDpi || dpi > kMaxFigureDpi)
+                return usageError("bad dpi " + text + " (" + std::to_string(kMinFigureDpi) + ".." +
+                                  std::to_string(kMaxFigureDpi) + ")");
+            options.dpi = static_cast<int>(dpi);
+        } else if (arg == "--font-size" && n + 1 < args.size()) {
+            std::string text(args[++n]);
+            char* end = nullptr;
+            double size = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' ||
+                !(size >= kMinFigureFontPt && size <= kMaxFigureFontPt))
+                return usageError("bad font size " + text + " (" +
+                                  std::to_string(kMinFigureFontPt) + ".." +
+                                  std::to_string(kMaxFigureFontPt) + " pt)");
+            options.fontPt = size;
+        } else if (arg == "--no-peaks") {
+            options.peaks = false;
         } else if (arg == "--cell") {
             options.cell = true;
         } else if (arg == "--ellipsoids") {

@@ -186,44 +186,6 @@ TEST(EllipsoidDrawing, EKeyTogglesAndNamesTheNpdAtoms) {
     EXPECT_EQ(rig.t.ui.status[1].text, "");
 }
 
-TEST(EllipsoidDrawing, FigureCurvesAreTheOutlinesTheScreenShows) {
-    Rig rig;
-    const Framebuffer off = rig.picture(false);
-    const Framebuffer on = rig.picture(true);
-    rig.ps.showEllipsoids = false;
-    EXPECT_TRUE(buildFigureScene(rig.ps, rig.ps, rig.ps.picture, 479, 479).curves.empty());
-    rig.ps.showEllipsoids = true;
-    const FigureScene scene = buildFigureScene(rig.ps, rig.ps, rig.ps.picture, 479, 479);
-    // C1 three ellipses, C2 one circle, C3 the two strokes of its cross, Q1 nothing
-    ASSERT_EQ(scene.curves.size(), 6u);
-    const Atom& c1 = atomNamed(rig.ps, "C1");
-    const Atom& c2 = atomNamed(rig.ps, "C2");
-    for (size_t n = 0; n < 4; ++n) {
-        const FigureCurve& curve = scene.curves[n];
-        EXPECT_TRUE(curve.closed);
-        EXPECT_EQ(curve.points.size(), static_cast<size_t>(kEllipseSegments));
-        EXPECT_EQ(curve.colour, projectedOf(rig.ps, n < 3 ? c1 : c2).colour);
-    }
-    for (size_t n = 4; n < 6; ++n) {
-        EXPECT_FALSE(scene.curves[n].closed);
-        EXPECT_EQ(scene.curves[n].colour, 12);
-    }
-    // the circle of C2 at its radius; every point of an outline on a pixel the screen lit
-    const double radius = ellipsoidScale(50) * 0.2 * rig.ps.scale;
-    for (const FigurePoint& p : scene.curves[3].points)
-        EXPECT_NEAR(
-            std::hypot(p.x - projectedOf(rig.ps, c2).viewX, p.y - projectedOf(rig.ps, c2).viewY),
-            radius, 1e-6);
-    for (size_t n = 0; n < 4; ++n)
-        for (const FigurePoint& p : scene.curves[n].points) {
-            const int x = static_cast<int>(std::lround(p.x)),
-                      y = static_cast<int>(std::lround(p.y));
-            const size_t at = static_cast<size_t>(rig.top + y) * on.width + (rig.left + x);
-            EXPECT_NE(on.pixels[at], 0) << n << " " << x << " " << y;
-        }
-    EXPECT_NE(figureSvg(scene, 100).find("class=\"curve\""), std::string::npos);
-}
-
 namespace {
 
 // 12 000 atoms at random in a 60 Å box, each run of the list its own thread's: anisotropic

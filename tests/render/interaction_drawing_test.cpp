@@ -1,5 +1,5 @@
 // The dashed interaction lines: drawn in colour 14 (the eye colours in stereo), dashed, hidden
-// with the hydrogens, erased by the erase pass, and dashed curves in the vector figures.
+// with the hydrogens, erased by the erase pass, and dashed hydrogen bonds in the figures.
 #include "render/interaction_drawing.h"
 
 #include <gtest/gtest.h>
@@ -84,15 +84,16 @@ TEST(InteractionDrawing, DashedInColour14OrTheEyeColoursAndErasedAgain) {
 TEST(InteractionDrawing, HiddenWithTheHydrogensAndDashedInFigures) {
     ProgramState ps = dimerWithLine();
     EXPECT_EQ(interactionSegments(ps, ps).size(), 1u);
-    const FigureScene scene = buildFigureScene(ps, ps, ps.picture, 480, 480);
-    ASSERT_EQ(scene.curves.size(), 1u);
-    EXPECT_TRUE(scene.curves[0].dashed);
-    EXPECT_EQ(scene.curves[0].colour, kInteractionColour);
-    EXPECT_NE(figureSvg(scene, 160).find("stroke-dasharray"), std::string::npos);
+    const FigureScene scene = buildFigureScene(ps, ps, figureOptions(ps));
+    ASSERT_EQ(scene.contacts.size(), 1u);
+    EXPECT_TRUE(scene.contacts[0].hydrogenBond);
+    const std::string svg = figureSvg(scene);
+    EXPECT_NE(svg.find("<line class=\"hbond\""), std::string::npos);
+    EXPECT_NE(svg.find("stroke-dasharray"), std::string::npos);
 
     ps.showH = false;
     EXPECT_TRUE(interactionSegments(ps, ps).empty());
-    EXPECT_TRUE(buildFigureScene(ps, ps, ps.picture, 480, 480).curves.empty());
+    EXPECT_TRUE(buildFigureScene(ps, ps, figureOptions(ps)).contacts.empty());
     EXPECT_EQ(changed(picture(ps, false), picture(ps, true)), std::vector<uint8_t>{});
 }
 

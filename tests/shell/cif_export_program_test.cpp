@@ -25,7 +25,11 @@ const std::string kQuit = click(879, 985) + "key n\nwait 20\n";
 const std::string kFile = click(879, 935);
 const std::string kEdit = click(879, 885);
 const std::string kInputOutput = click(879, 765);
-const std::string kFigureWidth = click(879, 585);    // EDIT, row 10
+const std::string kFigureWidth = click(879, 585);  // EDIT, row 10
+const std::string kFigureStyle = click(879, 555);  // EDIT, rows 11 to 14
+const std::string kFigureFont = click(879, 525);
+const std::string kFigureDpi = click(879, 495);
+const std::string kFigureHLabels = click(879, 465);
 const std::string kExportPicture = click(879, 585);  // INPUT/OUTPUT, row 6
 
 std::string fileRow(int k) {
@@ -107,26 +111,44 @@ TEST(CifProgram, CommandLineNameAndOneBlock) {
     EXPECT_EQ(one["atoms"].size(), 2u);
 }
 
-TEST(ExportProgram, FigureWidthFromTheEditMenuAndExportPicture) {
+TEST(ExportProgram, FigureSettingsFromTheEditMenuAndExportPicture) {
     Session s("exportmenu");
     s.copyExample("benzene_p-1.res", s.dir / "benzene.res");
     const std::string script = "wait 30\nstate start.json\n" + kEdit + kFigureWidth +
-                               "type 90\nkey Enter\nwait 30\nstate edit.json\n" + kEdit +
-                               kInputOutput + "state menu.json\n" + kExportPicture +
-                               "state exported.json\n" + kInputOutput;
+                               "type 90\nkey Enter\nwait 30\n" + kFigureStyle + kFigureFont +
+                               "type 11\nkey Enter\nwait 30\n" + kFigureDpi +
+                               "type 150\nkey Enter\nwait 30\n" + kFigureHLabels +
+                               "state edit.json\n" + kEdit + kInputOutput + "state menu.json\n" +
+                               kExportPicture + "state exported.json\n" + kInputOutput;
     s.run(script + kQuit, "benzene.res");
     ASSERT_EQ(s.status, 0) << s.err;
-    EXPECT_EQ(s.state("start.json")["state"]["figureWidthMm"], 160);
-    EXPECT_EQ(s.state("edit.json")["state"]["figureWidthMm"], 90);
-    EXPECT_EQ(s.state("edit.json")["state"]["undoDepth"], 0);  // not a change to the structure
+    const json start = s.state("start.json")["state"], edited = s.state("edit.json")["state"];
+    EXPECT_EQ(start["figureWidthMm"], 160);
+    EXPECT_EQ(start["figureStyle"], "colour");
+    EXPECT_EQ(start["figureFontPt"], 8);
+    EXPECT_EQ(start["figureDpi"], 300);
+    EXPECT_EQ(start["figureHLabels"], false);
+    EXPECT_EQ(edited["figureWidthMm"], 90);
+    EXPECT_EQ(edited["figureStyle"], "black");
+    EXPECT_EQ(edited["figureFontPt"], 11);
+    EXPECT_EQ(edited["figureDpi"], 150);
+    EXPECT_EQ(edited["figureHLabels"], true);
+    EXPECT_EQ(edited["undoDepth"], 0);  // not a change to the structure
     EXPECT_EQ(captionOf(s.state("menu.json"), 8), "Export picture     ");
     const json exported = s.state("exported.json");
-    EXPECT_EQ(statusLines(exported, 6),
-              "Written:|benzene.png,|benzene_4x.png,|benzene.svg,|benzene.pdf| |");
+    EXPECT_EQ(statusLines(exported, 6), "Written:|benzene.png,|benzene.svg,|benzene.pdf| | |");
     EXPECT_EQ(exported["status"][0]["colour"], 3);
-    for (const char* name : {"benzene.png", "benzene_4x.png", "benzene.pdf"})
-        EXPECT_GT(fs::file_size(s.dir / name), 100u) << name;
-    EXPECT_NE(readText(s.dir / "benzene.svg").find("width=\"90.00mm\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(s.dir / "benzene_4x.png"));
+    EXPECT_GT(fs::file_size(s.dir / "benzene.pdf"), 100u);
+    const std::string svg = readText(s.dir / "benzene.svg");
+    EXPECT_NE(svg.find("width=\"90.00mm\""), std::string::npos);
+    EXPECT_NE(svg.find("font-size=\"11.00\""), std::string::npos);
+    EXPECT_EQ(svg.find("stroke=\"#008200\""), std::string::npos);  // black, not carbon green
+    // 90 mm at 150 dpi: 531 pixels wide (the PNG's IHDR width, big-endian at byte 16)
+    const std::string png = readText(s.dir / "benzene.png");
+    ASSERT_GT(png.size(), 24u);
+    const auto byte = [&](size_t n) { return static_cast<unsigned char>(png[n]); };
+    EXPECT_EQ((byte(16) << 24) | (byte(17) << 16) | (byte(18) << 8) | byte(19), 531);
 }
 
 TEST(ExportProgram, ExportThatCannotWriteSaysWhy) {

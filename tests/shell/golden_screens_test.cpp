@@ -123,9 +123,9 @@ std::vector<GoldenCase> goldenCases() {
              snap + at(879, 825) + snap + key("Esc") + snap + at(879, 795) + at(879, 585) + snap +
              at(879, 445) + snap + at(879, 765) + "type 10\n" + key("Enter") + snap + at(879, 885) +
              snap,
-         {0x0ba7a0a2243db925, 0xb21f95d64783bf38, 0xd8de2735cbe7742a, 0x75047fe4175651be,
-          0x146d3719c6bee3c0, 0x0fdcad5ace0cbe92, 0xb9d366232d1118ac, 0xffc0249c7e9ca5ff,
-          0xb9d366232d1118ac, 0x380800f56032b55c, 0xdf52b701d6db835a}},
+         {0xf190475d3cf0bfcd, 0x996918b7817b90d8, 0x0d6ad534d57a5dca, 0xe36cfcbef924ae92,
+          0x89753e727372ce18, 0x0fdcad5ace0cbe92, 0xb25c8595eb3d5ad8, 0xffc0249c7e9ca5ff,
+          0xb25c8595eb3d5ad8, 0x25833ffdce915908, 0xdf52b701d6db835a}},
         {"delete_menu",
          "",
          true,
@@ -171,7 +171,7 @@ std::vector<GoldenCase> goldenCases() {
          "--adapter ega",
          true,
          "wait 50\n" + snap + edit + snap + at(879, 885) + snap,
-         {0x7103df9d41296786, 0xa0b50fe095981045, 0x212913ef9f78418e}},
+         {0x7103df9d41296786, 0xd193eef07e3306fd, 0x212913ef9f78418e}},
         {"mono",
          "--adapter mono",
          true,
