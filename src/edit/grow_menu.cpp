@@ -1,6 +1,8 @@
 // The grow menu: completing molecules from the symmetry operators, packing the unit cell.
 #include "edit/grow_menu.h"
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "edit/edit_transaction.h"
@@ -136,19 +138,35 @@ void pickLoop(ProgramState& ps, Ui& ui, GrowKind kind) {
     clearPrompt(ui, 1, promptLines);
 }
 
+// A packing places up to 200 000 images in well under a second: the keys are read before
+// the first image and then before the next image once a millisecond has passed (wall clock,
+// so a script's clock does not run on with every image), which is at once for the user.
+constexpr auto kPackKeyInterval = std::chrono::milliseconds(1);
+
 // Images of the cell's contents as grown atoms, one undo step; the cell is shown with them.
+// Keys are read between the images as in a growth: Esc stops the packing with what it placed.
 void packCommand(ProgramState& ps, Ui& ui, PackKind kind) {
-    bool atLimit = false;
-    size_t added = 0;
+    PackOutcome outcome;
+    const GrowHooks hooks = interactiveHooks(ps, ui, nullptr);
+    std::optional<std::chrono::steady_clock::time_point> lastRead;
+    const auto between = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (lastRead && now - *lastRead < kPackKeyInterval) return;
+        lastRead = now;
+        hooks.beginStep();
+    };
     const auto pack = [&](std::string& what) {
-        added = packCell(ps, kind, &atLimit);
-        what += " " + std::to_string(added) + " atoms";
+        outcome = packCellWith(ps, kind, between);
+        what += " " + std::to_string(outcome.added) + " atoms";
         ps.showCell = true;
         return EditOutcome::Changed;
     };
     applyEdit(ps, ui, "pack of", pack, {.listing = false, .fitWhenOutside = true});
-    if (atLimit) showAtomLimit(ui);
-    showAdded(ui, added);
+    ps.growAbort = false;
+    if (outcome.stop == PackStop::AtomLimit) showAtomLimit(ui);
+    if (outcome.stop == PackStop::ContactLimit)
+        showMessage(ui, kStatusLine, 4, kPackContactLimitText);
+    showAdded(ui, outcome.added);
 }
 
 }  // namespace

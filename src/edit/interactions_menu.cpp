@@ -128,6 +128,7 @@ struct Findings {
     std::vector<InteractionLine> lines;
     std::vector<ListingItem> items;
     InteractionScope scope;
+    SearchStop stop;
 };
 
 void showAndList(ProgramState& ps, Ui& ui, const Findings& found, const std::string& one,
@@ -141,23 +142,30 @@ void showAndList(ProgramState& ps, Ui& ui, const Findings& found, const std::str
     // the asymmetric unit's search says nothing more, as it always did
     if (found.scope == InteractionScope::ShownAtoms)
         showMessage(ui, 2, kTextColour, kShownAtomsText);
+    // a bound that ended the search, or the list passes for all there is
+    if (found.stop != SearchStop::Done)
+        showMessage(ui, 3, kRefusalColour, searchStopText(found.stop));
 }
 
 void hydrogenBondsCommand(ProgramState& ps, Ui& ui) {
     const InteractionScope scope = interactionScope(ps);
-    const std::vector<HydrogenBond> bonds = findHydrogenBonds(ps, ps.interactionLimits, scope);
+    SearchStop stop = SearchStop::Done;
+    const std::vector<HydrogenBond> bonds =
+        findHydrogenBonds(ps, ps.interactionLimits, scope, &stop);
     showAndList(ps, ui,
                 {bonds.size(), [&] { return addAcceptorImages(ps, bonds); },
-                 hydrogenBondLines(bonds), hydrogenBondItems(bonds), scope},
+                 hydrogenBondLines(bonds), hydrogenBondItems(bonds), scope, stop},
                 "hydrogen bond", "hydrogen bonds");
 }
 
 void shortContactsCommand(ProgramState& ps, Ui& ui) {
     const InteractionScope scope = interactionScope(ps);
-    const std::vector<ShortContact> contacts = findShortContacts(ps, ps.interactionLimits, scope);
+    SearchStop stop = SearchStop::Done;
+    const std::vector<ShortContact> contacts =
+        findShortContacts(ps, ps.interactionLimits, scope, &stop);
     showAndList(ps, ui,
                 {contacts.size(), [&] { return addPartnerImages(ps, contacts); },
-                 contactLines(contacts), contactItems(contacts), scope},
+                 contactLines(contacts), contactItems(contacts), scope, stop},
                 "short contact", "short contacts");
 }
 

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "files/refinement_listing.h"
+#include "geometry/validation.h"
 #include "model/structure.h"
 #include "render/projected_atoms.h"
 #include "render/shown_structure.h"
@@ -51,6 +53,11 @@ struct ShellState {
     std::string fragmentListingError;    // the message, until someone shows it
     bool neighbourLimitShown = false;    // said once after a load, not after every edit
     RefineState refine;
+    // The last Check's alerts and voids (none before the first), and the atoms the picture
+    // marks while its listing is shown.
+    std::optional<std::vector<AlertRecord>> checkAlerts;
+    std::optional<VoidSummary> checkVoids;
+    std::vector<std::string> checkHighlight;
 };
 
 struct ProgramState : Structure, ViewState, ShellState {

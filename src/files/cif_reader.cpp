@@ -20,6 +20,8 @@
 #include <iterator>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <unordered_map>
 
 namespace cif = gemmi::cif;
@@ -236,15 +238,26 @@ void cardsOfGroup(const gemmi::GroupOps& group, LatticeCards& cards) {
     for (const gemmi::Op& rep : reps) cards.symm.push_back(cardText(rep));
 }
 
+// More operators than the 192 of Fm-3m (48 rotations, 4 centrings) are no space group.
+constexpr size_t kMostOperators = 192;
+
+std::runtime_error tooManyOperators(size_t count) {
+    return std::runtime_error(std::to_string(count) + " symmetry operators: more than " +
+                              std::to_string(kMostOperators) + " is no space group");
+}
+
 // The group of the operators, completed where the list holds only generators.
 gemmi::GroupOps groupOf(const std::vector<gemmi::Op>& ops) {
-    // the identity first, each operator once
+    // the identity first, each operator once: a set of those seen, not a scan per operator
     std::vector<gemmi::Op> wrapped{gemmi::Op::identity()};
     std::set<gemmi::Op> seen{gemmi::Op::identity()};
     for (gemmi::Op op : ops)
         if (seen.insert(op.wrap()).second) wrapped.push_back(op.wrap());
+    // checked before the closure, which would multiply thousands of them
+    if (wrapped.size() > kMostOperators) throw tooManyOperators(wrapped.size());
     gemmi::GroupOps group = gemmi::split_centering_vectors(wrapped);
     group.add_missing_elements();
+    if (static_cast<size_t>(group.order()) > kMostOperators) throw tooManyOperators(group.order());
     return group;
 }
 

@@ -1133,7 +1133,12 @@ void resolvePairInstructions(Structure& ps, const std::vector<PairInstruction>& 
 // absent texts.
 void finishRead(Structure& ps, int notUnderstood, bool mayRequest) {
     ParameterTexts& texts = ps.texts;
-    expandLattice(ps);
+    const size_t operators = expandLattice(ps);
+    if (operators > kMostSymOps)
+        ps.readerErrors.push_back({kErrorTooManySymOps, 0,
+                                   std::to_string(operators) + " symmetry operators: more than " +
+                                       std::to_string(kMostSymOps) +
+                                       " is no space group - read as P1"});
     if (mayRequest) applyRequestLines(ps);
     if (texts.zerrText == kAbsent) texts.zerrText = "1  0.0  0.0  0.0  0.0  0.0  0.0";
     if (texts.fmapText == kAbsent) texts.fmapText = "2";

@@ -19,9 +19,11 @@ constexpr int kErrorTooManySfacNames = 4;
 //   9  "N atoms are of no known element, shown as ?? (...)", once per read
 //  10  what a CIF block's reader tells ("line N: ..."), added by the CIF file's reader
 //  11  "line N: cell ..." for a CELL line whose constants make no cell; the file is refused
+//  12  "N symmetry operators: more than 192 is no space group - read as P1", once per read
 constexpr int kErrorUnknownElements = 9;
 constexpr int kErrorCifNotice = 10;
 constexpr int kErrorBadCell = 11;
+constexpr int kErrorTooManySymOps = 12;
 
 struct ReadOptions {
     // Parts the lines are read in at once, each on its own thread; 0 chooses by the size of

@@ -22,6 +22,8 @@ Contact shortestContact(const Structure& ps, const Atom& first, const Atom& seco
     copyAtom(second, source);
     source.bondList.clear();
     for (const SymOp& op : ps.symOps) {
+        // the operator's whole cells go with the translation, so both texts read plainly
+        const std::array<int, 3> whole = latticePart(op);
         Atom transformed;
         copyAtom(source, transformed);
         applySymOp(op, transformed);
@@ -35,8 +37,9 @@ Contact shortestContact(const Structure& ps, const Atom& first, const Atom& seco
                     double d = atomDistance(candidate, first);
                     if (d <= best.distance) {
                         best.distance = d;
-                        best.opText = symOpText(op);
-                        best.translationText = translationText(shift[0], shift[1], shift[2]);
+                        best.opText = reducedOpText(op);
+                        best.translationText = translationText(
+                            shift[0] + whole[0], shift[1] + whole[1], shift[2] + whole[2]);
                     }
                 }
             }

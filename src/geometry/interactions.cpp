@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
+#include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/text_format.h"
 #include "geometry/symmetry_equivalents.h"
@@ -158,6 +160,27 @@ struct Meeting {
     double distance;
 };
 
+// What a search may still spend: pairs looked at and interactions found.
+struct Budget {
+    size_t mostLooks = kMostInteractionLooks;
+    size_t looks = 0;
+    SearchStop stop = SearchStop::Done;
+    // the looks allowed a search of `sites` atoms under `ops` operators
+    Budget(size_t sites, size_t ops)
+        : mostLooks(std::max(kMostInteractionLooks,
+                             kInteractionLooksPerImage * sites * std::max<size_t>(ops, 1))) {}
+    bool spent() const { return stop != SearchStop::Done; }
+    void look(size_t n) {
+        looks += n;
+        if (looks > mostLooks && !spent()) stop = SearchStop::LookLimit;
+    }
+    // false (and spent) once `count` more would pass the interactions' bound
+    bool mayKeep(size_t count) {
+        if (count >= kMostInteractions && !spent()) stop = SearchStop::InteractionLimit;
+        return !spent();
+    }
+};
+
 constexpr int64_t kKeyLimit = (int64_t{1} << 20) - 1;
 
 // Far-off cells share the clamped key; the distance test still sorts them out.
@@ -209,9 +232,11 @@ public:
         }
     }
 
-    // Every target within `reach` of Cartesian point p (a reduced-frame position).
+    // Every target within `reach` of Cartesian point p (a reduced-frame position); returns
+    // how many targets it looked at.
     template <class Visit>
-    void near(const Vec3& p, double reach, Visit&& visit) const {
+    size_t near(const Vec3& p, double reach, Visit&& visit) const {
+        size_t looked = 0;
         int64_t lo[3], hi[3];
         for (int a = 0; a < 3; ++a) {
             lo[a] = cellIndex(p[a] - reach, cellSize_);
@@ -222,6 +247,7 @@ public:
                 for (int64_t k = lo[2]; k <= hi[2]; ++k) {
                     auto it = cells_.find(cellKey(i, j, k));
                     if (it == cells_.end()) continue;
+                    looked += it->second.second - it->second.first;
                     for (uint32_t m = it->second.first; m < it->second.second; ++m) {
                         const uint32_t t = members_[m];
                         const Vec3 offset = minus(p, points_[t]);
@@ -229,6 +255,7 @@ public:
                         if (d <= reach) visit(t, offset, d);
                     }
                 }
+        return looked;
     }
 
     const std::array<int, 3>& cellShift(uint32_t t) const { return cellShift_[t]; }
@@ -249,13 +276,14 @@ private:
 // Every source where it stands within `reach` of a target, in source order.
 template <class Visit>
 void forEachDirectMeeting(const Frame& frame, const std::vector<Site>& targets,
-                          const std::vector<Site>& sources, double reach, Visit&& visit) {
+                          const std::vector<Site>& sources, double reach, Budget& budget,
+                          Visit&& visit) {
     const TargetGrid grid(frame, targets, reach, false);
-    for (uint32_t s = 0; s < sources.size(); ++s)
-        grid.near(frame.cartesian(sources[s].frac), reach,
-                  [&](uint32_t t, const Vec3& offset, double d) {
-                      visit(Meeting{t, s, {}, sources[s].frac, offset, d});
-                  });
+    for (uint32_t s = 0; s < sources.size() && !budget.spent(); ++s)
+        budget.look(grid.near(frame.cartesian(sources[s].frac), reach,
+                              [&](uint32_t t, const Vec3& offset, double d) {
+                                  visit(Meeting{t, s, {}, sources[s].frac, offset, d});
+                              }));
 }
 
 // Every image of every source (each operator, each lattice translation) that lies within
@@ -263,14 +291,15 @@ void forEachDirectMeeting(const Frame& frame, const std::vector<Site>& targets,
 // the sources themselves.
 template <class Visit>
 void forEachMeeting(const Frame& frame, const Space& space, const std::vector<Site>& targets,
-                    const std::vector<Site>& sources, double reach, Visit&& visit) {
+                    const std::vector<Site>& sources, double reach, Budget& budget,
+                    Visit&& visit) {
     if (!frame.valid || targets.empty() || !(reach > 0) || !std::isfinite(reach)) return;
-    if (space.shown) return forEachDirectMeeting(frame, targets, sources, reach, visit);
+    if (space.shown) return forEachDirectMeeting(frame, targets, sources, reach, budget, visit);
     const SymOpList& ops = space.ops;
     const TargetGrid grid(frame, targets, reach, true);
     int range[3][2];
-    for (uint32_t s = 0; s < sources.size(); ++s) {
-        for (size_t k = 0; k < ops.size(); ++k) {
+    for (uint32_t s = 0; s < sources.size() && !budget.spent(); ++s) {
+        for (size_t k = 0; k < ops.size() && !budget.spent(); ++k) {
             const SymOp& op = ops[k];
             Vec3 reduced;
             std::array<int, 3> imageCell;
@@ -288,16 +317,18 @@ void forEachMeeting(const Frame& frame, const Space& space, const std::vector<Si
                     for (int l = range[2][0]; l <= range[2][1]; ++l) {
                         const std::array<int, 3> n{i, j, l};
                         const Vec3 f{reduced[0] + i, reduced[1] + j, reduced[2] + l};
-                        grid.near(frame.cartesian(f), reach,
-                                  [&](uint32_t t, const Vec3& offset, double d) {
-                                      const std::array<int, 3>& tc = grid.cellShift(t);
-                                      Meeting m{t, s, {static_cast<int>(k), {}}, {}, offset, d};
-                                      for (int a = 0; a < 3; ++a) {
-                                          m.code.shift[a] = n[a] + tc[a] - imageCell[a];
-                                          m.frac[a] = f[a] + tc[a];
-                                      }
-                                      visit(m);
-                                  });
+                        budget.look(1 + grid.near(
+                                            frame.cartesian(f), reach,
+                                            [&](uint32_t t, const Vec3& offset, double d) {
+                                                const std::array<int, 3>& tc = grid.cellShift(t);
+                                                Meeting m{t, s, {static_cast<int>(k), {}}, {},
+                                                          offset, d};
+                                                for (int a = 0; a < 3; ++a) {
+                                                    m.code.shift[a] = n[a] + tc[a] - imageCell[a];
+                                                    m.frac[a] = f[a] + tc[a];
+                                                }
+                                                visit(m);
+                                            }));
                     }
         }
     }
@@ -340,7 +371,7 @@ bool alternatives(const Space& space, const Atom& a, const Atom& b, const Symmet
 // (distance below the sum of the covalent radii times the tolerance) through symmetry.
 std::vector<std::vector<Neighbour>> bondedImages(const Space& space, const Frame& frame,
                                                  std::vector<Site> targets,
-                                                 std::vector<Site> sources) {
+                                                 std::vector<Site> sources, Budget& budget) {
     const Structure& ps = space.ps;
     double maxRadius = 0;
     for (std::vector<Site>* list : {&targets, &sources})
@@ -350,13 +381,20 @@ std::vector<std::vector<Neighbour>> bondedImages(const Space& space, const Frame
         }
     const double tolerance = ps.bondTolerance;
     std::vector<std::vector<Neighbour>> neighbours(targets.size());
+    size_t kept = 0;
+    const size_t mostKept = std::max(kMostInteractions, kMostBondedImages * targets.size());
     forEachMeeting(
-        frame, space, targets, sources, 2 * maxRadius * std::fabs(tolerance),
+        frame, space, targets, sources, 2 * maxRadius * std::fabs(tolerance), budget,
         [&](const Meeting& m) {
             const double limit = (targets[m.target].radius + sources[m.source].radius) * tolerance;
             if (m.distance < limit && m.distance >= kSamePosition &&
-                mayBondAt(space, *targets[m.target].atom, *sources[m.source].atom, m.code))
+                mayBondAt(space, *targets[m.target].atom, *sources[m.source].atom, m.code)) {
+                if (kept++ >= mostKept) {
+                    budget.stop = SearchStop::LookLimit;
+                    return;
+                }
                 neighbours[m.target].push_back({sources[m.source].atom, m.offset, m.code});
+            }
         });
     return neighbours;
 }
@@ -403,19 +441,32 @@ bool isIdentity(const SymOp& op, const std::array<int, 3>& shift) {
 
 std::string translationPart(double t) {
     if (std::fabs(t) < 1e-6) return "";
-    const double twelfths = t * 12;
-    const long n = std::lround(twelfths);
+    // every translation of a space group is a whole number of twenty-fourths
+    const double steps = t * 24;
+    const long n = std::lround(steps);
     std::string sign = t < 0 ? "-" : "+";
-    if (std::fabs(twelfths - n) > 1e-3) return sign + formatFixed(std::fabs(t), 4);
+    if (std::fabs(steps - n) > 1e-3) return sign + formatFixed(std::fabs(t), 4);
     const long whole = std::labs(n);
-    const long divisor = std::gcd(whole, 12L);
-    const long num = whole / divisor, den = 12 / divisor;
+    const long divisor = std::gcd(whole, 24L);
+    const long num = whole / divisor, den = 24 / divisor;
     return sign + std::to_string(num) + (den == 1 ? "" : "/" + std::to_string(den));
 }
 
 }  // namespace
 
 // [SECTION] Radii and symmetry codes as text
+
+std::string searchStopText(SearchStop stop) {
+    switch (stop) {
+        case SearchStop::InteractionLimit:
+            return " Limit " + std::to_string(kMostInteractions) + " found";
+        case SearchStop::LookLimit:
+            return " Too many images: stopped";
+        case SearchStop::Done:
+            break;
+    }
+    return "";
+}
 
 double vanDerWaalsRadius(std::string_view element) {
     const std::string symbol = symbolOf(element);
@@ -541,7 +592,7 @@ InteractionScope interactionScope(const Structure& ps) {
 }
 
 std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps, const InteractionLimits& limits,
-                                            InteractionScope scope) {
+                                            InteractionScope scope, SearchStop* stop) {
     const Frame frame = frameOf(ps.cell);
     const Space space = spaceOf(ps, scope);
     const std::vector<Site> sites = participants(space);
@@ -556,13 +607,16 @@ std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps, const Interacti
             maxRadius = std::max(maxRadius, acceptors.back().radius);
         }
     }
-    const auto neighbours = bondedImages(space, frame, hydrogens, sites);
+    Budget budget(sites.size(), space.ops.size());
+    const auto neighbours = bondedImages(space, frame, hydrogens, sites, budget);
     const double hydrogenRadius = vanDerWaalsRadius("H");
     std::vector<FoundBond> found;
     auto visit = [&](const Meeting& m) {
+        if (budget.spent()) return;
         const Site& h = hydrogens[m.target];
         const Site& a = acceptors[m.source];
         if (!(m.distance < hydrogenRadius + a.radius + limits.margin - kDistanceSlack)) return;
+        budget.look(neighbours[m.target].size());
         if (bondedTo(neighbours[m.target], a.atom, m.offset)) return;
         if (alternatives(space, *h.atom, *a.atom, m.code)) return;
         for (const Site* d : donors.at(h.atom)) {
@@ -571,6 +625,7 @@ std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps, const Interacti
             if (a.atom == d->atom && sameOffset(toDonor, m.offset)) continue;
             const double angle = angleBetween(toDonor, m.offset);
             if (!(angle > limits.minAngle + kAngleSlack)) continue;
+            if (!budget.mayKeep(found.size())) return;
             FoundBond f{{}, d->index, h.index, a.index};
             HydrogenBond& b = f.bond;
             b = {d->atom,
@@ -587,7 +642,8 @@ std::vector<HydrogenBond> findHydrogenBonds(const Structure& ps, const Interacti
         }
     };
     forEachMeeting(frame, space, hydrogens, acceptors, hydrogenRadius + maxRadius + limits.margin,
-                   visit);
+                   budget, visit);
+    if (stop) *stop = budget.stop;
     sortAndMerge(found);
     std::vector<HydrogenBond> bonds;
     bonds.reserve(found.size());
@@ -630,7 +686,7 @@ void sortAndMerge(std::vector<FoundContact>& found) {
 }  // namespace
 
 std::vector<ShortContact> findShortContacts(const Structure& ps, const InteractionLimits& limits,
-                                            InteractionScope scope) {
+                                            InteractionScope scope, SearchStop* stop) {
     const Frame frame = frameOf(ps.cell);
     const Space space = spaceOf(ps, scope);
     const std::vector<Site> all = participants(space);
@@ -643,9 +699,11 @@ std::vector<ShortContact> findShortContacts(const Structure& ps, const Interacti
         sites.back().radius = radius;
         maxRadius = std::max(maxRadius, radius);
     }
-    const auto neighbours = bondedImages(space, frame, sites, all);
+    Budget budget(all.size(), space.ops.size());
+    const auto neighbours = bondedImages(space, frame, sites, all, budget);
     std::vector<FoundContact> found;
     auto visit = [&](const Meeting& m) {
+        if (budget.spent()) return;
         const Site& first = sites[m.target];
         const Site& second = sites[m.source];
         if (first.index > second.index || m.distance < kSamePosition) return;
@@ -654,14 +712,17 @@ std::vector<ShortContact> findShortContacts(const Structure& ps, const Interacti
         if (!limits.intramolecular && first.atom->fragment == second.atom->fragment &&
             isIdentityCode(space.ops, m.code))
             return;
+        budget.look(neighbours[m.target].size());
         if (closelyBonded(ps, neighbours[m.target], second.atom, m.offset, m.code)) return;
         if (alternatives(space, *first.atom, *second.atom, m.code)) return;
+        if (!budget.mayKeep(found.size())) return;
         found.push_back(
             {{first.atom, second.atom, m.code, codeTextIn(space, m.code), m.frac, m.distance},
              first.index,
              second.index});
     };
-    forEachMeeting(frame, space, sites, sites, 2 * maxRadius + limits.margin, visit);
+    forEachMeeting(frame, space, sites, sites, 2 * maxRadius + limits.margin, budget, visit);
+    if (stop) *stop = budget.stop;
     sortAndMerge(found);
     std::vector<ShortContact> contacts;
     contacts.reserve(found.size());
@@ -851,13 +912,6 @@ std::array<float, 3> positionOf(const Atom& atom) {
     return {atom.x, atom.y, atom.z};
 }
 
-// One line drawn twice: the same kind between the same two places, either way round (a line
-// to an image and the line to the grown atom later made there).
-bool samePlaces(const InteractionLine& a, const InteractionLine& b) {
-    if (a.hydrogenBond != b.hydrogenBond) return false;
-    return (a.from == b.from && a.to == b.to) || (a.from == b.to && a.to == b.from);
-}
-
 // A number with nothing after it but blanks; false for anything else, infinities included.
 bool parsedNumber(std::string_view text, double& value) {
     std::string s(text);
@@ -887,13 +941,51 @@ std::vector<InteractionLine> contactLines(const std::vector<ShortContact>& conta
     return lines;
 }
 
+namespace {
+
+// One line drawn twice is the same kind between the same two places, either way round (a
+// line to an image and the line to the grown atom later made there). The key: the kind and
+// the two places, the smaller first, as bits (-0 taken as 0): equal keys
+// are exactly the lines samePlaces takes as one. No key for a place that is not a number,
+// which equals no place.
+using LineKey = std::array<uint32_t, 7>;
+
+bool lineKey(const InteractionLine& line, LineKey& key) {
+    std::array<uint32_t, 3> ends[2];
+    const std::array<float, 3>* places[2] = {&line.from, &line.to};
+    for (int e = 0; e < 2; ++e)
+        for (int a = 0; a < 3; ++a) {
+            const float v = (*places[e])[static_cast<size_t>(a)];
+            if (std::isnan(v)) return false;
+            const float plain = v == 0 ? 0.0f : v;
+            std::memcpy(&ends[e][static_cast<size_t>(a)], &plain, sizeof plain);
+        }
+    if (ends[1] < ends[0]) std::swap(ends[0], ends[1]);
+    key = {ends[0][0], ends[0][1], ends[0][2], ends[1][0], ends[1][1], ends[1][2],
+           line.hydrogenBond ? 1u : 0u};
+    return true;
+}
+
+struct LineKeyHash {
+    size_t operator()(const LineKey& key) const {
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (uint32_t v : key) h = (h ^ v) * 0x100000001b3ull;
+        return static_cast<size_t>(h);
+    }
+};
+
+}  // namespace
+
 size_t addInteractionLines(Structure& ps, const std::vector<InteractionLine>& lines) {
+    // a set of the lines shown, not a scan of them per new line: thousands come at once
+    std::unordered_set<LineKey, LineKeyHash> shown;
+    shown.reserve(ps.interactionLines.size() + lines.size());
+    LineKey key;
+    for (const InteractionLine& line : ps.interactionLines)
+        if (lineKey(line, key)) shown.insert(key);
     size_t added = 0;
     for (const InteractionLine& line : lines) {
-        const auto& shown = ps.interactionLines;
-        if (std::any_of(shown.begin(), shown.end(),
-                        [&](const InteractionLine& s) { return samePlaces(s, line); }))
-            continue;
+        if (lineKey(line, key) && !shown.insert(key).second) continue;
         ps.interactionLines.push_back(line);
         ++added;
     }

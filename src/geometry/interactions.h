@@ -55,16 +55,39 @@ std::string codeText(const Structure& ps, const SymmetryCode& code);
 // more than the asymmetric unit, and what lies between its atoms is what matters.
 InteractionScope interactionScope(const Structure& ps);
 
-// Every D-H...A of the structure, sorted by donor in list order, then d(H...A).
+// A search finds at most this many interactions (before one seen twice is merged); it keeps
+// at most kMostBondedImages bonded images per atom searched (the connectivity's own bound of
+// bonds per atom) or kMostInteractions, whichever is more; and it looks at most at the larger
+// of kMostInteractionLooks and kInteractionLooksPerImage per image (atom times operator)
+// pairs of an image and an atom, bonded neighbours included. An ordinary structure of any
+// size stays far below these; a cell whose edge is shorter than the reach crowds every image
+// near every atom, and this is what ends such a search in seconds and a few hundred MB, with
+// what it found so far.
+constexpr size_t kMostInteractions = 200000;
+constexpr size_t kMostBondedImages = 24;
+constexpr size_t kMostInteractionLooks = 200000000;
+constexpr size_t kInteractionLooksPerImage = 20000;
+
+// Why a search ended.
+enum class SearchStop : uint8_t {
+    Done,
+    InteractionLimit,  // kMostInteractions found
+    LookLimit,         // the bound of looks or of bonded images met
+};
+// The status line's words for a search that stopped ("" for Done).
+std::string searchStopText(SearchStop stop);
+
+// Every D-H...A of the structure, sorted by donor in list order, then d(H...A). `stop`, when
+// given, says whether a bound ended the search.
 std::vector<HydrogenBond> findHydrogenBonds(
     const Structure& ps, const InteractionLimits& limits,
-    InteractionScope scope = InteractionScope::AsymmetricUnit);
+    InteractionScope scope = InteractionScope::AsymmetricUnit, SearchStop* stop = nullptr);
 // Every pair closer than its van der Waals sum plus the margin that is neither bonded nor
 // bonded to a common atom, each pair once; sorted by first atom, then distance. A pair within
 // one molecule (one fragment, the identity) only with limits.intramolecular.
 std::vector<ShortContact> findShortContacts(
     const Structure& ps, const InteractionLimits& limits,
-    InteractionScope scope = InteractionScope::AsymmetricUnit);
+    InteractionScope scope = InteractionScope::AsymmetricUnit, SearchStop* stop = nullptr);
 
 // The acceptors' (partners') images as grown atoms, as growing makes them: a copy of the
 // atom at the image's place, marked grown, after its source atom; none where an atom already

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "model/connectivity.h"
 #include "base/text_format.h"
@@ -203,29 +204,56 @@ void copyAtom(const Atom& source, Atom& destination) {
     destination = source;
 }
 
-std::string fractionText(double t) {
-    if (!std::isfinite(t)) return "?";
-    switch (roundToInt(t * 12)) {
-        case 0:
-            return "";
-        case 2:
-            return "1/6";
-        case 3:
-            return "1/4";
-        case 4:
-            return "1/3";
-        case 6:
-            return "1/2";
-        case 8:
-            return "2/3";
-        case 9:
-            return "3/4";
-        default:
-            return "?";
+namespace {
+
+// A translation component as whole cells and the rest in [0, 1); the rest is counted in
+// twenty-fourths when it is one (every translation of a space group is), so 0.99999 is 1.
+struct SplitTranslation {
+    int whole = 0;
+    double rest = 0;
+    int twentyFourths = -1;  // -1: not a multiple of 1/24
+};
+
+SplitTranslation split(double t) {
+    SplitTranslation s;
+    const double steps = t * 24;
+    const double nearest = std::round(steps);
+    if (std::fabs(steps - nearest) < 1e-3 && std::fabs(nearest) < 24 * kFloorLimit) {
+        const auto n = static_cast<int64_t>(nearest);
+        const int64_t whole = n >= 0 ? n / 24 : -((-n + 23) / 24);
+        s.whole = static_cast<int>(whole);
+        s.twentyFourths = static_cast<int>(n - 24 * whole);
+        s.rest = s.twentyFourths / 24.0;
+        return s;
     }
+    s.whole = clampedFloor(t);
+    s.rest = t - s.whole;
+    return s;
 }
 
-std::string symOpText(const SymOp& op) {
+}  // namespace
+
+std::string fractionText(double t) {
+    if (!std::isfinite(t)) return "?";
+    const SplitTranslation s = split(t);
+    if (s.twentyFourths == 0) return "";
+    if (s.twentyFourths < 0) {
+        std::string text = formatFixed(s.rest, 4);
+        while (text.back() == '0') text.pop_back();
+        return text;
+    }
+    const int divisor = std::gcd(s.twentyFourths, 24);
+    return std::to_string(s.twentyFourths / divisor) + "/" + std::to_string(24 / divisor);
+}
+
+std::array<int, 3> latticePart(const SymOp& op) {
+    std::array<int, 3> whole{};
+    for (int row = 0; row < 3; ++row)
+        if (std::isfinite(op.t[row])) whole[static_cast<size_t>(row)] = split(op.t[row]).whole;
+    return whole;
+}
+
+std::string reducedOpText(const SymOp& op) {
     std::string text;
     for (int row = 0; row < 3; ++row) {
         if (row > 0) text += ',';
@@ -242,6 +270,12 @@ std::string symOpText(const SymOp& op) {
         text += component;
     }
     return text;
+}
+
+std::string symOpText(const SymOp& op) {
+    const std::array<int, 3> whole = latticePart(op);
+    if (whole == std::array<int, 3>{}) return reducedOpText(op);
+    return reducedOpText(op) + " " + translationText(whole[0], whole[1], whole[2]);
 }
 
 std::string translationText(int ta, int tb, int tc) {

@@ -58,10 +58,17 @@ bool sameAtomAt(const Structure& ps, const OccupancyIndex& index, const Atom& at
 // Every field, bondList included; whoever puts the copy into the list empties its bonds.
 void copyAtom(const Atom& source, Atom& destination);
 
-// Translation component as twelfths: "", "1/6", "1/4", "1/3", "1/2", "2/3", "3/4", else "?".
+// A translation component reduced into [0, 1): "" for a whole number of cells, n/24 in lowest
+// terms ("1/8", "5/6", "7/12"), any other value as a decimal ("0.1"); "?" only when not finite.
 std::string fractionText(double t);
+// The whole cells the translation holds beyond the part fractionText writes (1 for 5/4,
+// -1 for -1/2).
+std::array<int, 3> latticePart(const SymOp& op);
 
-// "X,Y,Z", "-X,1/2+Y,1/2-Z", "X-Y,X,1/6+Z".
+// The operator with its translation reduced into [0, 1): "X,Y,Z", "-X,1/2+Y,1/2-Z",
+// "X-Y,X,1/6+Z"; the whole cells taken off are latticePart.
+std::string reducedOpText(const SymOp& op);
+// reducedOpText, and the whole cells apart when there are any: "1/4+X,Y,Z +(1,0,0)".
 std::string symOpText(const SymOp& op);
 
 // "+(ta,tb,tc)".

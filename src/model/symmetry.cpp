@@ -1,10 +1,14 @@
 // The symmetry-operator list: SYMM cards in letter or numeric form, completed from LATT.
 #include "model/symmetry.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/text_format.h"
 
@@ -135,6 +139,38 @@ void appendTranslatedCopies(SymOpList& ops, const std::vector<std::array<double,
     }
 }
 
+// An operator with its translations taken modulo whole cells, in steps of 1e-5 (so that
+// 1/3 + 2/3 in single precision is a whole cell), as a key to sort and compare.
+using OpKey = std::array<int32_t, 12>;
+
+OpKey keyOf(const SymOp& op) {
+    constexpr double kSteps = 100000;
+    OpKey key{};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) key[static_cast<size_t>(3 * row + col)] = op.r[row][col];
+        const double t = static_cast<double>(op.t[row]);
+        const double steps = std::isfinite(t) ? std::round((t - std::floor(t)) * kSteps) : -1;
+        key[static_cast<size_t>(9 + row)] = static_cast<int32_t>(steps) % static_cast<int32_t>(kSteps);
+    }
+    return key;
+}
+
+// Each operator once, the first of equal ones kept where it stood: a sort of the keys, not a
+// comparison of every pair, so that thousands of cards take no time.
+void removeDuplicates(SymOpList& ops) {
+    std::vector<std::pair<OpKey, uint32_t>> keyed;
+    keyed.reserve(ops.size());
+    for (size_t n = 0; n < ops.size(); ++n) keyed.emplace_back(keyOf(ops[n]), static_cast<uint32_t>(n));
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<char> keep(ops.size(), 0);
+    for (size_t n = 0; n < keyed.size(); ++n)
+        if (n == 0 || keyed[n].first != keyed[n - 1].first) keep[keyed[n].second] = 1;
+    size_t kept = 0;
+    for (size_t n = 0; n < ops.size(); ++n)
+        if (keep[n]) ops[kept++] = ops[n];
+    ops.resize(kept);
+}
+
 }  // namespace
 
 void addIdentityOp(Structure& ps) {
@@ -169,8 +205,15 @@ double normaliseFraction(double value) {
     return value;
 }
 
-void expandLattice(Structure& ps) {
+size_t expandLattice(Structure& ps) {
     SymOpList& ops = ps.symOps;
+    // the cards alone may be too many already; copies of them are not made then
+    removeDuplicates(ops);
+    if (ops.size() > kMostSymOps) {
+        const size_t cards = ops.size();
+        addIdentityOp(ps);
+        return cards;
+    }
     if (ps.lattType > 0) {
         size_t present = ops.size();
         for (size_t n = 0; n < present; ++n) {
@@ -204,7 +247,8 @@ void expandLattice(Structure& ps) {
         default:
             break;
     }
-    for (size_t a = 0; a < ops.size(); ++a)
-        for (size_t b = ops.size(); b-- > a + 1;)
-            if (ops[b] == ops[a]) ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(b));
+    removeDuplicates(ops);
+    const size_t distinct = ops.size();
+    if (distinct > kMostSymOps) addIdentityOp(ps);
+    return distinct;
 }

@@ -1,47 +1,39 @@
 // Hydrogen bonds and short contacts as JSON, for the report and the state dump.
 #include "shell/interactions_report.h"
 
-#include <cmath>
-#include <sstream>
+#include "shell/json_tree.h"
 
 namespace {
 
-double rounded(double value, double places) {
-    return std::round(value * places) / places;
-}
-
-nlohmann::json parsed(const std::function<void(JsonWriter&)>& write) {
-    std::ostringstream text;
-    {
-        JsonWriter w(text);
-        write(w);
-    }
-    return nlohmann::json::parse(text.str());
+std::string nameOf(const Atom& atom, const AtomNaming* names) {
+    return names ? names->name(atom) : atom.label;
 }
 
 }  // namespace
 
-void writeHydrogenBonds(JsonWriter& w, const std::vector<HydrogenBond>& bonds) {
+void writeHydrogenBonds(JsonWriter& w, const std::vector<HydrogenBond>& bonds,
+                        const AtomNaming* names) {
     w.beginArray();
     for (const HydrogenBond& b : bonds)
-        writeObject(w, {{"donor", [&](JsonWriter& w) { w.value(b.donor->label); }},
-                        {"hydrogen", [&](JsonWriter& w) { w.value(b.hydrogen->label); }},
-                        {"acceptor", [&](JsonWriter& w) { w.value(b.acceptor->label); }},
+        writeObject(w, {{"donor", [&](JsonWriter& w) { w.value(nameOf(*b.donor, names)); }},
+                        {"hydrogen", [&](JsonWriter& w) { w.value(nameOf(*b.hydrogen, names)); }},
+                        {"acceptor", [&](JsonWriter& w) { w.value(nameOf(*b.acceptor, names)); }},
                         {"op", [&](JsonWriter& w) { w.value(b.op); }},
-                        {"dDH", [&](JsonWriter& w) { w.value(rounded(b.dDH, 1000)); }},
-                        {"dHA", [&](JsonWriter& w) { w.value(rounded(b.dHA, 1000)); }},
-                        {"dDA", [&](JsonWriter& w) { w.value(rounded(b.dDA, 1000)); }},
-                        {"angleDHA", [&](JsonWriter& w) { w.value(rounded(b.angleDHA, 10)); }}});
+                        {"dDH", [&](JsonWriter& w) { w.value(roundedTo(b.dDH, 1000)); }},
+                        {"dHA", [&](JsonWriter& w) { w.value(roundedTo(b.dHA, 1000)); }},
+                        {"dDA", [&](JsonWriter& w) { w.value(roundedTo(b.dDA, 1000)); }},
+                        {"angleDHA", [&](JsonWriter& w) { w.value(roundedTo(b.angleDHA, 10)); }}});
     w.endArray();
 }
 
-void writeShortContacts(JsonWriter& w, const std::vector<ShortContact>& contacts) {
+void writeShortContacts(JsonWriter& w, const std::vector<ShortContact>& contacts,
+                        const AtomNaming* names) {
     w.beginArray();
     for (const ShortContact& c : contacts)
-        writeObject(w, {{"atom1", [&](JsonWriter& w) { w.value(c.atom1->label); }},
-                        {"atom2", [&](JsonWriter& w) { w.value(c.atom2->label); }},
+        writeObject(w, {{"atom1", [&](JsonWriter& w) { w.value(nameOf(*c.atom1, names)); }},
+                        {"atom2", [&](JsonWriter& w) { w.value(nameOf(*c.atom2, names)); }},
                         {"op", [&](JsonWriter& w) { w.value(c.op); }},
-                        {"distance", [&](JsonWriter& w) { w.value(rounded(c.distance, 1000)); }}});
+                        {"distance", [&](JsonWriter& w) { w.value(roundedTo(c.distance, 1000)); }}});
     w.endArray();
 }
 
@@ -50,9 +42,9 @@ const char* interactionScopeName(InteractionScope scope) {
 }
 
 nlohmann::json hydrogenBondsJson(const std::vector<HydrogenBond>& bonds) {
-    return parsed([&](JsonWriter& w) { writeHydrogenBonds(w, bonds); });
+    return printedTree([&](JsonWriter& w) { writeHydrogenBonds(w, bonds); });
 }
 
 nlohmann::json shortContactsJson(const std::vector<ShortContact>& contacts) {
-    return parsed([&](JsonWriter& w) { writeShortContacts(w, contacts); });
+    return printedTree([&](JsonWriter& w) { writeShortContacts(w, contacts); });
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "edit/centroids_command.h"
+#include "edit/check_command.h"
 #include "edit/delete_menu.h"
 #include "edit/edit_menu.h"
 #include "edit/grow_menu.h"
@@ -53,9 +54,10 @@ constexpr MainButton kMainButtons[] = {
     {13, "Measure            ", 760, 600, 998, 630, 3, 0},
     {14, "Interactions       ", 760, 570, 998, 600, 3, 0},
     {17, "Refine             ", 760, 480, 998, 510, 3, 0},
+    {18, "Check              ", 760, 450, 998, 480, 3, 0},
 };
 
-// The rows under the main menu's box (Refine) reach down to here.
+// The rows under the main menu's box (Refine, Check) reach down to here.
 constexpr int kRowsBelowBoxBottom = 450;
 
 void resetView(ProgramState& ps) {
@@ -143,6 +145,8 @@ bool loadStructure(ProgramState& ps, Ui& ui, const ShellPaths& paths, const std:
     showReaderErrors(ui, ps);
     ps.structureLoaded = true;
     ps.neighbourLimitShown = false;
+    ps.checkAlerts.reset();  // another structure's
+    ps.checkVoids.reset();
     resetView(ps);
     showListingError(ui, ps);
     // a structure too large for the default scale opens fitted, so that none of it spills out
@@ -254,6 +258,8 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
             return subMenu(ps, ui, interactionsMenu, true);
         case 17:
             return subMenu(ps, ui, refineMenu, true);
+        case 18:
+            return onStructure(ps, ui, checkCommand);
         default:
             return {};  // the drawing area does nothing here
     }

@@ -2,6 +2,7 @@
 #include "shell/report.h"
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -17,8 +18,10 @@
 #include "geometry/growing.h"
 #include "geometry/packing.h"
 #include "geometry/symmetry_equivalents.h"
+#include "model/atom_naming.h"
 #include "model/connectivity.h"
 #include "render/projected_atoms.h"
+#include "shell/check_report.h"
 #include "shell/interactions_report.h"
 
 using nlohmann::json;
@@ -181,12 +184,6 @@ void writeCifLabels(JsonWriter& w, const ProgramState& ps) {
     w.endArray();
 }
 
-const Atom* findLabel(const ProgramState& ps, const std::string& label) {
-    for (const Atom& atom : ps.atoms)
-        if (atom.label == label) return &atom;
-    return nullptr;
-}
-
 }  // namespace
 
 void writeAtomJson(JsonWriter& w, const Atom& atom, uint8_t colour, const AtomAdp& adp) {
@@ -331,23 +328,28 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         err << "resview: " << outcome.message << "\n";
         return 1;
     }
-    bool packAtLimit = false;
+    PackStop packStop = PackStop::Done;
     if (options.pack) {
-        packCell(ps, *options.pack, &packAtLimit);  // the packed atoms carry grownMark "S"
+        // the packed atoms carry grownMark "S"
+        packStop = packCellWith(ps, *options.pack, {}).stop;
         rebuildConnectivity(ps);
         centreStructure(ps);
     }
     std::vector<JsonMember> members = structureMembers(ps);
-    // only when packing stopped at the bound, so other documents stay as they were
-    if (packAtLimit)
+    // only when packing stopped at a bound, so other documents stay as they were
+    if (packStop == PackStop::AtomLimit)
         members.push_back(
             {"packLimit", [](JsonWriter& w) { w.value(static_cast<int64_t>(kGrowAtomLimit)); }});
+    if (packStop == PackStop::ContactLimit)
+        members.push_back({"packContactLimit", [](JsonWriter& w) {
+                               w.value(static_cast<int64_t>(kPackMostContacts));
+                           }});
     Contact contact;
     const Atom* first = nullptr;
     const Atom* second = nullptr;
     if (!options.contactFirst.empty()) {
-        first = findLabel(ps, options.contactFirst);
-        second = findLabel(ps, options.contactSecond);
+        first = findAtomNamed(ps, options.contactFirst);
+        second = findAtomNamed(ps, options.contactSecond);
         if (!first || !second) {
             err << "resview: no atom labelled "
                 << (first ? options.contactSecond : options.contactFirst) << "\n";
@@ -366,16 +368,38 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     }
     std::vector<HydrogenBond> hbonds;
     std::vector<ShortContact> contacts;
+    std::optional<AtomNaming> names;
     if (options.interactions) {
         const InteractionScope scope = interactionScope(ps);
-        hbonds = findHydrogenBonds(ps, options.limits, scope);
-        contacts = findShortContacts(ps, options.limits, scope);
+        SearchStop hbondStop = SearchStop::Done, contactStop = SearchStop::Done;
+        hbonds = findHydrogenBonds(ps, options.limits, scope, &hbondStop);
+        contacts = findShortContacts(ps, options.limits, scope, &contactStop);
+        // only when a bound ended a search, so other documents stay as they were
+        for (const auto& entry : {std::pair{"hbondsStopped", hbondStop},
+                                  std::pair{"contactsStopped", contactStop}})
+            if (const SearchStop stop = entry.second; stop != SearchStop::Done)
+                members.push_back({entry.first, [stop](JsonWriter& w) {
+                                       w.value(stop == SearchStop::InteractionLimit
+                                                   ? "interactionLimit"
+                                                   : "lookLimit");
+                                   }});
+        names.emplace(ps);
         members.push_back({"interactionSearch",
                            [scope](JsonWriter& w) { w.value(interactionScopeName(scope)); }});
         members.push_back({"intramolecularContacts",
                            [&](JsonWriter& w) { w.value(options.limits.intramolecular); }});
-        members.push_back({"hbonds", [&](JsonWriter& w) { writeHydrogenBonds(w, hbonds); }});
-        members.push_back({"contacts", [&](JsonWriter& w) { writeShortContacts(w, contacts); }});
+        members.push_back({"hbonds", [&](JsonWriter& w) { writeHydrogenBonds(w, hbonds, &*names); }});
+        members.push_back({"contacts", [&](JsonWriter& w) { writeShortContacts(w, contacts, &*names); }});
+    }
+    CheckResult check;
+    std::vector<AlertRecord> alerts;
+    if (options.validate) {
+        check = checkStructure(ps);
+        alerts = alertRecords(check.alerts);
+        members.push_back({"alerts", [&](JsonWriter& w) { writeAlerts(w, alerts); }});
+        members.push_back(
+            {"rigidBond", [&](JsonWriter& w) { writeRigidBonds(w, check.rigidBonds); }});
+        members.push_back({"voids", [&](JsonWriter& w) { writeVoids(w, *check.voids); }});
     }
     {
         // Labels and texts may hold code-page bytes that are not UTF-8; they print replaced.

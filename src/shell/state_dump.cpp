@@ -6,6 +6,7 @@
 
 #include "edit/refinement_run.h"
 #include "platform/device.h"
+#include "shell/check_report.h"
 #include "shell/main_screen.h"
 #include "shell/refine_batch.h"
 #include "shell/report.h"
@@ -115,6 +116,10 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                          {"op", line.op},
                          {"hydrogenBond", line.hydrogenBond}});
     doc["interactionLines"] = lines;
+    // the last Check, null before the first; the atoms its listing marks in the picture
+    doc["checkAlerts"] = ps.checkAlerts ? alertsJson(*ps.checkAlerts) : json(nullptr);
+    doc["checkVoids"] = ps.checkVoids ? voidsJson(*ps.checkVoids) : json(nullptr);
+    doc["checkHighlight"] = ps.checkHighlight;
     // the view positions the drawing used, beside the report's fields
     for (size_t n = 0; n < ps.atoms.size(); ++n) {
         const ProjectedAtom at =

@@ -74,21 +74,30 @@ TEST(SymmetryEquivalentsPlaceInCell, SurvivesHugeAndNanCoordinates) {
     EXPECT_EQ(clampedFloor(1e300), 1000000000);
 }
 
-TEST(SymmetryEquivalentsFractionText, NamesTwelfthsRoundedToEven) {
+TEST(SymmetryEquivalentsFractionText, NamesEveryTranslationReducedIntoTheCell) {
     struct Case {
         double t;
         const char* text;
+        int whole;  // cells latticePart takes off
     };
     const Case cases[] = {
-        {0.0, ""},           {0.04, ""},   {1.0f / 6, "1/6"}, {0.25, "1/4"},
-        {1.0f / 3, "1/3"},   {0.5, "1/2"}, {2.0f / 3, "2/3"}, {0.75, "3/4"},
-        {5.0f / 6, "?"},     {1.0, "?"},   {-0.5, "?"},       {1.0 / 12, "?"},
-        {0.375, "1/3"},  // 4.5 twelfths: the tie goes to the even 4
-        {0.625, "2/3"},  // 7.5 twelfths go to 8
-        {0.125, "1/6"},  // 1.5 twelfths go to 2
-        {std::nan(""), "?"}, {1e30, "?"},
+        {0.0, "", 0},          {1.0f / 6, "1/6", 0},  {0.25, "1/4", 0},      {1.0f / 3, "1/3", 0},
+        {0.5, "1/2", 0},       {2.0f / 3, "2/3", 0},  {0.75, "3/4", 0},
+        // a 6_1 screw, twelfths and twenty-fourths, in lowest terms
+        {5.0f / 6, "5/6", 0},  {1.0 / 12, "1/12", 0}, {7.0f / 12, "7/12", 0}, {0.125, "1/8", 0},
+        {0.375, "3/8", 0},     {5.0 / 24, "5/24", 0}, {23.0f / 24, "23/24", 0},
+        // centring added to a translation: whole cells apart
+        {1.0, "", 1},          {1.25, "1/4", 1},      {7.0f / 6, "1/6", 1},  {-0.5, "1/2", -1},
+        {-1.0f / 3, "2/3", -1}, {0.99999f, "", 1},    {2.0, "", 2},
+        // not a twenty-fourth: a decimal, still reduced
+        {0.1, "0.1", 0},       {1.04, "0.04", 1},
+        {std::nan(""), "?", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(fractionText(c.t), c.text) << c.t;
+    for (const Case& c : cases) {
+        EXPECT_EQ(fractionText(c.t), c.text) << c.t;
+        SymOp op = makeOp({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {static_cast<float>(c.t), 0, 0});
+        EXPECT_EQ(latticePart(op)[0], c.whole) << c.t;
+    }
 }
 
 TEST(SymmetryEquivalentsSymOpText, WritesSignsFractionsAndTerms) {
@@ -103,7 +112,10 @@ TEST(SymmetryEquivalentsSymOpText, WritesSignsFractionsAndTerms) {
         {makeOp({{{-1, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}), "-X+Y,-X,Z"},
         {makeOp({{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.5f, 0, 0}), "1/2,Y,Z"},
         {makeOp({{{2, 0, 0}, {0, 1, 0}, {0, 0, 0}}}), ",Y,"},  // only -1, 0, +1 are written
-        {makeOp({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {1.0f, 5.0f / 6, 0.75f}), "?+X,?+Y,3/4+Z"},
+        {makeOp({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {1.0f, 5.0f / 6, 0.75f}),
+         "X,5/6+Y,3/4+Z +(1,0,0)"},
+        {makeOp({{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}, {1.25f, -0.5f, 7.0f / 6}),
+         "1/4-X,1/2-Y,1/6+Z +(1,-1,1)"},
     };
     for (const Case& c : cases) EXPECT_EQ(symOpText(c.op), c.text);
 }
