@@ -27,6 +27,9 @@ export DISPLAY=":$(head -n1 "$work/displayfd")"
 export DBUS_SESSION_BUS_ADDRESS=disabled: SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy
 
 cp "$example" "$work/example.res"
+# LeakSanitizer's thread tracer can crash on the thread-local storage of the display
+# libraries SDL loads ("Tracer caught signal 11"); every headless test checks leaks instead
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 (cd "$work" && exec "$binary" example.res) >"$work/out.txt" 2>&1 &
 app=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^resview' 2>/dev/null | head -n1)
