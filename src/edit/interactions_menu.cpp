@@ -72,25 +72,6 @@ void showPage(Ui& ui, const std::vector<ListingItem>& page) {
                         item[n].empty() ? " " : item[n]);
 }
 
-// Page by page until the last is passed or Esc; the view keys turn the picture meanwhile.
-void runPages(ProgramState& ps, Ui& ui, const std::vector<ListingItem>& items) {
-    const std::vector<std::vector<ListingItem>> pages = listingPages(items);
-    confineMouse(ui, 0, 0, 1000, 1000);
-    for (size_t page = 0; page < pages.size();) {
-        showPage(ui, pages[page]);
-        uint8_t key = 0;
-        int x = 0, y = 0;
-        chooseButtonAt(ui, key, x, y);
-        key = upperCaseKey(key);
-        if (key == kEscape || quitRequested(*ui.dev)) break;
-        if (isViewKey(key))
-            handleViewKey(shownStructure(ps), ui, key);
-        else
-            ++page;
-    }
-    clearPageLines(ui);
-}
-
 // The partners' images, and with "Partners: molecule" the whole molecule of each grown
 // from it as Grow fragment grows one; how many atoms came.
 int addPartners(ProgramState& ps, const std::function<int()>& addImages) {
@@ -136,7 +117,7 @@ void showAndList(ProgramState& ps, Ui& ui, const Findings& found, const std::str
     const std::string howMany = std::to_string(found.count) + " " + (found.count == 1 ? one : many);
     if (found.count > 0) {
         showInPicture(ps, ui, found.addImages, found.lines, howMany);
-        runPages(ps, ui, found.items);
+        runListingPages(ps, ui, found.items);
     }
     showMessage(ui, 1, kTextColour, found.count == 0 ? "No " + many : howMany);
     // the asymmetric unit's search says nothing more, as it always did
@@ -265,6 +246,25 @@ void writeListCommand(ProgramState& ps, Ui& ui) {
 }
 
 }  // namespace
+
+// Page by page until the last is passed or Esc; the view keys turn the picture meanwhile.
+void runListingPages(ProgramState& ps, Ui& ui, const std::vector<ListingItem>& items) {
+    const std::vector<std::vector<ListingItem>> pages = listingPages(items);
+    confineMouse(ui, 0, 0, 1000, 1000);
+    for (size_t page = 0; page < pages.size();) {
+        showPage(ui, pages[page]);
+        uint8_t key = 0;
+        int x = 0, y = 0;
+        chooseButtonAt(ui, key, x, y);
+        key = upperCaseKey(key);
+        if (key == kEscape || quitRequested(*ui.dev)) break;
+        if (isViewKey(key))
+            handleViewKey(shownStructure(ps), ui, key);
+        else
+            ++page;
+    }
+    clearPageLines(ui);
+}
 
 std::vector<ListingItem> hydrogenBondItems(const std::vector<HydrogenBond>& bonds) {
     std::vector<ListingItem> items;

@@ -16,6 +16,9 @@ using ListingItem = std::vector<std::string>;
 std::vector<ListingItem> hydrogenBondItems(const std::vector<HydrogenBond>& bonds);
 std::vector<ListingItem> contactItems(const std::vector<ShortContact>& contacts);
 std::vector<std::vector<ListingItem>> listingPages(const std::vector<ListingItem>& items);
+// Shows the pages one after another on lines 1..8, a key or click for the next, until the
+// last is passed or Esc; the view keys turn the picture meanwhile.
+void runListingPages(ProgramState& ps, Ui& ui, const std::vector<ListingItem>& items);
 
 // Line 2 after a search among the shown atoms (grown or packed ones there too).
 inline constexpr const char* kShownAtomsText = "among shown atoms";

@@ -16,6 +16,7 @@
 #include "files/atom_names.h"
 #include "files/ins_reader.h"
 #include "files/request_lines.h"
+#include "files/restraint_lines.h"
 #include "files/safe_output.h"
 #include "base/text_format.h"
 
@@ -74,17 +75,7 @@ std::string formatted(const char* format, double value) {
 // Words joined after `head`, continued with " =" on lines that start with blanks.
 std::vector<std::string> wrappedLines(const std::string& head,
                                       const std::vector<std::string>& words) {
-    std::vector<std::string> lines{head};
-    bool fresh = true;  // the line holds no word yet
-    for (const std::string& word : words) {
-        if (!fresh && lines.back().size() + 1 + word.size() > kLineLimit) {
-            lines.back() += " =";
-            lines.push_back("   ");
-        }
-        lines.back() += " " + word;
-        fresh = false;
-    }
-    return lines;
+    return instructionLines(head, words);
 }
 
 bool sameValues(const Atom& a, const Atom& b) {
@@ -151,6 +142,7 @@ enum InsertionOrder : int {
     kHydrogenFixing,
     kAnisotropic,
     kAdded,
+    kRestraints,
     kReflections,
 };
 
@@ -171,6 +163,7 @@ public:
         sfacAdditions();
         emptiedGroups();
         addedInstructions();
+        removedRestraints();
         return emit();
     }
 
@@ -194,6 +187,8 @@ private:
     std::map<size_t, std::vector<std::string>> replaced;  // new text of a line
     std::map<size_t, const Atom*> slotAtom;               // the atom written at an atom line
     std::vector<const Atom*> extras;                      // written at extrasAnchor
+    std::map<const Atom*, std::vector<const Atom*>> followers;  // written after an atom's line
+    bool reordered = false;  // the atoms take the atom lines in a new order
     std::vector<const Atom*> writtenAtoms;                // in list order
     std::vector<int> residueAt;                           // by source line
     std::map<const Atom*, int> residueOf;
@@ -297,29 +292,43 @@ private:
     void chooseAtoms() {
         std::vector<const Atom*> placed;
         std::set<int32_t> taken;  // a copy of an atom does not take the original's line
+        const Atom* lead = nullptr;  // the placed atom that atoms of a PART made after it follow
         for (const Atom& atom : ps.atoms) {
             if (!isWritten(atom)) continue;
             writtenAtoms.push_back(&atom);
-            if (hasOwnLine(atom) && taken.insert(atom.sourceLine).second)
+            if (hasOwnLine(atom) && taken.insert(atom.sourceLine).second) {
                 placed.push_back(&atom);
-            else
+                lead = &atom;
+            } else if (lead && (atom.part != 0 || ridesOn(atom, *lead))) {
+                // the other half of a split atom, or a riding hydrogen placed on its parent
+                followers[lead].push_back(&atom);
+            } else {
                 extras.push_back(&atom);
+                lead = nullptr;
+            }
         }
         std::vector<const Atom*> fileOrder = placed;
         std::stable_sort(fileOrder.begin(), fileOrder.end(), [](const Atom* a, const Atom* b) {
             return a->sourceLine < b->sourceLine;
         });
-        std::vector<const Atom*> natural = fileOrder;
+        std::vector<const Atom*> natural;
+        for (const Atom* atom : fileOrder) {
+            natural.push_back(atom);
+            auto after = followers.find(atom);
+            if (after != followers.end())
+                natural.insert(natural.end(), after->second.begin(), after->second.end());
+        }
         natural.insert(natural.end(), extras.begin(), extras.end());
 
-        bool reorder = natural != writtenAtoms;
-        if (reorder && groupsInAtomPart()) {
+        reordered = natural != writtenAtoms;
+        if (reordered && groupsInAtomPart()) {
             warnings.push_back(kAtomOrderKept);
-            reorder = false;
+            reordered = false;
         }
-        if (reorder) {
+        if (reordered) {
             // The atoms take the atom lines in their new order; the rest follow the atom part.
             extras.clear();
+            followers.clear();
             for (size_t n = 0; n < writtenAtoms.size(); ++n) {
                 if (n < fileOrder.size())
                     slotAtom[static_cast<size_t>(fileOrder[n]->sourceLine)] = writtenAtoms[n];
@@ -331,9 +340,60 @@ private:
         }
 
         residueAt = residueAtLines(ps.source);
-        for (const auto& [line, atom] : slotAtom) residueOf[atom] = residueAt[line];
+        for (const auto& [line, atom] : slotAtom) {
+            residueOf[atom] = residueAt[line];
+            auto after = followers.find(atom);
+            if (after != followers.end())
+                for (const Atom* follower : after->second) residueOf[follower] = residueAt[line];
+        }
         for (const Atom* atom : extras) residueOf[atom] = residueAt[extrasAnchor];
         duplicateLabels();
+    }
+
+    // A hydrogen the program placed on a parent that has an AFIX code for its riders.
+    static bool ridesOn(const Atom& atom, const Atom& parent) {
+        return atom.element == "H " && atom.sourceLine < 0 && parent.ridingAfix != 0;
+    }
+
+    // The PART in force at a line.
+    int partAt(size_t line) const {
+        int part = 0;
+        for (size_t i = 0; i < line && i < afterEnd; ++i)
+            if (isInstruction(i, "PART")) {
+                std::vector<std::string_view> words = wordsOf(lines[i].text());
+                if (words.size() < 2 || !parseInteger(words[1], part)) part = 0;
+            }
+        return part;
+    }
+
+    // The atom of an atom line and the atoms that follow it, each in its PART: a PART line
+    // before an atom whose PART is not the one the file gives there, and the file's PART
+    // again after them.
+    void addAtomGroup(OutLines& out, size_t line, const Atom& atom) {
+        auto after = followers.find(&atom);
+        const Atom* asRead = baselineAt[line];
+        const bool moved = !reordered && asRead && asRead->part != atom.part;
+        if (!moved && after == followers.end()) {
+            addAtom(out, atom);
+            return;
+        }
+        const int inForce = partAt(line);
+        int current = inForce;
+        bool riding = false;  // under the parent's AFIX
+        const auto inPart = [&](const Atom& a, bool rides) {
+            if (riding && !rides) out.push_back({"AFIX 0", defaultEnd});
+            if (a.part != current) out.push_back({"PART " + std::to_string(a.part), defaultEnd});
+            current = a.part;
+            if (rides && !riding)
+                out.push_back({"AFIX " + std::to_string(atom.ridingAfix), defaultEnd});
+            riding = rides;
+            addAtom(out, a);
+        };
+        inPart(atom, false);
+        if (after != followers.end())
+            for (const Atom* follower : after->second) inPart(*follower, ridesOn(*follower, atom));
+        if (riding) out.push_back({"AFIX 0", defaultEnd});
+        if (current != inForce) out.push_back({"PART " + std::to_string(inForce), defaultEnd});
     }
 
     bool groupsInAtomPart() const {
@@ -701,8 +761,9 @@ private:
         return value;
     }
 
-    // The lines other commands add (EQIV/HTAB): with the requests, but after the file's own
-    // EQIV and HTAB lines, outside any residue, and none the file already has.
+    // The lines other commands add (EQIV/HTAB, then the restraints added by picking): with the
+    // requests, but after the file's own EQIV and HTAB lines, outside any residue, and none the
+    // file already has.
     void addedInstructions() {
         size_t anchor = headAnchor;
         std::set<std::string> present;
@@ -718,6 +779,19 @@ private:
         for (const std::string& line : ps.addedInstructions)
             if (present.insert(normalisedInstruction(line)).second) added.push_back(line);
         if (!added.empty()) insert(anchor, kAdded, std::move(added));
+        std::vector<std::string> restraints;
+        for (const std::vector<std::string>& entry : ps.addedRestraints)
+            restraints.insert(restraints.end(), entry.begin(), entry.end());
+        if (!restraints.empty()) insert(anchor, kRestraints, std::move(restraints));
+        for (const auto& [line, text] : ps.restraintsBeforeAtoms)
+            if (line >= 0 && static_cast<size_t>(line) < endLine)
+                insert(static_cast<size_t>(line), kRestraints, text);
+    }
+
+    // The file's restraints taken out: exactly their lines, continuations included.
+    void removedRestraints() {
+        for (int32_t line : ps.removedRestraints)
+            if (line >= 0 && static_cast<size_t>(line) < endLine) consumeBlock(static_cast<size_t>(line));
     }
 
     // [SECTION] The lines in order
@@ -739,7 +813,7 @@ private:
             if (i < afterEnd && lines[i].kind == SourceLineKind::Atom) {
                 for (size_t j = i; j <= blockEnd(i); ++j) consumed[j] = true;
                 auto slot = slotAtom.find(i);
-                if (slot != slotAtom.end()) addAtom(out, *slot->second);
+                if (slot != slotAtom.end()) addAtomGroup(out, i, *slot->second);
                 continue;
             }
             auto renamed = renamedText.find(i);

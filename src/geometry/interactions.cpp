@@ -820,6 +820,19 @@ std::vector<std::string> htabLines(const SymOpList& ops, const std::vector<Hydro
     return eqivs;
 }
 
+int eqivNumberOf(const std::vector<std::string>& lines, const SymOp& op, int* next) {
+    int found = 0, highest = 0;
+    for (const std::string& line : lines) {
+        int number;
+        SymOp known;
+        if (!parseEqiv(normalisedLine(line), number, known)) continue;
+        highest = std::max(highest, number);
+        if (found == 0 && sameOperator(known, op)) found = number;
+    }
+    if (next) *next = highest + 1;
+    return found;
+}
+
 std::vector<std::string> fileHtabLines(const StructureSource& source) {
     std::vector<std::string> lines;
     for (const SourceLine& line : source.lines) {

@@ -118,6 +118,10 @@ std::string htabName(const Atom& atom);
 // again; their EQIV operators are used by number, and their numbers are not reused.
 std::vector<std::string> htabLines(const SymOpList& ops, const std::vector<HydrogenBond>& bonds,
                                    const std::vector<std::string>& existing = {});
+// The number n of the "EQIV $n" among `lines` (any case and spacing; other lines skipped) whose
+// operator is `op`, translation included; 0 when none. `next`, when given, gets the lowest
+// number above all of theirs.
+int eqivNumberOf(const std::vector<std::string>& lines, const SymOp& op, int* next = nullptr);
 // The EQIV and HTAB instruction lines of the file as read.
 std::vector<std::string> fileHtabLines(const StructureSource& source);
 // "Write HTAB": the lines for the hydrogen bonds under ps's limits, added to those the next

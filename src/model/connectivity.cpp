@@ -40,6 +40,13 @@ inline double limitBetween(float radiusA, float radiusB, float tolerance) {
 
 }  // namespace
 
+bool areBonded(const Atom& a, const Atom& b) {
+    const auto has = [](const Atom& from, const Atom& to) {
+        return std::find(from.bondList.begin(), from.bondList.end(), &to) != from.bondList.end();
+    };
+    return has(a, b) || has(b, a);
+}
+
 double atomDistance(const Atom& a, const Atom& b) {
     return distanceBetween(a.orthX, a.orthY, a.orthZ, b.orthX, b.orthY, b.orthZ);
 }

@@ -5,6 +5,8 @@
 
 // Distance in Å of the orthogonal positions.
 double atomDistance(const Atom& a, const Atom& b);
+// Whether a bond joins the two (stored on either of them).
+bool areBonded(const Atom& a, const Atom& b);
 // (radius a + radius b) × tolerance.
 double bondLimit(const Atom& a, const Atom& b, float bondTolerance);
 // Whether two atoms within their bond limit may be bonded, by the disorder rule (SHELXL

@@ -114,6 +114,9 @@ void releaseAtoms(Structure& ps) {
     // what names or points at the atoms goes with them
     ps.interactionLines.clear();
     ps.addedInstructions.clear();
+    ps.addedRestraints.clear();
+    ps.removedRestraints.clear();
+    ps.restraintsBeforeAtoms.clear();
 }
 
 void releaseSymOps(Structure& ps) {

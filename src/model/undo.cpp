@@ -100,6 +100,9 @@ size_t fieldBytes(const UndoableFields& fields) {
     for (const ParameterTextField& field : kParameterTextFields)
         bytes += (fields.texts.*field.text).capacity();
     for (const std::string& line : fields.addedInstructions) bytes += line.capacity();
+    bytes += heldBytes(fields.addedRestraints) + heldBytes(fields.removedRestraints);
+    for (const std::vector<std::string>& lines : fields.addedRestraints)
+        bytes += heldBytes(lines);
     return bytes;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/element_table.h"
@@ -40,6 +41,14 @@ struct UndoableFields {
     // Instruction lines the next written .ins adds after the file's own (EQIV, HTAB); a new
     // read empties them.
     std::vector<std::string> addedInstructions;
+    // Restraints added by picking, one entry of lines each, written after addedInstructions;
+    // and the source lines of the file's own restraints taken out (each with its
+    // continuation lines).
+    std::vector<std::vector<std::string>> addedRestraints;
+    std::vector<int32_t> removedRestraints;
+    // Restraint lines written just before an atom's line (SAME, which acts on the atoms after
+    // it), by that source line.
+    std::vector<std::pair<int32_t, std::vector<std::string>>> restraintsBeforeAtoms;
     // The atoms' Cartesian positions are about this point; a removal moves it.
     std::array<double, 3> structureCentre{};
     float bondTolerance = 1.1f;

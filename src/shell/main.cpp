@@ -23,7 +23,7 @@ constexpr const char* kUsage =
     "       resview --report FILE [--contact LABEL1 LABEL2] [--elements FILE.ELT] "
     "[--tolerance T]\n"
     "              [--interactions [--ch-donors] [--intramolecular] [--margin M] [--min-angle A]]\n"
-    "              [--probability P] [--pack atoms|molecules] [--validate]\n"
+    "              [--probability P] [--pack atoms|molecules] [--restraints] [--validate]\n"
     "       resview --export FILE OUT.png|OUT.svg|OUT.pdf [--labels [all]] [--cell]\n"
     "              [--ellipsoids] [--rotate X,Y,Z] [--scale S] [--width MM]\n"
     "              [--style colour|black] [--dpi N] [--font-size PT] [--no-peaks]\n"
@@ -173,6 +173,8 @@ int main(int argc, char** argv) {
             report.tolerance = tolerance;
         } else if (arg == "--interactions") {
             report.interactions = true;
+        } else if (arg == "--restraints") {
+            report.restraints = true;
         } else if (arg == "--validate") {
             report.validate = true;
         } else if (arg == "--ch-donors") {

@@ -13,6 +13,7 @@
 #include "edit/io_menu.h"
 #include "edit/measure_command.h"
 #include "edit/refine_command.h"
+#include "edit/restraints_menu.h"
 #include "edit/show_hide_menu.h"
 #include "files/structure_load.h"
 #include "platform/device.h"
@@ -53,11 +54,12 @@ constexpr MainButton kMainButtons[] = {
     {12, nullptr, 760, 630, 998, 660, 3, 0},
     {13, "Measure            ", 760, 600, 998, 630, 3, 0},
     {14, "Interactions       ", 760, 570, 998, 600, 3, 0},
+    {16, "Restraints         ", 760, 510, 998, 540, 3, 0},
     {17, "Refine             ", 760, 480, 998, 510, 3, 0},
     {18, "Check              ", 760, 450, 998, 480, 3, 0},
 };
 
-// The rows under the main menu's box (Refine, Check) reach down to here.
+// The rows under the main menu's box (Restraints, Refine, Check) reach down to here.
 constexpr int kRowsBelowBoxBottom = 450;
 
 void resetView(ProgramState& ps) {
@@ -256,6 +258,8 @@ MenuAction mainAction(ProgramState& ps, Ui& ui, const ShellPaths& paths, int but
             return onStructure(ps, ui, measureCommand);
         case 14:
             return subMenu(ps, ui, interactionsMenu, true);
+        case 16:
+            return subMenu(ps, ui, restraintsMenu, true);
         case 17:
             return subMenu(ps, ui, refineMenu, true);
         case 18:

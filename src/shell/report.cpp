@@ -23,6 +23,7 @@
 #include "render/projected_atoms.h"
 #include "shell/check_report.h"
 #include "shell/interactions_report.h"
+#include "shell/restraints_report.h"
 
 using nlohmann::json;
 
@@ -390,6 +391,10 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
                            [&](JsonWriter& w) { w.value(options.limits.intramolecular); }});
         members.push_back({"hbonds", [&](JsonWriter& w) { writeHydrogenBonds(w, hbonds, &*names); }});
         members.push_back({"contacts", [&](JsonWriter& w) { writeShortContacts(w, contacts, &*names); }});
+    }
+    if (options.restraints) {
+        members.push_back({"restraints", [&](JsonWriter& w) { writeRestraints(w, ps); }});
+        members.push_back({"freeVariables", [&](JsonWriter& w) { writeFreeVariables(w, ps); }});
     }
     CheckResult check;
     std::vector<AlertRecord> alerts;

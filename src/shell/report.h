@@ -23,6 +23,7 @@ struct ReportOptions {
     std::string defaultElementFile;           // DEFAULT.ELT beside the program, when it exists
     bool interactions = false;                // --interactions: hbonds and contacts
     InteractionLimits limits;                 // --ch-donors, --margin, --min-angle
+    bool restraints = false;                  // --restraints: restraints and free variables
     bool validate = false;                    // --validate: alerts, rigid bonds, voids
 };
 

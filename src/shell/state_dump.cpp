@@ -10,6 +10,7 @@
 #include "shell/main_screen.h"
 #include "shell/refine_batch.h"
 #include "shell/report.h"
+#include "shell/restraints_report.h"
 
 using nlohmann::json;
 
@@ -116,6 +117,14 @@ json stateJson(const ProgramState& ps, Ui& ui) {
                          {"op", line.op},
                          {"hydrogenBond", line.hydrogenBond}});
     doc["interactionLines"] = lines;
+    doc["restraints"] = restraintsJson(ps);
+    doc["freeVariables"] = freeVariablesJson(ps);
+    doc["state"]["addedRestraints"] = ps.addedRestraints;
+    doc["state"]["removedRestraints"] = ps.removedRestraints;
+    json before = json::array();
+    for (const auto& [line, text] : ps.restraintsBeforeAtoms)
+        before.push_back({{"line", line}, {"lines", text}});
+    doc["state"]["restraintsBeforeAtoms"] = before;
     // the last Check, null before the first; the atoms its listing marks in the picture
     doc["checkAlerts"] = ps.checkAlerts ? alertsJson(*ps.checkAlerts) : json(nullptr);
     doc["checkVoids"] = ps.checkVoids ? voidsJson(*ps.checkVoids) : json(nullptr);
