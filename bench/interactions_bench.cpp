@@ -18,12 +18,7 @@
 namespace {
 
 std::unique_ptr<ProgramState> p1State(int atoms) {
-    auto ps = std::make_unique<ProgramState>();
-    buildElementTable(ps->elements);
-    readStructureText(*ps, largeStructureText(atoms), nullptr);
-    rebuildConnectivity(*ps);
-    centreStructure(*ps);
-    return ps;
+    return openedLargeStructure(atoms);
 }
 
 // Pm-3m: the 24 rotations of the cube as SYMM cards, inverted by LATT 1 to 48 operators.

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <random>
 
+#include "files/ins_reader.h"
+#include "model/connectivity.h"
+
 namespace {
 
 constexpr double kSpacing = 6.2;      // Å between ring centres; rings do not touch
@@ -102,4 +105,14 @@ std::string largeStructureText(int atoms) {
     }
     out.text += "HKLF 4\nEND\n";
     return out.text;
+}
+
+std::unique_ptr<ProgramState> openedLargeStructure(int atoms) {
+    auto ps = std::make_unique<ProgramState>();
+    buildElementTable(ps->elements);
+    readStructureText(*ps, largeStructureText(atoms), nullptr);
+    rebuildConnectivity(*ps);
+    centreStructure(*ps);
+    ps->structureLoaded = true;
+    return ps;
 }

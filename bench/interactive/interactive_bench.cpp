@@ -3,24 +3,36 @@
 // 100 000-atom picture mono, stereo and with labels.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "../large_structure_text.h"
+#include "edit/delete_menu.h"
 #include "edit/program_state.h"
+#include "files/ins_reader.h"
 #include "geometry/growing.h"
 #include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
 #include "model/symmetry.h"
+#include "model/undo.h"
 #include "platform/device.h"
+#include "platform/heap_policy.h"
+#include "render/ellipsoid_drawing.h"
 #include "render/projection.h"
 #include "render/structure_drawing.h"
+#include "render/view_fit.h"
+#include "render/view_keys.h"
 #include "ui/graphics_layer.h"
 #include "ui/ui.h"
 
 namespace {
+
+// the heap as the program sets it up
+const bool kHeapSet = (giveLargeBlocksBack(), true);
 
 std::unique_ptr<ProgramState> emptyState(double a, double b, double c) {
     auto ps = std::make_unique<ProgramState>();
@@ -213,6 +225,114 @@ BENCHMARK(BM_DrawStructure)
     ->Args({0, 0, 100000, 2})
     ->Args({1, 1, 100000, 2})
     ->ArgNames({"stereo", "labels", "atoms", "scale"})
+    ->Unit(benchmark::kMillisecond);
+
+// The made-up structure of the open benchmarks (carbons and chlorines anisotropic, riding
+// hydrogens isotropic: three ellipses and a circle each), read, bonded and centred.
+std::unique_ptr<ProgramState> anisotropicRings(int atoms) {
+    return openedLargeStructure(atoms);
+}
+
+// One view key with ellipsoids on, as handleViewKey makes it (erase, turn, draw): range(0)
+// stereo, range(1) 1 for the plain path (every outline worked out afresh, drawn line by line),
+// range(2) the scale, 0 for the whole structure in view (F).
+void BM_EllipsoidViewKey(benchmark::State& state) {
+    auto ps = anisotropicRings(static_cast<int>(state.range(3)));
+    ps->stereo = state.range(0) == 1;
+    drawEllipsoidsOneByOne() = state.range(1) == 1;
+    ps->scale = 28;
+    if (state.range(2) == 0)
+        fitViewToAtoms(*ps, *ps);
+    else
+        ps->scale = static_cast<uint8_t>(state.range(2));
+    ps->showEllipsoids = true;
+    Screen screen;
+    clearStructureArea(*screen.ui);
+    drawStructure(*ps, *screen.ui, ps->drawColour);
+    int n = 0;
+    for (auto _ : state)
+        handleViewKey(shownStructure(*ps), *screen.ui, ++n % 2 ? kKeyUp : kKeyRight);
+    drawEllipsoidsOneByOne() = false;
+    state.counters["atoms"] = static_cast<double>(ps->atoms.size());
+}
+BENCHMARK(BM_EllipsoidViewKey)
+    ->Args({0, 0, 28, 100000})
+    ->Args({0, 1, 28, 100000})
+    ->Args({1, 0, 28, 100000})
+    ->Args({1, 1, 28, 100000})
+    ->Args({0, 0, 0, 100000})
+    ->Args({0, 1, 0, 100000})
+    ->Args({1, 0, 0, 100000})
+    ->Args({1, 1, 0, 100000})
+    ->Args({0, 0, 28, 1000000})
+    ->Args({0, 0, 0, 1000000})
+    ->ArgNames({"stereo", "plain", "scale", "atoms"})
+    ->Unit(benchmark::kMillisecond);
+
+// `E` twice (on, then off) with the status line naming the NPD atoms: range(0) 1 for the plain
+// path; the time is the pair's.
+void BM_EllipsoidKey(benchmark::State& state) {
+    auto ps = anisotropicRings(static_cast<int>(state.range(1)));
+    drawEllipsoidsOneByOne() = state.range(0) == 1;
+    Screen screen;
+    clearStructureArea(*screen.ui);
+    drawStructure(*ps, *screen.ui, ps->drawColour);
+    for (auto _ : state) {
+        handleViewKey(shownStructure(*ps), *screen.ui, 'E');
+        handleViewKey(shownStructure(*ps), *screen.ui, 'E');
+    }
+    drawEllipsoidsOneByOne() = false;
+}
+BENCHMARK(BM_EllipsoidKey)
+    ->Args({0, 100000})
+    ->Args({1, 100000})
+    ->ArgNames({"plain", "atoms"})
+    ->Unit(benchmark::kMillisecond);
+
+// Picked deletes as the delete menu records them (three atoms all over the list each time, the
+// removal settled and rebuilt, one undo level), range(1) of them, within the undo budget:
+// the levels kept, their bytes, and the time of a delete and of an undo. range(0) 1 keeps
+// every level whole, as before levels were kept as changes.
+void BM_PickedDeleteUndo(benchmark::State& state) {
+    const int deletes = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto ps = anisotropicRings(static_cast<int>(state.range(2)));
+        ps->history.wholeCopies = state.range(0) == 1;
+        state.ResumeTiming();
+        for (int n = 0; n < deletes; ++n) {
+            StructureSnapshot before = takeSnapshot(*ps);
+            const size_t count = ps->atoms.size();
+            size_t place = 0;
+            for (Atom& atom : ps->atoms) {
+                const size_t k = static_cast<size_t>(n);
+                if (place == 7 * k || place == count / 2 + k || place + 1 + k == count)
+                    atom.deleteMark = 'D';
+                ++place;
+            }
+            removeAtoms(*ps, DeleteTarget::Marked);
+            settleAfterRemoval(*ps);
+            recordChange(*ps, std::move(before), "delete of 3 atoms");
+        }
+        state.counters["levels"] = static_cast<double>(undoDepth(*ps));
+        state.counters["undo_MB"] = static_cast<double>(ps->history.bytes) / (1 << 20);
+        std::string message;
+        const auto t0 = std::chrono::steady_clock::now();
+        undoChange(*ps, message);
+        state.counters["one_undo_ms"] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
+        state.PauseTiming();
+        ps.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PickedDeleteUndo)
+    ->Args({0, 50, 1000000})
+    ->Args({1, 50, 1000000})
+    ->Args({0, 50, 100000})
+    ->ArgNames({"whole", "deletes", "atoms"})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "files/ins_reader.h"
 #include "model/connectivity.h"
 #include "platform/backend_sdl.h"
+#include "platform/heap_policy.h"
 #include "render/structure_drawing.h"
 #include "render/view_fit.h"
 #include "render/view_keys.h"
@@ -31,10 +32,16 @@ double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+// A letter arrives as text, the other keys as key events.
 void pushKey(SDL_Scancode scancode) {
     SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.scancode = scancode;
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
+        e.type = SDL_TEXTINPUT;
+        e.text.text[0] = static_cast<char>('E' + (scancode - SDL_SCANCODE_E));
+    } else {
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = scancode;
+    }
     SDL_PushEvent(&e);
 }
 
@@ -87,20 +94,18 @@ double median(std::vector<double> v) {
 struct Case {
     const char* name;
     bool stereo, labels, fitted;
+    bool ellipsoids = false;
+    SDL_Scancode key = SDL_SCANCODE_UNKNOWN;  // the cursor keys in turn when unknown
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    giveLargeBlocksBack();  // as the program does
     const int atoms = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 30;
     const std::string only = argc > 3 ? argv[3] : "";  // run only the cases whose name has this
-    auto ps = std::make_unique<ProgramState>();
-    buildElementTable(ps->elements);
-    readStructureText(*ps, largeStructureText(atoms), nullptr);
-    rebuildConnectivity(*ps);
-    centreStructure(*ps);
-    ps->structureLoaded = true;
+    auto ps = openedLargeStructure(atoms);
 
     auto ui = std::make_unique<Ui>(device());
     registerLinkedGraphics(*ui);
@@ -121,7 +126,7 @@ int main(int argc, char** argv) {
     int w = 0, h = 0;
     sdl->windowSize(w, h);
     std::printf("%d atoms, window %d x %d, %d keys per case\n", ps->atomCount, w, h, repeats);
-    std::printf("%-34s %10s %10s %12s %12s\n", "case", "median ms", "worst ms", "redraw ms",
+    std::printf("%-46s %10s %10s %12s %12s\n", "case", "median ms", "worst ms", "redraw ms",
                 "rest ms");
 
     const Case cases[] = {
@@ -133,11 +138,18 @@ int main(int argc, char** argv) {
         {"stereo, whole structure in view", true, false, true},
         {"mono, labels, whole in view", false, true, true},
         {"stereo, labels, whole in view", true, true, true},
+        {"mono, ellipsoids, opened view", false, false, false, true},
+        {"stereo, ellipsoids, opened view", true, false, false, true},
+        {"mono, ellipsoids, whole in view", false, false, true, true},
+        {"stereo, ellipsoids, whole in view", true, false, true, true},
+        {"mono, ellipsoids, E off and on, opened view", false, false, false, true, SDL_SCANCODE_E},
+        {"mono, ellipsoids, E off and on, whole in view", false, false, true, true, SDL_SCANCODE_E},
     };
     for (const Case& c : cases) {
         if (std::string(c.name).find(only) == std::string::npos) continue;
         ps->stereo = c.stereo;
         ps->showLabels = c.labels;
+        ps->showEllipsoids = c.ellipsoids;
         ps->scale = 28;
         ps->offsetX = ps->offsetY = 0;
         if (c.fitted) fitViewToAtoms(*ps, *ps);
@@ -146,14 +158,18 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 5; ++i) idle(*ui->dev);
         std::vector<double> totals, redraws, rests;
         for (int i = 0; i < repeats; ++i) {
-            const KeyTimes t =
-                oneKey(*ps, *ui, timed, i % 2 ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_UP);
+            const SDL_Scancode key = c.key != SDL_SCANCODE_UNKNOWN ? c.key
+                                     : i % 2                       ? SDL_SCANCODE_RIGHT
+                                                                   : SDL_SCANCODE_UP;
+            // E turning ellipsoids on finds nothing kept, as after opening a file
+            if (key == SDL_SCANCODE_E && !ps->showEllipsoids) ps->picture.ellipsoids.held.reset();
+            const KeyTimes t = oneKey(*ps, *ui, timed, key);
             totals.push_back(t.total);
             redraws.push_back(t.redraw);
             rests.push_back(t.total - t.redraw);
         }
         // the rest: taking the event and presenting the picture through SDL
-        std::printf("%-34s %10.1f %10.1f %12.1f %12.1f\n", c.name, median(totals),
+        std::printf("%-46s %10.1f %10.1f %12.1f %12.1f\n", c.name, median(totals),
                     *std::max_element(totals.begin(), totals.end()), median(redraws),
                     median(rests));
     }

@@ -14,13 +14,6 @@ std::string formatFixed(double value, int decimals) {
     return text;
 }
 
-int32_t roundToInt(double value) {
-    if (std::isnan(value)) return 0;
-    if (value > 1e9) return 1000000000;
-    if (value < -1e9) return -1000000000;
-    return static_cast<int32_t>(std::nearbyint(value));
-}
-
 std::string trimLeading(std::string_view text) {
     size_t start = text.find_first_not_of(' ');
     if (start == std::string_view::npos) return {};

@@ -12,8 +12,16 @@
 std::string formatFixed(double value, int decimals);
 
 // Nearest integer, ties to even; clamped to +-1e9 and 0 for NaN, so a wild value never
-// overflows the pixel arithmetic.
-int32_t roundToInt(double value);
+// overflows the pixel arithmetic. Inline, for the pixel code's millions of calls: within the
+// clamp, adding 1.5 · 2^52 leaves no fraction, so the sum is rounded to the nearest integer,
+// ties to even, as nearbyint rounds, and taking it off again is exact.
+inline int32_t roundToInt(double value) {
+    if (value != value) return 0;
+    if (value > 1e9) return 1000000000;
+    if (value < -1e9) return -1000000000;
+    constexpr double kShift = 6755399441055744.0;  // 1.5 · 2^52
+    return static_cast<int32_t>((value + kShift) - kShift);
+}
 
 // A computed value stored as a 4-byte real. A cell that gives no real geometry (edge 0,
 // impossible angles) or an absurd coordinate must not carry NaN, infinity or an

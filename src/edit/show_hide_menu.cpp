@@ -82,7 +82,7 @@ void showHideMenu(ProgramState& ps, Ui& ui) {
             showMenuRow(ui, row);
             clearStructureArea(ui);
             drawStructure(ps, ui, ps.drawColour);
-            if (option.flag == &ViewState::showEllipsoids) showEllipsoidStatus(ps, ps, ui);
+            if (option.flag == &ViewState::showEllipsoids) showEllipsoidStatus(ps, ps, ps.picture, ui);
             return MenuStep::Stay;
         };
     }

@@ -147,6 +147,10 @@ SymmetricEigen symmetricEigen(const Matrix3& input) {
     return e;
 }
 
+bool ridesOnPreviousUeq(const Atom& atom) {
+    return atom.kind != 2 && atom.u11 <= -0.5f && atom.u11 >= -5.0f;
+}
+
 double isotropicU(const Atom& atom, double previousUeq) {
     if (atom.u11 <= -0.5f && atom.u11 >= -5.0f) return -atom.u11 * previousUeq;
     return atom.u11;
@@ -167,15 +171,19 @@ AtomAdp atomAdp(const UnitCell& cell, const Atom& atom, double uIso, double scal
     return adp;
 }
 
+bool setsRidingUeq(const Atom& atom) {
+    return !isHydrogen(atom) && !isPeak(atom);
+}
+
 AtomAdp AdpWalk::next(const Atom& atom) {
     const double uIso = atom.kind == 2 ? 0 : isotropicU(atom, previousUeq_);
     AtomAdp adp = atomAdp(cell_, atom, uIso, scale_);
-    if (!isHydrogen(atom) && !isPeak(atom)) previousUeq_ = adp.ueq;
+    if (setsRidingUeq(atom)) previousUeq_ = adp.ueq;
     return adp;
 }
 
 void AdpWalk::skip(const Atom& atom) {
-    if (isHydrogen(atom) || isPeak(atom)) return;
+    if (!setsRidingUeq(atom)) return;
     const double uIso = atom.kind == 2 ? 0 : isotropicU(atom, previousUeq_);
     const Matrix3 u = cartesianU(cell_, atom, uIso);
     const double ueq = (u[0][0] + u[1][1] + u[2][2]) / 3;  // as atomAdp has it

@@ -42,6 +42,12 @@ struct AtomAdp {
 // The U value an isotropic atom stands for: a negative Uiso between -0.5 and -5 means that
 // multiple of the Ueq of the previous atom that is not a hydrogen (riding hydrogens).
 double isotropicU(const Atom& atom, double previousUeq);
+// Whether isotropicU of the atom takes the previous atom's Ueq.
+bool ridesOnPreviousUeq(const Atom& atom);
+
+// Whether the riding atoms after this one take their U from its Ueq (not a hydrogen, not a
+// peak): what AdpWalk keeps from it.
+bool setsRidingUeq(const Atom& atom);
 
 // The displacement of one atom; uIso is isotropicU of it (ignored for anisotropic atoms).
 AtomAdp atomAdp(const UnitCell& cell, const Atom& atom, double uIso, double scale);

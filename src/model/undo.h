@@ -2,8 +2,9 @@
 //
 // A level keeps the structure as it was before one user action: the atoms in a compact form,
 // without their bonds, projections and derived values (rebuilt on restore), and the
-// UndoableFields whole. The view is no part of it. Levels are kept while they fit a memory
-// budget, the newest first.
+// UndoableFields whole. The atoms are kept as their change: the runs of the list the level
+// shares with the structure it is used on, and its own atoms between them. The view is no
+// part of it. Levels are kept while they fit a memory budget, the newest first.
 #pragma once
 
 #include <array>
@@ -35,10 +36,30 @@ struct StructureSnapshot {
     size_t bytes() const;
 };
 
+// An atom list told against another one (the base): runs of the base's atoms and atoms of its
+// own, in list order.
+struct AtomListChange {
+    static constexpr uint32_t kOwn = UINT32_MAX;
+    struct Piece {
+        uint32_t count;
+        uint32_t from;  // the base's first atom of the run; kOwn: the next `count` own atoms
+    };
+    std::vector<Piece> pieces;
+    std::vector<PackedAtom> own;
+
+    // `list` told against `base`; with `whole` all its atoms are its own.
+    static AtomListChange between(const std::vector<PackedAtom>& list,
+                                  const std::vector<PackedAtom>& base, bool whole = false);
+    std::vector<PackedAtom> appliedTo(const std::vector<PackedAtom>& base) const;
+    size_t bytes() const;
+};
+
 struct UndoLevel {
-    StructureSnapshot snapshot;  // the structure on the other side of the change
-    std::string what;            // "delete of 3 atoms"
+    AtomListChange atoms;   // the atoms on the other side of the change, against those now
+    UndoableFields fields;  // the fields on the other side
+    std::string what;       // "delete of 3 atoms"
     uint64_t versionBefore = 0, versionAfter = 0;
+    size_t bytes() const;
 };
 
 // Far more than a hundred levels of any ordinary structure; a huge one keeps fewer.
@@ -51,6 +72,7 @@ struct UndoHistory {
     uint64_t nextVersion = 1;
     size_t bytes = 0;
     size_t budget = kUndoMemoryBudget;
+    bool wholeCopies = false;  // every level keeps all its atoms (tests compare with it)
 };
 
 // The structure before a change; an editing command takes it through applyEdit.

@@ -6,10 +6,12 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "geometry/adp.h"
 #include "model/structure.h"
 #include "render/projected_atoms.h"
+#include "render/projection.h"
 #include "render/view_state.h"
 #include "ui/ui.h"
 
@@ -44,10 +46,20 @@ void forEachEllipsoid(const Structure& s, const ViewState& view,
 // deletion) at view.ellipsoidProbability while showEllipsoids is on, from the view pixels of
 // the picture; `drawing` false draws the same pixels in colour 0. Mono takes each atom's
 // colour, stereo cyan for the left image and red for the right in the write mode the stereo
-// pair is drawn in.
-void drawEllipsoids(const Structure& s, const ViewState& view, const ProjectedAtoms& picture,
-                    Ui& ui, bool drawing);
+// pair is drawn in. Each run of `runs` (atomRuns of the list) is gathered on a thread of its
+// own and drawn by gfxDrawCalls; the displacements are kept in the picture between drawings,
+// and images wholly outside the viewport are passed over.
+void drawEllipsoids(const Structure& s, const ViewState& view, ProjectedAtoms& picture, Ui& ui,
+                    bool drawing, const std::vector<AtomRun>& runs);
+// The same pixels drawn atom by atom, every displacement worked out afresh.
+void drawEllipsoidsPlain(const Structure& s, const ViewState& view, const ProjectedAtoms& picture,
+                         Ui& ui, bool drawing);
+// Tests set it to make drawEllipsoids take the plain path.
+bool& drawEllipsoidsOneByOne();
 
 // "NPD: C5 C7" naming the atoms (neither peaks nor grown) whose U is not positive
 // definite, or "" when there is none.
 std::string npdText(const Structure& s);
+// The same from the displacements the picture keeps for the view's ellipsoids (worked out and
+// kept when it has none), so turning ellipsoids on works them out once.
+std::string npdText(const Structure& s, const ViewState& view, ProjectedAtoms& picture);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/kept_slot.h"
 #include "model/structure.h"
 
 struct ProjectedAtom {
@@ -15,9 +16,15 @@ struct ProjectedAtom {
     uint8_t colour = 0;                // the element's colour from the element table
 };
 
+struct EllipsoidCache;  // render/ellipsoid_drawing.cpp
+struct GfxCall;
+using GfxCallRuns = std::vector<std::vector<GfxCall>>;
+
 struct ProjectedAtoms {
     std::vector<ProjectedAtom> atoms;  // one an atom, in list order
     std::array<ProjectedAtom, 8> corners{};
+    KeptSlot<EllipsoidCache> ellipsoids;  // every atom's displacement while ellipsoids show
+    KeptSlot<GfxCallRuns> calls;          // the drawing's call lists, kept between pictures
 };
 
 // The drawing colour of an atom: its element's, looked up once per symbol. One cache a

@@ -9,13 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/parallel_parts.h"
 #include "base/text_format.h"
 #include "platform/gfx.h"
-#include "base/parallel_parts.h"
 #include "render/density_mesh.h"
 #include "render/ellipsoid_drawing.h"
 #include "render/interaction_drawing.h"
 #include "render/projection.h"
+#include "render/visible_area.h"
 #include "ui/graphics_layer.h"
 
 namespace {
@@ -94,33 +95,6 @@ int atomColour(const ViewState& view, const Atom& atom, int elementColour) {
     return colour;
 }
 
-// The part of the picture that can show: the viewport, in its own pixels, widened by what a
-// text centred on a point outside it may still reach. Anything wholly outside is skipped; the
-// pixels are those clipping would have left.
-struct Visible {
-    int width = 0, height = 0;
-    int reach = 0;  // pixels a marker or label reaches from its centre
-
-    bool point(int32_t x, int32_t y) const {
-        return x >= -reach && x < width + reach && y >= -reach && y < height + reach;
-    }
-    // False only when both ends lie beyond one edge, where no pixel of the line can show.
-    bool line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
-        constexpr int kPen = 2;  // more than any line thickness reaches
-        return !((x1 < -kPen && x2 < -kPen) || (y1 < -kPen && y2 < -kPen) ||
-                 (x1 >= width + kPen && x2 >= width + kPen) ||
-                 (y1 >= height + kPen && y2 >= height + kPen));
-    }
-};
-
-Visible visibleArea(const GraphicsDevice& g, std::string_view widestText) {
-    Visible v;
-    v.width = g.viewport.right - g.viewport.left + 1;
-    v.height = g.viewport.bottom - g.viewport.top + 1;
-    v.reach = std::max(gfxTextWidth(g, widestText), gfxTextHeight(g)) + 2;
-    return v;
-}
-
 constexpr size_t kAtomsPerRun = 8192;  // fewer are drawn straight away
 constexpr size_t kCallsPerAtom = 6;    // about what a stereo picture takes
 
@@ -136,7 +110,8 @@ struct Pass {
     // The calls of a run of atoms, gathered on a thread of its own; made straight away when
     // there is none.
     std::vector<GfxCall>* calls = nullptr;
-    const std::vector<AtomRun>* runs = nullptr;  // the list cut for the threads
+    const std::vector<AtomRun>* runs = nullptr;              // the list cut for the threads
+    std::vector<std::vector<GfxCall>>* keptCalls = nullptr;  // the runs' call lists
 
     void pen(int colour) {
         if (!drawing) return;
@@ -175,9 +150,12 @@ void overAtoms(Pass& p, Body body) {
         body(p, runs.front(), runs.back());
         return;
     }
-    std::vector<std::vector<GfxCall>> calls(parts);
-    for (size_t part = 0; part < parts; ++part)  // from this thread's heap, kept between pictures
+    std::vector<std::vector<GfxCall>>& calls = *p.keptCalls;  // kept between pictures
+    calls.resize(parts);
+    for (size_t part = 0; part < parts; ++part) {
+        calls[part].clear();
         calls[part].reserve((runs[part + 1].place - runs[part].place) * kCallsPerAtom);
+    }
     runParts(static_cast<unsigned>(parts), [&](unsigned part) {
         // filled as its own vector: the neighbouring vectors' ends share a cache line
         std::vector<GfxCall> mineCalls = std::move(calls[part]);
@@ -333,6 +311,7 @@ void drawStructure(const Structure& s, const ViewState& view, ProjectedAtoms& pi
     projectStructure(s, view, picture, runs);
     Pass pass{s, view, picture, ui, colour != 0, AtomImages(s, view)};
     pass.runs = &runs;
+    pass.keptCalls = &picture.calls.get();
     setViewport(ui, 2, 2, 748, 996);
     pass.visible = visibleArea(ui.gfx, "+o");
     if (!view.stereo) {
@@ -346,7 +325,7 @@ void drawStructure(const Structure& s, const ViewState& view, ProjectedAtoms& pi
         overAtoms(pass, stereoRun);
     }
     drawInteractionLines(s, view, ui, pass.drawing);
-    drawEllipsoids(s, view, picture, ui, pass.drawing);
+    drawEllipsoids(s, view, picture, ui, pass.drawing, runs);
     drawDensityMesh(s, view, ui, pass.drawing);
     if (view.showCell) cell(pass);
     gfxSetWriteMode(ui.gfx, WriteMode::Copy);

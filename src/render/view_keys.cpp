@@ -127,9 +127,10 @@ const ViewKey* findViewKey(uint8_t key) {
     return nullptr;
 }
 
-void showEllipsoidStatus(const Structure& s, const ViewState& view, Ui& ui) {
+void showEllipsoidStatus(const Structure& s, const ViewState& view, ProjectedAtoms& picture,
+                         Ui& ui) {
     constexpr int kNpdColour = 12;
-    showMessage(ui, 1, kNpdColour, view.showEllipsoids ? npdText(s) : "");
+    showMessage(ui, 1, kNpdColour, view.showEllipsoids ? npdText(s, view, picture) : "");
 }
 
 std::string mapStatusText(const MapView& map) {
@@ -170,7 +171,7 @@ void handleViewKey(const ShownStructure& shown, Ui& ui, uint8_t key) {
 
     row->change(s, view, *ui.dev);
     drawStructure(s, view, shown.picture, ui, view.drawColour);
-    if (key == 'E') showEllipsoidStatus(s, view, ui);
+    if (key == 'E') showEllipsoidStatus(s, view, shown.picture, ui);
     if (key == 'M' || key == ']' || key == '[' || key == 'N') showMapStatus(view, ui);
 
     // A sub-menu's buttons occupy slot 12 while it is open; only the main menu's is renamed.

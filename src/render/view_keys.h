@@ -39,7 +39,8 @@ void defineStereoButton(Ui& ui, bool stereo);
 
 // Status line 1 names the atoms whose U is not positive definite while ellipsoids are shown,
 // and is cleared while they are not.
-void showEllipsoidStatus(const Structure& s, const ViewState& view, Ui& ui);
+void showEllipsoidStatus(const Structure& s, const ViewState& view, ProjectedAtoms& picture,
+                         Ui& ui);
 
 // The map keys M ] [ N say on status line 6 what the map now is: "Fo-Fc ±3.0σ", "2Fo-Fc
 // +1.5σ off" while hidden, "No map" without reflections (in the code page's ± and σ).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry/interactions.h"
+#include "platform/heap_policy.h"
 #include "platform/host_files.h"
 #include "shell/export_batch.h"
 #include "shell/program.h"
@@ -230,7 +231,12 @@ int main(int argc, char** argv) {
             return usageError("unknown argument " + std::string(arg));
         }
     }
-    if (!reportMode) return runProgram(program, argv[0]);
+    if (!reportMode) {
+        // the window's peak memory; the report's runs of text are many blocks just over the
+        // threshold, which the heap does better to keep
+        giveLargeBlocksBack();
+        return runProgram(program, argv[0]);
+    }
     // DEFAULT.ELT lives beside the program file, wherever the program is started from
     std::string defaults = programDirectory(argv[0]) + "DEFAULT.ELT";
     if (fileExists(defaults)) report.defaultElementFile = defaults;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -259,11 +260,14 @@ TEST(Undo, UnsavedChangesFollowTheWrittenState) {
     EXPECT_EQ(undoDepth(ps), 0u);
 }
 
-TEST(Undo, HugeStructuresStayWithinTheMemoryBudget) {
+namespace {
+
+// `count` atoms 2 Å apart: no bonds.
+ProgramState hugeStructure(int count) {
     ProgramState ps;
     buildElementTable(ps.elements);
     setCell(ps, 0.71073, 100, 100, 100, 90, 90, 90);
-    for (int n = 0; n < 100000; ++n) {  // 2 Å apart: no bonds
+    for (int n = 0; n < count; ++n) {
         Atom& atom = appendAtom(ps);
         atom.label = "C" + std::to_string(n % 1000);
         atom.element = "C ";
@@ -271,13 +275,22 @@ TEST(Undo, HugeStructuresStayWithinTheMemoryBudget) {
         atom.y = static_cast<float>(n / 47 % 47) * 0.02f;
         atom.z = static_cast<float>(n / (47 * 47)) * 0.02f;
     }
+    centreStructure(ps);
+    rebuildConnectivity(ps);
+    return ps;
+}
+
+}  // namespace
+
+TEST(Undo, HugeStructuresStayWithinTheMemoryBudget) {
+    ProgramState ps = hugeStructure(100000);
     const size_t level = takeSnapshot(ps).bytes();
     EXPECT_LT(level, 100000u * 80u);  // compact: far under the atoms' own size
     EXPECT_GE(kUndoMemoryBudget / level, 30u);
     ps.history.budget = 5 * level + level / 2;  // the oldest levels go first
-    std::vector<float> xs;
-    for (int n = 0; n < 12; ++n) {
+    for (int n = 0; n < 12; ++n) {              // every atom moved: each level keeps all of them
         StructureSnapshot before = takeSnapshot(ps);
+        for (Atom& atom : ps.atoms) atom.z += 0.001f;
         ps.atoms.front().x = static_cast<float>(n + 1);
         recordChange(ps, std::move(before), "move");
     }
@@ -287,6 +300,71 @@ TEST(Undo, HugeStructuresStayWithinTheMemoryBudget) {
     ASSERT_TRUE(undoChange(ps, message));
     EXPECT_EQ(ps.atoms.front().x, 11.0f);
     EXPECT_EQ(ps.atoms.size(), 100000u);
+}
+
+TEST(Undo, PickedDeletesKeepOnlyTheDeletedAtoms) {
+    ProgramState ps = hugeStructure(20000);
+    const std::string loaded = model(ps);
+    const size_t whole = takeSnapshot(ps).bytes();
+    ps.history.budget = whole;      // room for one whole copy only
+    for (int n = 0; n < 60; ++n) {  // three atoms picked all over the list each time
+        StructureSnapshot before = takeSnapshot(ps);
+        size_t place = 0;
+        const size_t count = ps.atoms.size();
+        for (Atom& atom : ps.atoms) {
+            if (place == 7 * static_cast<size_t>(n) ||
+                place == count / 2 + static_cast<size_t>(n) ||
+                place + 1 + static_cast<size_t>(n) == count)
+                atom.deleteMark = 'D';
+            ++place;
+        }
+        removeAtoms(ps, DeleteTarget::Marked);
+        settleAfterRemoval(ps);
+        ASSERT_TRUE(recordChange(ps, std::move(before), "delete of 3 atoms"));
+    }
+    // a level: the fields, the three atoms and the runs between them
+    const size_t level = sizeof(UndoLevel) + 2048;
+    EXPECT_EQ(undoDepth(ps), 60u);
+    EXPECT_LE(ps.history.bytes, 60 * level);
+    EXPECT_EQ(ps.atoms.size(), 20000u - 180u);
+    std::string message;
+    while (undoChange(ps, message)) {
+    }
+    EXPECT_TRUE(model(ps) == loaded);
+    EXPECT_EQ(redoDepth(ps), 60u);
+    EXPECT_LE(ps.history.bytes, 60 * level);
+}
+
+// The levels kept as changes give back, at every step, the structure the levels kept whole
+// give back: each change of the table, a second change on top, undone and redone in turn.
+TEST(Undo, ChangesKeptAsChangesGiveWhatWholeCopiesGive) {
+    for (const Change& change : changes()) {
+        SCOPED_TRACE(change.name);
+        std::array<ProgramState, 2> states;  // kept as changes, kept whole
+        std::array<std::vector<std::string>, 2> seen;
+        for (size_t k = 0; k < 2; ++k) {
+            ProgramState& ps = states[k];
+            loadFixture(ps, change.fixture);
+            ps.history.wholeCopies = k == 1;
+            StructureSnapshot before = takeSnapshot(ps);
+            change.make(ps);
+            ASSERT_TRUE(recordChange(ps, std::move(before), change.name));
+            before = takeSnapshot(ps);
+            Atom& last = ps.atoms.back();
+            last.x += 0.25f;
+            last.label = "X9";
+            appendAtom(ps) = Atom(ps.atoms.front());
+            rebuildConnectivity(ps);
+            ASSERT_TRUE(recordChange(ps, std::move(before), "second"));
+            std::string message;
+            for (bool back : {true, true, false, true, false, false}) {
+                ASSERT_TRUE(back ? undoChange(ps, message) : redoChange(ps, message));
+                seen[k].push_back(message + " " + model(ps));
+            }
+        }
+        EXPECT_TRUE(seen[0] == seen[1]);
+        EXPECT_LE(states[0].history.bytes, states[1].history.bytes);
+    }
 }
 
 namespace {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "../ui/ui_test_support.h"
 #include "edit/program_state.h"
@@ -182,4 +184,137 @@ TEST(EllipsoidDrawing, EKeyTogglesAndNamesTheNpdAtoms) {
     handleViewKey(shownStructure(rig.ps), rig.t.ui, 'E');
     EXPECT_FALSE(rig.ps.showEllipsoids);
     EXPECT_EQ(rig.t.ui.status[1].text, "");
+}
+
+namespace {
+
+// 12 000 atoms at random in a 60 Å box, each run of the list its own thread's: anisotropic
+// atoms of every shape (some not positive definite), riding hydrogens whose U is a multiple
+// of the Ueq before them, isotropic atoms, peaks, atoms marked for deletion and two disorder
+// parts.
+ProgramState crowdedEllipsoids() {
+    ProgramState ps;
+    buildElementTable(ps.elements);
+    setCell(ps, 0.71073, 60, 60, 60, 90, 90, 90);
+    ps.structureLoaded = true;
+    std::mt19937 rng(25);
+    std::uniform_real_distribution<float> place(0.02f, 0.98f), u(0.005f, 0.08f), off(-0.02f, 0.02f);
+    for (int n = 0; n < 12000; ++n) {
+        Atom& atom = appendAtom(ps);
+        const int kind = n % 10;
+        atom.element = kind == 7 || kind == 8 ? "H " : kind == 9 ? "Q " : "C ";
+        atom.label = atom.labelAsRead = (kind == 9 ? "Q" : "C") + std::to_string(n % 900 + 1);
+        atom.x = place(rng);
+        atom.y = place(rng);
+        atom.z = place(rng);
+        atom.u11 = u(rng);
+        if (kind < 5) {
+            atom.kind = 2;
+            atom.u22 = u(rng);
+            atom.u33 = kind == 4 && n % 7 == 0 ? -0.01f : u(rng);  // now and then NPD
+            atom.u12 = off(rng);
+            atom.u13 = off(rng);
+            atom.u23 = off(rng);
+        } else if (kind == 7) {
+            atom.u11 = -1.2f;  // riding on the Ueq before it
+        }
+        if (n % 53 == 0) atom.deleteMark = 'D';
+        if (n % 17 == 0) atom.part = static_cast<int16_t>(1 + n % 2);
+    }
+    centreStructure(ps);
+    rebuildConnectivity(ps);
+    return ps;
+}
+
+}  // namespace
+
+TEST(EllipsoidDrawing, KeptAndCulledOutlinesDrawThePlainPixels) {
+    ProgramState ps = crowdedEllipsoids();
+    ps.showEllipsoids = true;
+    struct Case {
+        const char* name;
+        bool stereo;
+        uint8_t scale;  // 2: a few pixels an atom; 60: most atoms outside the picture
+        int32_t offsetX;
+        double probability;
+        bool showH;
+        int16_t shownPart;
+    };
+    const Case cases[] = {
+        {"mono, whole structure", false, 2, 0, 50, true, kEveryPart},
+        {"stereo, whole structure", true, 2, 0, 50, true, kEveryPart},
+        {"mono, part of it", false, 12, 0, 50, true, kEveryPart},
+        {"stereo, part of it, moved", true, 12, 200, 90, true, kEveryPart},
+        {"mono, large, no hydrogens", false, 60, -150, 30, false, kEveryPart},
+        {"stereo, large, one part", true, 60, 0, 70, true, 2},
+    };
+    TestUi t;
+    // Each picture drawn over the last one's erase, as a view key makes it, by both paths.
+    struct Key {
+        std::vector<uint8_t> erased, drawn;
+        uint8_t pen;
+    };
+    auto key = [&](bool plain) {
+        drawEllipsoidsOneByOne() = plain;
+        drawStructure(ps, t.ui, 0);
+        Key k{t.ui.gfx.fb.pixels, {}, 0};
+        turnView(ps, 1, 7);
+        drawStructure(ps, t.ui, ps.drawColour);
+        drawEllipsoidsOneByOne() = false;
+        k.drawn = t.ui.gfx.fb.pixels;
+        k.pen = t.ui.gfx.colour;
+        return k;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ps.stereo = c.stereo;
+        ps.scale = c.scale;
+        ps.offsetX = c.offsetX;
+        ps.ellipsoidProbability = c.probability;
+        ps.showH = c.showH;
+        ps.shownPart = c.shownPart;
+        clearStructureArea(t.ui);
+        drawStructure(ps, t.ui, ps.drawColour);
+        const Matrix3 before = ps.viewMatrix;
+        const Key kept = key(false);
+        ps.viewMatrix = before;
+        clearStructureArea(t.ui);
+        drawEllipsoidsOneByOne() = true;
+        drawStructure(ps, t.ui, ps.drawColour);
+        const Key plain = key(true);
+        EXPECT_TRUE(kept.erased == plain.erased) << "the erase";
+        EXPECT_TRUE(kept.drawn == plain.drawn) << "the picture";
+        EXPECT_EQ(kept.pen, plain.pen) << "the pen left";
+        size_t lit = 0;
+        for (uint8_t p : kept.drawn) lit += p != 0;
+        EXPECT_GT(lit, 2000u);
+    }
+    // the NPD status line from the kept displacements names the atoms the plain walk names
+    EXPECT_NE(npdText(ps), "");
+    EXPECT_EQ(npdText(ps, ps, ps.picture), npdText(ps));
+    // A changed U, a changed cell and a shorter list are drawn afresh, not from the kept ones.
+    ps.stereo = false;
+    ps.scale = 12;
+    ps.showH = true;
+    ps.shownPart = kEveryPart;
+    auto bothPaths = [&] {
+        clearStructureArea(t.ui);
+        drawStructure(ps, t.ui, ps.drawColour);
+        const std::vector<uint8_t> kept = t.ui.gfx.fb.pixels;
+        drawEllipsoidsOneByOne() = true;
+        clearStructureArea(t.ui);
+        drawStructure(ps, t.ui, ps.drawColour);
+        drawEllipsoidsOneByOne() = false;
+        return kept == t.ui.gfx.fb.pixels;
+    };
+    ASSERT_TRUE(bothPaths());
+    for (Atom& atom : ps.atoms)
+        if (atom.kind == 2) atom.u33 *= 3;
+    EXPECT_TRUE(bothPaths()) << "U";
+    setCell(ps, 0.71073, 61, 60, 60, 90, 95, 90);
+    EXPECT_TRUE(bothPaths()) << "cell";
+    ps.atoms.pop_front();
+    centreStructure(ps);
+    rebuildConnectivity(ps);
+    EXPECT_TRUE(bothPaths()) << "list";
 }
