@@ -73,7 +73,7 @@ void peaksToCarbon(AtomList& atoms) {
 }
 
 bool takesKindChange(const Atom& atom) {
-    return !isPeak(atom) && atom.element != "H " && !isCentroid(atom) && atom.grownMark != 'S';
+    return !isPeak(atom) && !isHydrogenAtom(atom) && !isCentroid(atom) && atom.grownMark != 'S';
 }
 
 void toggleTargetKind(Atom& atom) {

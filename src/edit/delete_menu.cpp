@@ -38,7 +38,7 @@ bool matches(const Atom& atom, DeleteTarget target) {
         case DeleteTarget::Peaks:
             return isPeak(atom);
         case DeleteTarget::Hydrogens:
-            return atom.element == "H ";
+            return isHydrogenAtom(atom);
         case DeleteTarget::Grown:
             return atom.grownMark == 'S';
     }
@@ -105,7 +105,7 @@ int markRiders(Structure& ps) {
         if (atom.deleteMark != 'D' || atom.grownMark == 'S') continue;
         for (int32_t line : ridingGroupLines(ps.source, atom.sourceLine)) {
             auto found = fromLine.find(line);
-            if (found != fromLine.end() && found->second->element == "H " &&
+            if (found != fromLine.end() && isHydrogenAtom(*found->second) &&
                 found->second->deleteMark != 'D')
                 riders.push_back(found->second);
         }

@@ -12,7 +12,7 @@ void deleteMenu(ProgramState& ps, Ui& ui);
 enum class DeleteTarget : uint8_t {
     Marked,     // deleteMark 'D'
     Peaks,      // element exactly "Q "
-    Hydrogens,  // element exactly "H "
+    Hydrogens,  // element "H " or "D "
     Grown,      // grownMark 'S'
 };
 

@@ -62,7 +62,7 @@ std::string hydrogenGroupStatus(const HydrogenGroup& group) {
 }
 
 bool takesHydrogenRequest(const Atom& atom) {
-    return !isPeak(atom) && atom.element != "H " && atom.ridingAfix == 0 && atom.grownMark != 'S';
+    return !isPeak(atom) && !isHydrogenAtom(atom) && atom.ridingAfix == 0 && atom.grownMark != 'S';
 }
 
 void toggleHydrogenRequest(Atom& atom, int16_t code) {

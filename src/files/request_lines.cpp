@@ -96,7 +96,7 @@ struct AtomIndex {
         std::vector<int32_t> found;
         for (const Atom* atom : inFileOrder) {
             if (count >= 0 && static_cast<long>(found.size()) >= count) break;
-            if (static_cast<size_t>(atom->sourceLine) > line && atom->element != "H " &&
+            if (static_cast<size_t>(atom->sourceLine) > line && !isHydrogenAtom(*atom) &&
                 !isPeak(*atom))
                 found.push_back(atom->sourceLine);
         }

@@ -35,7 +35,7 @@ Matrix3 transposed(const Matrix3& a) {
 }
 
 bool isHydrogen(const Atom& atom) {
-    return atom.element == "H " || atom.element == "D ";
+    return isHydrogenAtom(atom);
 }
 
 }  // namespace

@@ -55,6 +55,10 @@ struct Atom {
 inline bool isPeak(const Atom& atom) {
     return atom.element.size() == 2 && atom.element[0] == 'Q' && atom.element[1] == ' ';
 }
+// Hydrogen or deuterium: hidden, deleted and fixed as hydrogens are.
+inline bool isHydrogenAtom(const Atom& atom) {
+    return isHydrogenSymbol(atom.element);
+}
 inline bool isCentroid(const Atom& atom) {
     return atom.element.size() == 2 && atom.element[0] == 'C' && atom.element[1] == 'C';
 }

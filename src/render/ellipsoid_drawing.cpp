@@ -32,7 +32,7 @@ double dot(const Vec& a, const Vec& b) {
 
 bool getsEllipsoid(const ViewState& view, const Atom& atom) {
     if (isPeak(atom) || isCentroid(atom) || atom.deleteMark == 'D') return false;
-    return (view.showH || atom.element != "H ") && partShown(view, atom.part);
+    return (view.showH || !isHydrogenAtom(atom)) && partShown(view, atom.part);
 }
 
 // One image: the centre pixel and the screen rows of the view that projects it.

@@ -72,10 +72,6 @@ private:
     cairo_t* cr_;
 };
 
-bool isHydrogenAtom(const Atom& atom) {
-    return atom.element == "H " || atom.element == "D ";
-}
-
 Rgb mixedWithWhite(Rgb c, double white) {
     auto mix = [white](uint8_t v) {
         return static_cast<uint8_t>(std::lround(v + (255 - v) * white));

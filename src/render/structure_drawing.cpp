@@ -44,11 +44,8 @@ struct CornerLabel {
 };
 constexpr std::array<CornerLabel, 4> kCornerLabels{{{0, "0"}, {1, "a"}, {3, "b"}, {4, "c"}}};
 
-bool hasSymbol(const Atom& atom, char first, char second) {
-    return atom.element.size() == 2 && atom.element[0] == first && atom.element[1] == second;
-}
 bool isHydrogen(const Atom& atom) {
-    return hasSymbol(atom, 'H', ' ');
+    return isHydrogenAtom(atom);
 }
 bool isDeleted(const Atom& atom) {
     return atom.deleteMark == 'D';

@@ -143,9 +143,9 @@ TEST(DeleteMenuRemoval, OneShotCommandsCompareElementsExactly) {
         const char* noun;
     };
     const Case cases[] = {
-        {"peaks", kAllPeaks, "C1 H1 C2 H2 O1 CL1 Q7 HG1 X1", "Deleted 1", "peaks"},
-        {"hydrogens", kAllHydrogens, "C1 C2 O1 CL1 Q1 Q7 HG1 X1", "Deleted 2", "H atoms"},
-        {"grown", kAllGrown, "C1 H1 C2 H2 O1 CL1 Q1 Q7 HG1", "Deleted 1", "grown atoms"},
+        {"peaks", kAllPeaks, "C1 H1 C2 H2 O1 CL1 Q7 HG1 X1 D1", "Deleted 1", "peaks"},
+        {"hydrogens", kAllHydrogens, "C1 C2 O1 CL1 Q1 Q7 HG1 X1", "Deleted 3", "H atoms"},
+        {"grown", kAllGrown, "C1 H1 C2 H2 O1 CL1 Q1 Q7 HG1 D1", "Deleted 1", "grown atoms"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,6 +161,11 @@ TEST(DeleteMenuRemoval, OneShotCommandsCompareElementsExactly) {
         hg.grownMark = ' ';
         Atom& x1 = grownCopy(rig, "O1", 0.3f);
         x1.label = "X1";
+        // deuterium goes with the hydrogens
+        Atom& d1 = grownCopy(rig, "O1", -0.3f);
+        d1.label = "D1";
+        d1.element = "D ";
+        d1.grownMark = ' ';
         run(rig, c.button + "state done\n" + kExit);
         EXPECT_EQ(labelsOf(rig.ps.atoms), c.expected);
         EXPECT_EQ(rig.snap("done").status[2].text, c.count);
