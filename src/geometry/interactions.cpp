@@ -56,13 +56,6 @@ constexpr double kSameAngle = 1e-3;     // degrees
 // Translations searched per axis at most; only an absurdly small cell needs more.
 constexpr int kMaxReachCells = 8;
 
-std::string symbolOf(std::string_view element) {
-    std::string symbol;
-    for (char c : element)
-        if (c != ' ') symbol += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return symbol;
-}
-
 bool isHydrogen(const std::string& symbol) {
     return symbol == "H" || symbol == "D";
 }

@@ -23,14 +23,7 @@ using namespace check_limits;
 
 namespace {
 
-std::string symbolOf(std::string_view element) {
-    std::string symbol;
-    for (char c : element)
-        if (c != ' ') symbol += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return symbol;
-}
-
-bool isHydrogenSymbol(const std::string& s) {
+bool isHydrogenBare(const std::string& s) {
     return s == "H" || s == "D";
 }
 
@@ -113,7 +106,7 @@ std::vector<Alert> adpAlerts(const Structure& ps) {
     // Ueq against the bonded non-H neighbours
     const auto neighbours = neighbourMap(ps);
     for (const Atom& atom : ps.atoms) {
-        if (!checked(atom) || isHydrogenSymbol(symbolOf(atom.element))) continue;
+        if (!checked(atom) || isHydrogenBare(symbolOf(atom.element))) continue;
         const auto own = ueq.find(&atom);
         const auto near = neighbours.find(&atom);
         if (own == ueq.end() || own->second <= 0 || near == neighbours.end()) continue;
@@ -121,7 +114,7 @@ std::vector<Alert> adpAlerts(const Structure& ps) {
         int count = 0;
         for (const Atom* b : near->second) {
             const auto other = ueq.find(b);
-            if (other == ueq.end() || isHydrogenSymbol(symbolOf(b->element))) continue;
+            if (other == ueq.end() || isHydrogenBare(symbolOf(b->element))) continue;
             sum += other->second;
             ++count;
         }
@@ -223,7 +216,7 @@ std::vector<Alert> neighbourAlerts(const Structure& ps, double searchPairs) {
     const auto neighbours = neighbourMap(ps);
     bool anyHydrogen = false;
     for (const Atom& atom : ps.atoms)
-        anyHydrogen = anyHydrogen || (checked(atom) && isHydrogenSymbol(symbolOf(atom.element)));
+        anyHydrogen = anyHydrogen || (checked(atom) && isHydrogenBare(symbolOf(atom.element)));
     for (const Atom& atom : ps.atoms) {
         if (!checked(atom)) continue;
         const std::string symbol = symbolOf(atom.element);
@@ -304,7 +297,7 @@ std::vector<Alert> contactAlerts(const Structure& ps) {
     }
     const auto neighbours = neighbourMap(ps);
     for (const Atom& atom : ps.atoms) {
-        if (!checked(atom) || !isHydrogenSymbol(symbolOf(atom.element)) || donating.count(&atom))
+        if (!checked(atom) || !isHydrogenBare(symbolOf(atom.element)) || donating.count(&atom))
             continue;
         const auto at = neighbours.find(&atom);
         if (at == neighbours.end()) continue;

@@ -15,6 +15,14 @@ constexpr int kUnknownRow = 105;   // "??"
 // Deuterium has no row of its own: hydrogen's row serves it, under its own symbol.
 constexpr std::string_view kDeuterium = "D ";
 // Hydrogen or deuterium.
+// An element slot as a bare upper-case symbol: "Cl" -> "CL", "C " -> "C".
+inline std::string symbolOf(std::string_view element) {
+    std::string symbol;
+    for (char c : element)
+        if (c != ' ') symbol += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return symbol;
+}
+
 inline bool isHydrogenSymbol(std::string_view symbol) {
     return symbol == "H " || symbol == kDeuterium;
 }
