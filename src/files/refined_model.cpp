@@ -102,7 +102,7 @@ AdoptedChange adoptRefinedModel(Structure& open, const Structure& refined) {
         }
         Atom& atom = *found->second[next++];
         // riding hydrogens are placed, not refined, and an engine may swap a group's labels
-        const bool hydrogen = atom.element == "H " || atom.element == "D ";
+        const bool hydrogen = isHydrogenAtom(atom);
         const double moved = hydrogen ? 0.0 : distanceBetween(open.cell, atom, result);
         if (moved > change.movedMostDistance) {
             change.movedMostDistance = moved;
