@@ -113,11 +113,11 @@ const Instruction kInstructions[] = {
     {"SHEL", Action::Copy, nullptr},
 };
 
-// Names of lines that are skipped whole (REM and END apart); "SP" "EC" is SHELXL's
+// Names of lines that are skipped whole (REM and END apart); ("SP" "EC") is SHELXL's
 // special-position instruction.
 const char* const kSkippedNames[] = {"ANIS", "BIND", "BUMP", "ESEL", "FRAG", "FEND", "HFIX",
                                      "MOLE", "MOVE", "PART", "PATT", "PHAN", "PSEE", "RESI",
-                                     "SP" "EC", "SPIN", "SUBS", "TEXP", "TREF"};
+                                     ("SP" "EC"), "SPIN", "SUBS", "TEXP", "TREF"};
 
 // Instructions of the SHELX programs that the tables above do not cover; their lines are
 // skipped without a message. Compared on the first four characters of the first word.
