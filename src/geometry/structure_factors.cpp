@@ -16,6 +16,7 @@
 #include "base/parallel_parts.h"
 #include "base/text_format.h"
 #include "geometry/adp.h"
+#include "geometry/structure_factors_fft.h"
 #include "model/free_variables.h"
 
 namespace {
@@ -261,38 +262,71 @@ MergedData mergeReflections(const ReflectionSet& set, const ScatteringModel& mod
     return data;
 }
 
-std::string computeStructureFactors(const ScatteringModel& model, MergedData& data) {
-    const gemmi::UnitCell cell = gemmiCell(model);
-    // per element: IT92 coefficients or SFAC's own, f' and f'' (Cromer & Liberman 1970 as
-    // gemmi's fprime.hpp has them, at the wavelength's energy)
-    struct Scatterer {
-        const gemmi::IT92<double>::Coef* it92 = nullptr;
-        const RefinementSettings::Coefficients* own = nullptr;
-        double fp = 0, fpp = 0;
-    };
-    std::map<std::string, Scatterer> scatterers;
+double ElementScattering::f0(double stol2) const {
+    double f = coef[8];
+    for (int g = 0; g < 4; ++g) f += coef[g] * std::exp(-coef[4 + g] * stol2);
+    return f;
+}
+
+std::string elementScatteringOf(const ScatteringModel& model,
+                                std::map<std::string, ElementScattering>& out) {
+    // f' and f'' from Cromer & Liberman 1970 as gemmi's fprime.hpp has them, at the
+    // wavelength's energy
     const double energy = gemmi::hc() / model.wavelength;
     for (const ScatteringSite& site : model.sites) {
-        if (scatterers.count(site.element)) continue;
-        Scatterer s;
+        if (out.count(site.element)) continue;
+        ElementScattering s;
+        const RefinementSettings::Coefficients* own = nullptr;
         for (const auto& c : model.settings.sfac)
-            if (c.element == site.element) s.own = &c;
-        if (s.own) {
-            s.fp = s.own->fp;
-            s.fpp = s.own->fpp;
+            if (c.element == site.element) own = &c;
+        if (own) {
+            // SFAC gives a1 b1 a2 b2 .. c
+            for (int g = 0; g < 4; ++g) {
+                s.coef[g] = own->gauss[2 * g];
+                s.coef[4 + g] = own->gauss[2 * g + 1];
+            }
+            s.coef[8] = own->gauss[8];
+            s.fp = own->fp;
+            s.fpp = own->fpp;
         } else {
             const gemmi::Element el = gemmiElement(site.element);
             if (el == gemmi::El::X || !gemmi::IT92<double>::has(el.elem))
                 return "no scattering factor for element " + trimLeading(site.element) + " of " +
                        site.label;
-            s.it92 = &gemmi::IT92<double>::get(el.elem);
+            const auto& it92 = gemmi::IT92<double>::get(el.elem);
+            for (int n = 0; n < 9; ++n) s.coef[n] = it92.coefs[n];
             if (model.dispersion) s.fp = gemmi::cromer_liberman(el.atomic_number(), energy, &s.fpp);
         }
-        scatterers[site.element] = s;
+        out[site.element] = s;
     }
+    return "";
+}
+
+double extinctionFactor(const ScatteringModel& model, double stol2, double fc2) {
+    const double exti = model.settings.exti;
+    if (!(exti > 0)) return 1;
+    const double sinTheta = std::sqrt(stol2) * model.wavelength;
+    const double sin2Theta = 2 * sinTheta * std::sqrt(std::max(0.0, 1 - sinTheta * sinTheta));
+    if (!(sin2Theta > 0)) return 1;
+    return std::pow(1 + 0.001 * exti * fc2 * std::pow(model.wavelength, 3) / sin2Theta, -0.25);
+}
+
+bool usesFft(const ScatteringModel& model, const MergedData& data) {
+    if (model.method != FcMethod::Auto) return model.method == FcMethod::Fft;
+    const double work = static_cast<double>(model.sites.size()) *
+                        static_cast<double>(model.symOps.size()) *
+                        static_cast<double>(data.reflections.size());
+    return work > kFftThreshold;
+}
+
+std::string computeStructureFactors(const ScatteringModel& model, MergedData& data) {
+    if (usesFft(model, data)) return computeStructureFactorsByFft(model, data);
+    const gemmi::UnitCell cell = gemmiCell(model);
+    std::map<std::string, ElementScattering> scatterers;
+    if (std::string error = elementScatteringOf(model, scatterers); !error.empty()) return error;
     struct Prepared {
         gemmi::SmallStructure::Site site;
-        const Scatterer* scatterer;
+        const ElementScattering* scatterer;
     };
     std::vector<Prepared> prepared;
     prepared.reserve(model.sites.size());
@@ -305,8 +339,6 @@ std::string computeStructureFactors(const ScatteringModel& model, MergedData& da
         p.scatterer = &scatterers[s.element];
         prepared.push_back(p);
     }
-    const double lambda3 = std::pow(model.wavelength, 3);
-    const double exti = model.settings.exti;
     std::vector<MergedReflection>& list = data.reflections;
     constexpr size_t kPerPart = 256;
     const size_t parts = (list.size() + kPerPart - 1) / kPerPart;
@@ -322,30 +354,14 @@ std::string computeStructureFactors(const ScatteringModel& model, MergedData& da
                 calc.set_stol2_and_scattering_factors(hkl);
                 std::complex<double> f = 0, real = 0;
                 for (const Prepared& p : prepared) {
-                    const Scatterer& s = *p.scatterer;
-                    double f0 = 0;
-                    if (s.own) {
-                        for (int g = 0; g < 4; ++g)
-                            f0 += s.own->gauss[2 * g] * std::exp(-s.own->gauss[2 * g + 1] * stol2);
-                        f0 += s.own->gauss[8];
-                    } else {
-                        f0 = s.it92->calculate_sf(stol2);
-                    }
+                    const ElementScattering& s = *p.scatterer;
+                    const double f0 = s.f0(stol2);
                     const std::complex<double> g =
                         calc.calculate_sf_from_atom_sf(p.site.fract, p.site, hkl, 1.0);
                     f += g * std::complex<double>(f0 + s.fp, s.fpp);
                     real += g * (f0 + s.fp);
                 }
-                double extinction = 1;
-                if (exti > 0) {
-                    // Fc* = Fc [1 + 0.001 x Fc² λ³ / sin 2θ]^(-1/4) (SHELXL manual, EXTI)
-                    const double sinTheta = std::sqrt(stol2) * model.wavelength;
-                    const double sin2Theta =
-                        2 * sinTheta * std::sqrt(std::max(0.0, 1 - sinTheta * sinTheta));
-                    if (sin2Theta > 0)
-                        extinction =
-                            std::pow(1 + 0.001 * exti * std::norm(f) * lambda3 / sin2Theta, -0.25);
-                }
+                const double extinction = extinctionFactor(model, stol2, std::norm(f));
                 m.fc = f * extinction;
                 m.fcReal = real * extinction;
             }

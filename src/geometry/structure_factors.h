@@ -7,7 +7,9 @@
 #include <array>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,12 @@ struct ScatteringSite {
     bool aniso = false;
     std::array<double, 6> u{};  // U11 U22 U33 U12 U13 U23
 };
+// How Fc are computed: the direct sum over the atoms and their images, or through the model's
+// density on a grid and an FFT (structure_factors_fft.h); Auto takes the FFT when atoms ×
+// operators × reflections passes kFftThreshold.
+enum class FcMethod : uint8_t { Auto, Direct, Fft };
+inline constexpr double kFftThreshold = 2e7;
+
 struct ScatteringModel {
     std::array<double, 6> cell{};  // a b c α β γ
     double wavelength = 0.71073;
@@ -50,6 +58,7 @@ struct ScatteringModel {
     RefinementSettings settings;
     int parameters = 0;      // refined parameters as SHELXL counts them, roughly, for GooF
     bool dispersion = true;  // f' and f'' of the built-in table (comparisons without them)
+    FcMethod method = FcMethod::Auto;
 };
 // The atoms of the structure that scatter: no peaks, no centroids, no deleted ones.
 ScatteringModel scatteringModelOf(const Structure& ps);
@@ -77,8 +86,24 @@ struct MergedData {
 MergedData mergeReflections(const ReflectionSet& set, const ScatteringModel& model);
 
 // Fc of every reflection from the model (IT92 form factors or SFAC's own, f' and f'' at the
-// wavelength, EXTI); "" or why not (an element with no form factor).
+// wavelength, EXTI); "" or why not (an element with no form factor). By the direct sum or the
+// FFT as model.method says.
 std::string computeStructureFactors(const ScatteringModel& model, MergedData& data);
+// Whether computeStructureFactors takes the FFT for these data.
+bool usesFft(const ScatteringModel& model, const MergedData& data);
+
+// What an element scatters: f0(s) = Σ a_i exp(-b_i s²) + c, s = sinθ/λ, from IT92 or SFAC's
+// own coefficients (in gemmi's order a1..a4 b1..b4 c), with f' and f''.
+struct ElementScattering {
+    std::array<double, 9> coef{};
+    double fp = 0, fpp = 0;
+    double f0(double stol2) const;
+};
+// Every element of the model's sites, keyed as the atoms carry it; "" or why not.
+std::string elementScatteringOf(const ScatteringModel& model,
+                                std::map<std::string, ElementScattering>& out);
+// EXTI: Fc* = Fc [1 + 0.001 x Fc² λ³ / sin 2θ]^(-1/4) (SHELXL manual, EXTI); the factor.
+double extinctionFactor(const ScatteringModel& model, double stol2, double fc2);
 
 struct RefinementFigures {
     size_t read = 0, unique = 0, used = 0, nObs = 0;
