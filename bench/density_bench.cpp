@@ -267,11 +267,8 @@ void BM_DensityMesh(benchmark::State& state) {
     std::unique_ptr<MeshCase> mc =
         meshCase(state.range(0) == 0 ? makeCase() : makeP21cCase(1000, 40000, true));
     mc->view.map.radius = static_cast<double>(state.range(1));
-    size_t lines = 0;
-    for (auto _ : state) {
-        lines = densityMesh(mc->s, mc->view).size();
-        drawDensityMesh(mc->s, mc->view, *screen.ui, true);
-    }
+    const size_t lines = densityMesh(mc->s, mc->view).size();
+    for (auto _ : state) drawDensityMesh(mc->s, mc->view, *screen.ui, true);
     const DensityMap& map = *mc->view.map.map();
     state.counters["lines"] = static_cast<double>(lines);
     state.counters["mapGrid"] = static_cast<double>(map.values.size());

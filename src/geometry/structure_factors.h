@@ -48,7 +48,7 @@ struct ScatteringSite {
 // density on a grid and an FFT (structure_factors_fft.h); Auto takes the FFT when atoms ×
 // operators × reflections passes kFftThreshold.
 enum class FcMethod : uint8_t { Auto, Direct, Fft };
-inline constexpr double kFftThreshold = 2e7;
+inline constexpr double kFftThreshold = 3e6;
 
 struct ScatteringModel {
     std::array<double, 6> cell{};  // a b c α β γ

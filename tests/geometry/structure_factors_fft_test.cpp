@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <random>
 #include <string>
 
+#include "edit/density_menu.h"
+#include "edit/program_state.h"
+#include "files/structure_load.h"
 #include "geometry/structure_factors.h"
 #include "geometry/structure_factors_fft.h"
 
@@ -125,8 +129,8 @@ Agreement agreementOf(const MergedData& direct, const MergedData& fft, bool real
 
 // |Fc| and φ: |F_fft - F_direct| ≤ 0.5 % of |F_direct| for every reflection above 1 % of the
 // largest (so |Fc| within 0.5 % and φ within 0.3°), R1 between the two below 0.002; with and
-// without f'', with EXTI and with SFAC's own coefficients. (Measured: at most 1.5e-4 and R1
-// below 1e-6 at 0.8 Å, 3e-5 at 1.6 Å.)
+// without f'', with EXTI and with SFAC's own coefficients. (Measured: at most 1.5e-4, R1 below
+// 1e-6.)
 TEST(StructureFactorsFft, AgreesWithTheDirectSum) {
     struct Variant {
         const char* what;
@@ -186,6 +190,37 @@ TEST(StructureFactorsFft, AnElementWithoutAFormFactorIsRefused) {
     model.method = FcMethod::Fft;
     MergedData data = reflectionsTo(model, 2);
     EXPECT_EQ(computeStructureFactors(model, data), "no scattering factor for element XX of A6");
+}
+
+// The three refined structures (optional): R1 through the FFT as through the direct sum.
+TEST(StructureFactorsFft, RealStructuresGiveTheDirectSumsR1) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(RESVIEW_REAL_DATA) / "refinement";
+    if (!fs::is_directory(folder)) GTEST_SKIP() << "no real data at " << folder;
+    int checked = 0;
+    for (const char* name : {"olex2-gui__sucrose", "olex2-gui__thpp", "olex2-gui__Co110"}) {
+        const fs::path res = folder / (std::string(name) + ".res");
+        if (!fs::exists(res) || !fs::exists(folder / (std::string(name) + ".hkl"))) continue;
+        SCOPED_TRACE(name);
+        ProgramState ps;
+        buildElementTable(ps.elements);
+        ASSERT_TRUE(loadStructureFile(ps, res.string(), "").loaded);
+        ASSERT_EQ(openReflections(ps.density, ps, "", res.string()), "");
+        ScatteringModel model = scatteringModelOf(ps);
+        MergedData direct = mergeReflections(ps.density.reflections, model);
+        MergedData fft = direct;
+        model.method = FcMethod::Direct;
+        ASSERT_EQ(computeStructureFactors(model, direct), "");
+        const RefinementFigures d = refinementFigures(model, direct);
+        model.method = FcMethod::Fft;
+        ASSERT_EQ(computeStructureFactors(model, fft), "");
+        const RefinementFigures f = refinementFigures(model, fft);
+        EXPECT_NEAR(f.r1All, d.r1All, 0.001);
+        EXPECT_NEAR(f.r1Obs, d.r1Obs, 0.001);
+        EXPECT_EQ(f.nObs, d.nObs);
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "none of the refinement files at " << folder;
 }
 
 }  // namespace
