@@ -114,10 +114,10 @@ Case makeP21cCase(int atoms, size_t reflections, bool fo) {
         c.model.sites.push_back(site);
     }
     // unique indices out to a little more than the count needs, the lowest angles kept
-    const double volume = c.model.cell[0] * c.model.cell[1] * c.model.cell[2] *
-                          std::sin(100 * 3.14159265 / 180);
-    const double sMax = 1.1 * std::cbrt(4.0 * static_cast<double>(reflections) /
-                                        (4.0 / 3 * 3.14159265 * volume));
+    const double volume =
+        c.model.cell[0] * c.model.cell[1] * c.model.cell[2] * std::sin(100 * 3.14159265 / 180);
+    const double sMax =
+        1.1 * std::cbrt(4.0 * static_cast<double>(reflections) / (4.0 / 3 * 3.14159265 * volume));
     std::vector<std::pair<double, MergedReflection>> all;
     const int hMost = static_cast<int>(sMax * c.model.cell[0]) + 1;
     const int kMost = static_cast<int>(sMax * c.model.cell[1]) + 1;
@@ -188,15 +188,19 @@ void BM_LargeParts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LargeParts)
-    ->Arg(0)->Arg(1)->Arg(2)->ArgNames({"fc_figures_map"})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgNames({"fc_figures_map"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Fc of `atoms` atoms (P2₁/c) and `reflections` reflections by the direct sum (method 1) or the
 // FFT (2): where one overtakes the other. 10 000 atoms with 2 000 reflections give the direct
 // sum's time per reflection at the large size.
 void BM_FcMethods(benchmark::State& state) {
-    Case c = makeP21cCase(static_cast<int>(state.range(0)), static_cast<size_t>(state.range(1)),
-                          false);
+    Case c =
+        makeP21cCase(static_cast<int>(state.range(0)), static_cast<size_t>(state.range(1)), false);
     c.model.method = state.range(2) == 1 ? FcMethod::Direct : FcMethod::Fft;
     for (auto _ : state) computeStructureFactors(c.model, c.data);
     state.counters["work"] = static_cast<double>(c.model.sites.size() * 4) *
@@ -211,7 +215,8 @@ BENCHMARK(BM_FcMethods)
     ->ArgsProduct({{10000}, {2000}, {1}})
     ->ArgsProduct({{10000}, {200000}, {2}})
     ->ArgNames({"atoms", "reflections", "method"})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // [SECTION] the map's wire mesh
 
@@ -276,7 +281,8 @@ void BM_DensityMesh(benchmark::State& state) {
 BENCHMARK(BM_DensityMesh)
     ->ArgsProduct({{0, 1}, {2, 0}})
     ->ArgNames({"case", "radius"})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -60,9 +60,9 @@ struct Image {
     gemmi::Fractional at;
     double occupancy = 1;
     int dv = 0, dw = 0;  // grid planes it reaches across
-    int reach = 0;   // index into the sites' reaches
-    int iso = -1;    // index into the iso sums, or
-    int aniso = -1;  // into the aniso ones
+    int reach = 0;       // index into the sites' reaches
+    int iso = -1;        // index into the iso sums, or
+    int aniso = -1;      // into the aniso ones
 };
 
 }  // namespace
@@ -95,8 +95,8 @@ std::string computeStructureFactorsByFft(const ScatteringModel& model, MergedDat
     // [SECTION] the sites' B (Cartesian) and the blur that makes the narrowest wide enough
     // U* to Cartesian: U_cart = O N U* N Oᵀ, N = diag(a*, b*, c*) (Grosse-Kunstleve & Adams
     // 2002, J. Appl. Cryst. 35, 477); an image under (R, t) has O R N U* N Rᵀ Oᵀ.
-    const gemmi::Mat33 on = cell.orth.mat.multiply(
-        gemmi::Mat33(cell.ar, 0, 0, 0, cell.br, 0, 0, 0, cell.cr));
+    const gemmi::Mat33 on =
+        cell.orth.mat.multiply(gemmi::Mat33(cell.ar, 0, 0, 0, cell.br, 0, 0, 0, cell.cr));
     double bMin = 1e30;
     for (const ScatteringSite& s : model.sites) {
         double b = kUtoB * s.uIso;
@@ -138,7 +138,8 @@ std::string computeStructureFactorsByFft(const ScatteringModel& model, MergedDat
         } else {
             const auto eigen = u.transformed_by<double>(on).calculate_eigenvalues();
             bWidest = kUtoB * std::max({eigen[0], eigen[1], eigen[2]}) + blur;
-            const gemmi::SMat33<double> b = u.transformed_by<double>(on).scaled(kUtoB).added_kI(blur);
+            const gemmi::SMat33<double> b =
+                u.transformed_by<double>(on).scaled(kUtoB).added_kI(blur);
             const auto precal = coef.precalculate_density_aniso_b(b, e.fp);
             for (int g = 0; g < 5; ++g) amplitude[g] = precal.a[g];
             amplitude[4] = std::max(std::abs(amplitude[4]),
@@ -172,8 +173,8 @@ std::string computeStructureFactorsByFft(const ScatteringModel& model, MergedDat
                 for (int i = 0; i < 3; ++i)
                     for (int j = 0; j < 3; ++j) r.a[i][j] = op.r[i][j];
                 const gemmi::SMat33<double> b =
-                    u.transformed_by<double>(cell.orth.mat.multiply(r).multiply(
-                         gemmi::Mat33(cell.ar, 0, 0, 0, cell.br, 0, 0, 0, cell.cr)))
+                    u.transformed_by<double>(cell.orth.mat.multiply(r).multiply(gemmi::Mat33(
+                                                 cell.ar, 0, 0, 0, cell.br, 0, 0, 0, cell.cr)))
                         .scaled(kUtoB)
                         .added_kI(blur);
                 image.aniso = static_cast<int>(anisoSums.size());
@@ -247,15 +248,18 @@ std::string computeStructureFactorsByFft(const ScatteringModel& model, MergedDat
                             amplitude = aniso->sum.a[g];
                         }
                         amplitude *= image.occupancy;
-                        double value = std::exp(q0 - 2 * first * eMd0 + double(first) * first * eMe);
+                        double value =
+                            std::exp(q0 - 2 * first * eMd0 + double(first) * first * eMe);
                         double ratio = std::exp(-2 * eMd0 + (2 * first + 1) * eMe);
                         const double growth = std::exp(2 * eMe);
                         int uq = ((first % nu) + nu) % nu;
                         const bool imaginaryToo = anyFpp && g == 4;
                         for (int u = first; u <= last; ++u) {
-                            real.data[row + static_cast<size_t>(uq)] += static_cast<float>(amplitude * value);
+                            real.data[row + static_cast<size_t>(uq)] +=
+                                static_cast<float>(amplitude * value);
                             if (imaginaryToo)
-                                imaginary.data[row + static_cast<size_t>(uq)] += static_cast<float>(fpp * value);
+                                imaginary.data[row + static_cast<size_t>(uq)] +=
+                                    static_cast<float>(fpp * value);
                             value *= ratio;
                             ratio *= growth;
                             if (++uq == nu) uq = 0;
@@ -269,7 +273,8 @@ std::string computeStructureFactorsByFft(const ScatteringModel& model, MergedDat
             return;
         }
         for (int w = lo - reachW; w < hi + reachW; ++w)
-            for (int n : byW[static_cast<size_t>(((w % nw) + nw) % nw)]) addImage(images[static_cast<size_t>(n)]);
+            for (int n : byW[static_cast<size_t>(((w % nw) + nw) % nw)])
+                addImage(images[static_cast<size_t>(n)]);
     });
 
     // [SECTION] the FFTs (the two at once) and Fc read at each reflection, the blur divided out
@@ -286,7 +291,9 @@ std::string computeStructureFactorsByFft(const ScatteringModel& model, MergedDat
         const double unblur = std::exp(blur * stol2);
         const std::complex<double> a(fReal.get_value_by_hkl(hkl));
         std::complex<double> f = a;
-        if (anyFpp) f += std::complex<double>(0, 1) * std::complex<double>(fImaginary.get_value_by_hkl(hkl));
+        if (anyFpp)
+            f +=
+                std::complex<double>(0, 1) * std::complex<double>(fImaginary.get_value_by_hkl(hkl));
         const double extinction = extinctionFactor(model, stol2, std::norm(f) * unblur * unblur);
         m.fc = f * (unblur * extinction);
         m.fcReal = a * (unblur * extinction);

@@ -67,13 +67,16 @@ ScatteringModel randomModel(const Group& group, unsigned seed) {
         site.x = place(random), site.y = place(random), site.z = place(random);
         site.occupancy = n % 7 == 3 ? 0.5 : n % 11 == 5 ? 0.7 : 1.0;
         site.aniso = n < 2 || site.element == "C ";
-        const double u = site.element == "H " ? 0.012 + 0.02 * place(random)
-                                              : 0.015 + 0.05 * place(random);
+        const double u =
+            site.element == "H " ? 0.012 + 0.02 * place(random) : 0.015 + 0.05 * place(random);
         if (site.aniso) {
             // U* of a positive definite Cartesian tensor is positive definite too; a diagonal
             // with small off-diagonal terms is enough for that
-            site.u = {u, u * (0.7 + 0.6 * place(random)), u * (0.7 + 0.6 * place(random)),
-                      0.2 * u * spread(random), 0.2 * u * spread(random),
+            site.u = {u,
+                      u * (0.7 + 0.6 * place(random)),
+                      u * (0.7 + 0.6 * place(random)),
+                      0.2 * u * spread(random),
+                      0.2 * u * spread(random),
                       0.2 * u * spread(random)};
         } else {
             site.uIso = u;
@@ -114,7 +117,8 @@ Agreement agreementOf(const MergedData& direct, const MergedData& fft, bool real
         largest = std::max(largest, std::abs(real ? m.fcReal : m.fc));
     double num = 0, den = 0;
     for (size_t n = 0; n < direct.reflections.size(); ++n) {
-        const std::complex<double> f = real ? direct.reflections[n].fcReal : direct.reflections[n].fc;
+        const std::complex<double> f =
+            real ? direct.reflections[n].fcReal : direct.reflections[n].fc;
         const std::complex<double> g = real ? fft.reflections[n].fcReal : fft.reflections[n].fc;
         num += std::abs(std::abs(f) - std::abs(g));
         den += std::abs(f);
@@ -152,7 +156,7 @@ TEST(StructureFactorsFft, AgreesWithTheDirectSum) {
                 // carbon, International Tables Vol. C Table 6.1.1.4, with made-up f' and f''
                 RefinementSettings::Coefficients own;
                 own.element = "C ";
-                own.gauss = {2.3100, 20.8439, 1.0200, 10.2075, 1.5886,
+                own.gauss = {2.3100, 20.8439, 1.0200,  10.2075, 1.5886,
                              0.5687, 0.8650,  51.6512, 0.2156};
                 own.fp = 0.1, own.fpp = 0.3;
                 model.settings.sfac.push_back(own);
