@@ -110,12 +110,16 @@ std::string computeStructureFactorsByFft(const ScatteringModel& model, MergedDat
     const double blur = std::max(0.0, kBlurPerSpacing2 * kUtoB * spacing * spacing - bMin);
     if (figures) *figures = {nu, nv, nw, blur};
 
-    // [SECTION] every image of every site with its Gaussians
+    // [SECTION] every image of every site with its Gaussians (the site itself when the model
+    // has no operators, as the direct sum takes it)
+    const SymOpList operators =
+        model.symOps.empty() ? SymOpList{SymOp{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}}}
+                             : model.symOps;
     bool anyFpp = false;
     std::vector<IsoDensity> isoSums;
     std::vector<AnisoDensity> anisoSums;
     std::vector<Image> images;
-    images.reserve(model.sites.size() * model.symOps.size());
+    images.reserve(model.sites.size() * operators.size());
     std::vector<Reach> reaches;
     reaches.reserve(model.sites.size());
     for (const ScatteringSite& s : model.sites) {
@@ -155,7 +159,7 @@ std::string computeStructureFactorsByFft(const ScatteringModel& model, MergedDat
         }
         reaches.push_back(reach);
         const double radius = reach.radius;
-        for (const SymOp& op : model.symOps) {
+        for (const SymOp& op : operators) {
             Image image;
             image.occupancy = s.occupancy;
             double p[3];

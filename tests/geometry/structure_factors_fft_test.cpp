@@ -31,7 +31,8 @@ struct Group {
     SymOpList ops;
 };
 
-// P-1 and P2₁/c centrosymmetric, P2₁2₁2₁ and C2 not (C2 with its centring copies)
+// P-1 and P2₁/c centrosymmetric, P2₁2₁2₁ and C2 not (C2 with its centring copies); a model
+// with no operators at all is P1
 std::vector<Group> groups() {
     const Rows twoY{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}};
     const Rows mY{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
@@ -48,6 +49,7 @@ std::vector<Group> groups() {
         {"C2",
          {14.2, 7.5, 9.8, 90, 112, 90},
          {op(kOne), op(twoY), op(kOne, 0.5f, 0.5f, 0), op(twoY, 0.5f, 0.5f, 0)}},
+        {"no operators (P1)", {10.5, 11.5, 9.5, 90, 90, 90}, {}},
     };
 }
 
