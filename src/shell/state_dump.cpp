@@ -147,6 +147,8 @@ json stateJson(const ProgramState& ps, Ui& ui) {
     doc["density"] = densityJson(ps.density, ps.map);
     doc["density"]["hasReflections"] = ps.density.hasReflections;
     doc["density"]["statusTexts"] = densityStatusTexts(ps.density);
+    doc["density"]["phasesInFile"] = ps.density.reflections.hasPhases;
+    doc["density"]["peaksFromMap"] = ps.peaksFromMap.set;
     doc["elements"] = elementsJson(ps.elements);
     json tones = json::array();
     for (const ToneRecord& tone : takeTones(*ui.dev)) tones.push_back({tone.hertz, tone.ms});
