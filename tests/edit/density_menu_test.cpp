@@ -5,13 +5,12 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "../files/text_lines.h"
+#include "phased_fcf.h"
 #include "../ui/ui_test_support.h"
 #include "edit/check_command.h"
 #include "edit/density_menu.h"
@@ -175,8 +174,7 @@ TEST(DensityAfterChanges, ABadReflectionFileChangesNothing) {
     EXPECT_EQ(o.ps.density.computations, before.computations);
 }
 
-// The fixture in a folder of its own with an .fcf of its reflections beside it: Fc 0.9 Fo and
-// every phase 0, so that its own phases make another map than the model's.
+// The fixture in a folder of its own with an .fcf of its reflections beside it.
 struct WithFcf {
     fs::path dir = fs::temp_directory_path() / ("resview_density_fcf_" + std::to_string(::getpid()));
     std::string structure, fcf, hkl;
@@ -188,20 +186,7 @@ struct WithFcf {
         fcf = (dir / "phased.fcf").string();
         fs::copy_file(kStructure, structure);
         fs::copy_file(std::string(RESVIEW_TEST_DATA) + "/density/two_atoms.hkl", hkl);
-        std::ifstream in(hkl);
-        std::ofstream out(fcf);
-        out << "data_two_atoms\n_shelx_refln_list_code 6\n_cell_length_a 6.0\n"
-               "_cell_length_b 7.0\n_cell_length_c 8.0\n_cell_angle_alpha 90\n"
-               "_cell_angle_beta 100\n_cell_angle_gamma 90\nloop_\n_refln_index_h\n"
-               "_refln_index_k\n_refln_index_l\n_refln_F_squared_meas\n_refln_F_squared_sigma\n"
-               "_refln_F_calc\n_refln_phase_calc\n";
-        int h, k, l;
-        double f2, sigma;
-        for (std::string line; std::getline(in, line);)
-            if (std::sscanf(line.c_str(), "%d %d %d %lf %lf", &h, &k, &l, &f2, &sigma) == 5 &&
-                (h || k || l))
-                out << h << " " << k << " " << l << " " << f2 << " " << sigma << " "
-                    << 0.9 * std::sqrt(std::max(f2, 0.0)) << " 0\n";
+        writePhasedFcf(hkl, fcf);
     }
     ~WithFcf() { fs::remove_all(dir); }
 };
