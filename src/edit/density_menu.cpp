@@ -317,7 +317,7 @@ void densityMenu(ProgramState& ps, Ui& ui) {
              clearLines();
              const bool file = ps.density.filePhases && ps.density.reflections.hasPhases;
              if (!useFilePhases(ps, ui, !file)) {
-                 showMessage(ui, 1, kRefusalColour, "No phases in the file");
+                 showMessage(ui, 1, kRefusalColour, "No phases in file");
                  showDensityFigures(ps, ui);
                  return MenuStep::Stay;
              }
