@@ -46,8 +46,14 @@ TEST(DensityProgram, FileAndPhasesChosenAndPeaksReplacedByScript) {
     EXPECT_FALSE(model["map"]["filePhases"]);
     EXPECT_NE(model["map"]["sigma"], fcf["map"]["sigma"]);
     EXPECT_FALSE(model["peaksFromMap"]);
-    const json replaced = s.state("replaced.json")["density"];
-    EXPECT_EQ(replaced["peaksFromMap"], !model["peaks"].empty());
+    const json replaced = s.state("replaced.json");
+    ASSERT_FALSE(model["peaks"].empty());
+    EXPECT_TRUE(replaced["density"]["peaksFromMap"]);
+    // Q1, the last atom but as many as there are peaks, with the highest peak's height
+    const json& atoms = replaced["atoms"];
+    const json& q1 = atoms[atoms.size() - model["peaks"].size()];
+    EXPECT_EQ(q1["label"], "Q1");
+    EXPECT_NEAR(q1["peakHeight"].get<double>(), model["peaks"][0]["height"].get<double>(), 1e-6);
 }
 
 }  // namespace
