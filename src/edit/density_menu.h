@@ -18,7 +18,7 @@ std::string openReflections(DensityState& density, const Structure& ps, const st
                             const std::string& structurePath);
 
 // Status lines 7 and 8 give R1 (Fo > 4σ, then all data), wR2 and GooF while the structure has
-// reflections: "R1 0.0283 all 0.0313" and "wR2 0.0699 S 1.272". The lines lie below what the
+// reflections: "R1 0.0283 all 0.0313" and "wR2 0.0671 S 1.046". The lines lie below what the
 // commands write from line 1 down, and above the free-memory figure on line 9.
 constexpr int kDensityFiguresLine = 7;
 // The two lines' texts; both blank without reflections, the error on the first when Fc fails.
