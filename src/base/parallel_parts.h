@@ -14,6 +14,10 @@
 #include <type_traits>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 // The most parts partCount gives, whatever the cores: tests set 1 to compare the threaded
 // paths with the single-threaded ones.
 inline std::atomic<unsigned>& partLimit() {
@@ -21,10 +25,26 @@ inline std::atomic<unsigned>& partLimit() {
     return limit;
 }
 
+// The cores this process may run on: hardware_concurrency counts every core of the machine,
+// and more threads than the cores a `taskset` (or a container) leaves take turns on them,
+// each waiting part handing its core back and forth with the working ones.
+inline unsigned usableCores() {
+    static const unsigned cores = [] {
+#ifdef __linux__
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+            return static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
+        return std::max(1u, std::thread::hardware_concurrency());
+    }();
+    return cores;
+}
+
 // How many parts to cut `items` into: one per `itemsPerPart` items, at most `most` and at most
 // the cores there are, at least 1.
 inline unsigned partCount(size_t items, size_t itemsPerPart, unsigned most = 8) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = usableCores();
     const size_t wanted = 1 + items / std::max<size_t>(itemsPerPart, 1);
     return static_cast<unsigned>(
         std::max<size_t>(1, std::min<size_t>({wanted, most, cores, partLimit().load()})));

@@ -243,6 +243,10 @@ std::unique_ptr<SdlBackend> openSdlBackend(const Framebuffer& fb, std::string& e
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The software renderer's picture goes to the window as it is. Without this SDL shows it
+    // through a GL renderer of its own, and on a server without a GPU (Xvfb, remote X) loading
+    // and starting that GL took longer than reading a 100 000-atom file.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         pinLoadedLibraries();
