@@ -16,22 +16,31 @@ namespace {
 constexpr const char* kNewValue = "0.5";
 constexpr const char* kAbsentText = "-";
 
+// The words of every FVAR line, the earlier lines' first.
 std::vector<std::string> fvarWords(const Structure& ps) {
     std::vector<std::string> words;
+    for (std::string_view word : wordsOf(ps.texts.fvarLeadText)) words.emplace_back(word);
     if (ps.texts.fvarText == kAbsentText) return words;
     for (std::string_view word : wordsOf(ps.texts.fvarText)) words.emplace_back(word);
     return words;
 }
 
+// The earlier lines keep as many words as they had; the rest is the last line.
 void setFvarWords(Structure& ps, const std::vector<std::string>& words) {
-    std::string text;
-    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+    size_t lead = wordsOf(ps.texts.fvarLeadText).size();
+    if (words.size() <= lead) lead = 0;  // too few left for a last line: all in one
+    std::string leadText, text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        std::string& into = i < lead ? leadText : text;
+        into += (into.empty() ? "" : " ") + words[i];
+    }
+    ps.texts.fvarLeadText = leadText;
     ps.texts.fvarText = text;
 }
 
 // The free variables FVAR gives and the atoms use: the next one is one past both.
 int nextFreeVariable(const Structure& ps) {
-    int highest = std::max<int>(1, static_cast<int>(parseFreeVariables(ps.texts.fvarText).size()));
+    int highest = std::max<int>(1, static_cast<int>(freeVariablesOf(ps.texts).size()));
     for (const Atom& atom : ps.atoms)
         highest = std::max(highest, std::abs(freeVariableOf(atom.sof)));
     return highest + 1;
@@ -61,7 +70,7 @@ int splitAtom(Structure& ps, Atom& atom, const Atom* peak, int freeVariable) {
     if (words.empty()) words.push_back("1.00000");  // the overall scale
     while (static_cast<int>(words.size()) < n) words.push_back(kNewValue);
     setFvarWords(ps, words);
-    const double p = occupancyOf(atom.sof, parseFreeVariables(ps.texts.fvarText));
+    const double p = occupancyOf(atom.sof, freeVariablesOf(ps.texts));
     const float sof = static_cast<float>(10.0 * n + p);
 
     Atom copy = atom;
@@ -118,7 +127,7 @@ std::string joinProblem(const Atom& keep, const Atom& drop) {
 }
 
 void joinParts(Structure& ps, Atom& keep, const Atom& drop) {
-    const std::vector<double> fv = parseFreeVariables(ps.texts.fvarText);
+    const std::vector<double> fv = freeVariablesOf(ps.texts);
     const double p = occupancyOf(keep.sof, fv) + occupancyOf(drop.sof, fv);
     keep.sof = static_cast<float>(10.0 + std::min(1.0, p));
     keep.part = 0;
@@ -136,7 +145,7 @@ void joinParts(Structure& ps, Atom& keep, const Atom& drop) {
 }
 
 std::vector<FreeVariableUse> freeVariableUses(const Structure& ps) {
-    const std::vector<double> values = parseFreeVariables(ps.texts.fvarText);
+    const std::vector<double> values = freeVariablesOf(ps.texts);
     std::vector<FreeVariableUse> uses;
     for (size_t n = 0; n < values.size(); ++n)
         uses.push_back({static_cast<int>(n) + 1, values[n], 0, 0});
@@ -157,7 +166,7 @@ std::string setFreeVariable(Structure& ps, int number, const std::string& value)
     if (number < 1 || number > 99) return "No free variable";
     std::vector<std::string> words = fvarWords(ps);
     // what FVAR gives stops at its first word that is no number
-    words.resize(parseFreeVariables(ps.texts.fvarText).size());
+    words.resize(freeVariablesOf(ps.texts).size());
     if (words.empty()) words.push_back("1.00000");
     while (static_cast<int>(words.size()) < number) words.push_back(kNewValue);
     words[static_cast<size_t>(number) - 1] = value;

@@ -704,6 +704,9 @@ struct Reader {
                 return true;
             }
             case Action::Text:
+                // a list of free variables goes on over several FVAR lines
+                if (instruction.text == &ParameterTexts::fvarText && texts.fvarText != kAbsent)
+                    texts.fvarLeadText += (texts.fvarLeadText.empty() ? "" : " ") + texts.fvarText;
                 storeText(instruction.text, argument);
                 return true;
             case Action::Symm:
@@ -1070,6 +1073,7 @@ void clearForRead(Structure& ps, std::string* displayTmp) {
     if (displayTmp) displayTmp->clear();
     // the cell text is made anew after every read
     for (const ParameterTextField& field : kParameterTextFields) ps.texts.*field.text = kAbsent;
+    ps.texts.fvarLeadText.clear();
     ps.actaFlag = false;
     releaseAtoms(ps);
     releaseSymOps(ps);

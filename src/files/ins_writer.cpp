@@ -433,7 +433,11 @@ private:
                 afterCell = places.empty() ? afterTitle : blockEnd(places.front()) + 1;
 
             const std::string& text = ps.texts.*field.text;
-            if (text == baseline.texts.*field.text) continue;  // unchanged: lines as they stand
+            // the FVAR lines before the last are written anew only when their numbers changed
+            const bool leadChanged =
+                keyword == "FVAR" && ps.texts.fvarLeadText != baseline.texts.fvarLeadText;
+            if (text == baseline.texts.*field.text && !leadChanged)
+                continue;  // unchanged: lines as they stand
             if (text == kAbsent) {
                 for (size_t place : places) consumeBlock(place);
                 continue;
@@ -443,6 +447,8 @@ private:
             if (keyword == "CELL" && wordsOf(text).size() != 7)
                 line += " " + wavelengthText(places);
             if (!text.empty()) line += " " + text;
+            std::vector<std::string> written = leadChanged ? fvarLeadLines() : std::vector<std::string>{};
+            written.push_back(line);
             if (places.empty()) {
                 if (keyword == "TITL")
                     insert(0, kTitle, {line});
@@ -453,15 +459,27 @@ private:
                 else if (keyword == "HKLF")
                     insert(endLine, kReflections, {line});
                 else
-                    insert(headAnchor, kInstruction, {line});
+                    insert(headAnchor, kInstruction, written);
                 continue;
             }
             // Several FVAR lines are one list of free variables; the screen shows the last.
             const size_t target = keyword == "FVAR" ? places.back() : places.front();
             for (size_t place : places)
-                if (place == target || keyword != "FVAR") consumeBlock(place);
-            replaced[target] = {line};
+                if (place == target || keyword != "FVAR" || leadChanged) consumeBlock(place);
+            replaced[target] = written;
         }
+    }
+
+    // The earlier free variables as SHELXL lays them out, seven to an FVAR line.
+    std::vector<std::string> fvarLeadLines() const {
+        std::vector<std::string> out;
+        const std::vector<std::string_view> words = wordsOf(ps.texts.fvarLeadText);
+        for (size_t i = 0; i < words.size(); i += 7) {
+            std::string line = "FVAR";
+            for (size_t k = i; k < words.size() && k < i + 7; ++k) line += " " + std::string(words[k]);
+            out.push_back(line);
+        }
+        return out;
     }
 
     std::string wavelengthText(const std::vector<size_t>& cellLines) const {

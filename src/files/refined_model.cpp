@@ -134,6 +134,9 @@ AdoptedChange adoptRefinedModel(Structure& open, const Structure& refined) {
         peak.sourceLine = -1;
         ++change.peaks;
     }
-    if (refined.texts.fvarText != "-") open.texts.fvarText = refined.texts.fvarText;
+    if (refined.texts.fvarText != "-") {
+        open.texts.fvarText = refined.texts.fvarText;
+        open.texts.fvarLeadText = refined.texts.fvarLeadText;
+    }
     return change;
 }

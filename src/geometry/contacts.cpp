@@ -2,6 +2,7 @@
 #include "geometry/contacts.h"
 
 #include "geometry/symmetry_equivalents.h"
+#include "model/atom_naming.h"
 #include "model/connectivity.h"
 #include "base/text_format.h"
 
@@ -53,7 +54,8 @@ std::vector<StatusText> contactTexts(const Structure& ps, const Atom& a1, const 
     Contact contact = shortestContact(ps, a1, a2);
     if (!(atomDistance(a1, a2) > contact.distance)) return texts;
     texts.push_back({3, 2, " Shortest = " + formatFixed(contact.distance, 3) + " " + kAngstrom});
-    texts.push_back({4, 3, " with " + a2.label + " at:"});
+    // a label that several residues carry is named with its residue, as SHELX names it
+    texts.push_back({4, 3, " with " + AtomNaming(ps).name(a2) + " at:"});
     texts.push_back({5, 3, " " + contact.opText});
     if (contact.translationText != kNoShift) texts.push_back({6, 3, " " + contact.translationText});
     return texts;

@@ -112,7 +112,7 @@ RefinementSettings refinementSettingsOf(const Structure& ps) {
     for (size_t n = 0; n < wght.size() && n < settings.wght.size(); ++n) settings.wght[n] = wght[n];
     const std::vector<double> exti = numbersOf(ps.texts.extiText);
     if (!exti.empty()) settings.exti = exti[0];
-    settings.freeVariables = parseFreeVariables(ps.texts.fvarText);
+    settings.freeVariables = freeVariablesOf(ps.texts);
     for (const SourceLine& line : ps.source.lines) {
         if (line.kind != SourceLineKind::Instruction) continue;
         std::vector<std::string_view> words = wordsOf(line.text());

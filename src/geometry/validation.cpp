@@ -335,7 +335,7 @@ bool hasPartnerNearby(const Structure& ps, const std::vector<const Atom*>& compo
 
 std::vector<Alert> disorderAlerts(const Structure& ps) {
     std::vector<Alert> alerts;
-    const std::vector<double> fv = parseFreeVariables(ps.texts.fvarText);
+    const std::vector<double> fv = freeVariablesOf(ps.texts);
     // per free variable: the PARTs tied to it, each with its first atom and the share of the
     // variable it takes (fv or 1 - fv)
     struct Component {

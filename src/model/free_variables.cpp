@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/text_format.h"
+
 std::vector<double> parseFreeVariables(std::string_view text) {
     std::vector<double> values;
     size_t at = 0;
@@ -17,6 +19,15 @@ std::vector<double> parseFreeVariables(std::string_view text) {
         values.push_back(value);
         at = end;
     }
+    return values;
+}
+
+std::vector<double> freeVariablesOf(const ParameterTexts& texts) {
+    std::vector<double> values = parseFreeVariables(texts.fvarLeadText);
+    // a word that is no number ends the list, in the earlier lines too
+    if (values.size() != wordsOf(texts.fvarLeadText).size()) return values;
+    const std::vector<double> last = parseFreeVariables(texts.fvarText);
+    values.insert(values.end(), last.begin(), last.end());
     return values;
 }
 

@@ -22,6 +22,9 @@ using SfacTable = std::array<SfacEntry, kSfacSlots>;
 struct ParameterTexts {
     std::string tempText, cellText, zerrText, lsText, cglsText, fmapText, planText, hklfText,
         gridText, extiText, wghtText, swatText, fvarText, titlText;
+    // The numbers of the FVAR lines before the last: a long list of free variables takes
+    // several lines, and fvarText (what the screen shows) is the last of them.
+    std::string fvarLeadText;
     bool operator==(const ParameterTexts&) const = default;
 };
 struct ParameterTextField {

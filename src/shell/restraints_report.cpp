@@ -35,7 +35,7 @@ void writeRestraints(JsonWriter& w, const Structure& ps) {
 }
 
 void writeFreeVariables(JsonWriter& w, const Structure& ps) {
-    const std::vector<double> values = parseFreeVariables(ps.texts.fvarText);
+    const std::vector<double> values = freeVariablesOf(ps.texts);
     size_t count = values.size();
     for (const Atom& atom : ps.atoms)
         if (atom.grownMark != 'S')

@@ -13,6 +13,7 @@
 #include "edit/restraints_menu.h"
 #include "edit_test_support.h"
 #include "geometry/split_sites.h"
+#include "model/free_variables.h"
 #include "model/undo.h"
 #include "restraints_fixture.h"
 
@@ -213,3 +214,60 @@ TEST(DisorderMenu, SplitThenEadpAreTwoStepsToUndo) {
 }
 
 }  // namespace
+
+// A long list of free variables goes on over several FVAR lines: every line counts, the
+// earlier ones stay as they stand unless their numbers change, and a new variable goes last.
+TEST(DisorderCommands, FreeVariablesOverSeveralFvarLines) {
+    const auto load = [](ProgramState& ps, const std::string& text) {
+        buildElementTable(ps.elements);
+        readStructureText(ps, text, nullptr);
+        ps.structureLoaded = true;
+        rebuildConnectivity(ps);
+        centreStructure(ps);
+    };
+    std::string text = restraintsFixtureText();
+    const size_t fvar = text.find("FVAR 1.0 0.6");
+    ASSERT_NE(fvar, std::string::npos);
+    text.replace(fvar, 12, "FVAR 1.0\nFVAR 0.6");
+    ProgramState ps;
+    load(ps, text);
+    EXPECT_EQ(ps.texts.fvarText, "0.6");  // the screen shows the last line
+    EXPECT_EQ(freeVariablesOf(ps.texts), (std::vector<double>{1.0, 0.6}));
+    EXPECT_EQ(freeVariableUses(ps)[1].value, 0.6);
+    EXPECT_EQ(writtenLines(ps), linesOf(text));
+
+    ProgramState split = ps;
+    EXPECT_EQ(splitAtom(split, atomNamed(split, "C1")), 3);
+    std::vector<std::string> lines = writtenLines(split);
+    size_t at = indexOf(lines, "FVAR");
+    EXPECT_EQ(lines[at], "FVAR 1.0");
+    EXPECT_EQ(lines[at + 1], "FVAR 0.6 0.5");
+
+    ProgramState set = ps;
+    EXPECT_EQ(setFreeVariable(set, 1, "0.8"), "");
+    lines = writtenLines(set);
+    at = indexOf(lines, "FVAR");
+    EXPECT_EQ(lines[at], "FVAR 0.8");
+    EXPECT_EQ(lines[at + 1], "FVAR 0.6");
+    std::vector<std::string> warnings;
+    ProgramState again;
+    load(again, insText(set, warnings));
+    EXPECT_EQ(freeVariablesOf(again.texts), (std::vector<double>{0.8, 0.6}));
+}
+
+// SHELXL writes seven numbers to an FVAR line; a changed list of more keeps that layout.
+TEST(DisorderCommands, ChangedLongFreeVariableListsKeepSevenToALine) {
+    std::string text = restraintsFixtureText();
+    const size_t fvar = text.find("FVAR 1.0 0.6");
+    ASSERT_NE(fvar, std::string::npos);
+    text.replace(fvar, 12, "FVAR 1.0 0.6 0.5 0.5 0.5 0.5 0.5\nFVAR 0.5 0.5");
+    ProgramState ps;
+    buildElementTable(ps.elements);
+    readStructureText(ps, text, nullptr);
+    EXPECT_EQ(freeVariablesOf(ps.texts).size(), 9u);
+    EXPECT_EQ(setFreeVariable(ps, 3, "0.25"), "");
+    const std::vector<std::string> lines = writtenLines(ps);
+    const size_t at = indexOf(lines, "FVAR");
+    EXPECT_EQ(lines[at], "FVAR 1.0 0.6 0.25 0.5 0.5 0.5 0.5");
+    EXPECT_EQ(lines[at + 1], "FVAR 0.5 0.5");
+}

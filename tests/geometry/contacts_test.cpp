@@ -132,3 +132,14 @@ TEST(ContactsShortestContact, AmongEqualDistancesTheLastOneSearchedWins) {
 }
 
 }  // namespace
+
+// Two residues with the same labels: the partner is named with its residue.
+TEST(ContactsShortestContact, APartnerWhoseLabelRepeatsIsNamedWithItsResidue) {
+    ProgramState ps = cubicCell(false, {{"C1", 0.05f, 0.5f, 0.5f}, {"C1", 0.95f, 0.5f, 0.5f}});
+    auto it = ps.atoms.begin();
+    (it++)->residue = 1;
+    it->residue = 2;
+    const std::vector<StatusText> texts = contactTexts(ps, atomAt(ps, 0), atomAt(ps, 1));
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[1].text, " with C1_2 at:");
+}

@@ -11,6 +11,7 @@
 #include "files/structure_file.h"
 #include "geometry/interactions.h"
 #include "model/connectivity.h"
+#include "model/free_variables.h"
 #include "residue_names.h"
 
 namespace {
@@ -69,4 +70,23 @@ TEST(DisorderReal, BondsHydrogenBondsAndHtabFollowThePartsAndResidues) {
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+// Its overall scale and 25 free variables stand on four FVAR lines: a PART's occupancy is the variable of the
+// first line, not the number in that place of the last.
+TEST(DisorderReal, FreeVariablesOfEveryFvarLine) {
+    if (!std::filesystem::exists(kFile)) GTEST_SKIP() << "no " << kFile;
+    Structure ps;
+    buildElementTable(ps.elements);
+    ASSERT_TRUE(readStructureFile(ps, kFile.string(), "").loaded);
+    const std::vector<double> fv = freeVariablesOf(ps.texts);
+    ASSERT_EQ(fv.size(), 26u);
+    EXPECT_DOUBLE_EQ(fv[1], 0.75186);
+    EXPECT_DOUBLE_EQ(fv[25], 0.07730);
+    EXPECT_NEAR(occupancyOf(21.0, fv), 0.75186, 1e-9);
+    EXPECT_NEAR(occupancyOf(-21.0, fv), 1 - 0.75186, 1e-9);
+    std::vector<std::string> warnings;
+    const std::string written = insText(ps, warnings);
+    EXPECT_NE(written.find("FVAR       0.05908   0.75186"), std::string::npos);
+    EXPECT_NE(written.find("FVAR       0.06329   0.20256"), std::string::npos);
 }
