@@ -54,7 +54,36 @@ bool outside(const Setting& s, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     return empty(intersect({x0, y0, x1, y1}, s.clip));
 }
 
-void opBands(const Setting& s, const Op& op, int64_t& first, int64_t& last);
+// Rows an op may write.
+void opRows(const Setting& s, const Op& op, int64_t& y0, int64_t& y1) {
+    switch (op.kind) {
+        case Op::Kind::Line: {  // a thick line reaches one row further, a thin one only its own
+            const int64_t reach = s.thickness == kThickWidth ? 1 : 0;
+            y0 = s.top + std::min(op.b, op.d) - reach;
+            y1 = s.top + std::max(op.b, op.d) + reach;
+            return;
+        }
+        case Op::Kind::Picture:
+            y0 = op.b;
+            y1 = int64_t{op.b} + op.d - 1;
+            return;
+        default:
+            y0 = op.b;
+            y1 = op.b + 8 * int64_t{s.scale} - 1;
+            return;
+    }
+}
+
+// The bands an op reaches, as [first, last]; first > last when none.
+void opBands(const Setting& s, const Op& op, int64_t& first, int64_t& last) {
+    int64_t y0 = 0, y1 = 0;
+    opRows(s, op, y0, y1);
+    y0 = std::max(y0, s.clip.y0);
+    y1 = std::min(y1, s.clip.y1);
+    first = (y0 - s.clip.y0) / kBandRows;
+    last = y0 <= y1 ? (y1 - s.clip.y0) / kBandRows : first - 1;
+}
+
 
 // Where a run's ops go: one list in the calls' order, or a list for each band the op reaches
 // (the bands' writers then read only their own ops, in the calls' order).
@@ -65,6 +94,10 @@ struct InOrder {
 struct ByBand {
     std::vector<std::vector<Op>>& bands;
     void add(const Op& op) {
+        if (op.firstBand == op.lastBand) {  // most ops of a large picture
+            bands[static_cast<size_t>(op.firstBand)].push_back(op);
+            return;
+        }
         for (int band = op.firstBand; band <= op.lastBand; ++band)
             bands[static_cast<size_t>(band)].push_back(op);
     }
@@ -159,23 +192,6 @@ RunOps runOps(const Setting& s, const std::vector<GfxCall>& run, uint8_t colour,
     return result;
 }
 
-// Rows an op may write.
-void opRows(const Setting& s, const Op& op, int64_t& y0, int64_t& y1) {
-    switch (op.kind) {
-        case Op::Kind::Line:  // a thick line reaches one row further
-            y0 = s.top + std::min(op.b, op.d) - 1;
-            y1 = s.top + std::max(op.b, op.d) + 1;
-            return;
-        case Op::Kind::Picture:
-            y0 = op.b;
-            y1 = int64_t{op.b} + op.d - 1;
-            return;
-        default:
-            y0 = op.b;
-            y1 = op.b + 8 * int64_t{s.scale} - 1;
-            return;
-    }
-}
 
 bool inside(const Rect& r, int64_t x, int64_t y) {
     return x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1;
@@ -299,15 +315,6 @@ Survey surveyOf(const GraphicsDevice& g, const std::vector<std::vector<GfxCall>>
     return survey;
 }
 
-// The bands an op reaches, as [first, last]; first > last when none.
-void opBands(const Setting& s, const Op& op, int64_t& first, int64_t& last) {
-    int64_t y0 = 0, y1 = 0;
-    opRows(s, op, y0, y1);
-    y0 = std::max(y0, s.clip.y0);
-    y1 = std::min(y1, s.clip.y1);
-    first = (y0 - s.clip.y0) / kBandRows;
-    last = y0 <= y1 ? (y1 - s.clip.y0) / kBandRows : first - 1;
-}
 
 // Counted, then placed; each run on a thread of its own.
 void sortIntoBands(const std::vector<std::vector<Op>>& ops, size_t bands, Bins& bins) {
