@@ -12,7 +12,10 @@
 #include "files/reflection_file.h"
 #include "render/density_mesh.h"
 #include "render/structure_drawing.h"
+#include "platform/host_files.h"
 #include "render/view_keys.h"
+#include "ui/file_dialog.h"
+#include "ui/graphics_layer.h"
 #include "ui/menu.h"
 #include "ui/status_line.h"
 
@@ -113,6 +116,8 @@ enum Button {
     kShown = 7,
     kPeaks = 8,
     kReplace = 9,
+    kReflections = 10,
+    kPhases = 11,
 };
 constexpr int kTop = 870;
 constexpr int kPeakLines = 8;  // four peaks of two lines; line 9 holds the free memory
@@ -132,6 +137,12 @@ std::string radiusCaption(double radius) {
 std::string shownCaption(bool shown) {
     return padded(shown ? "Hide map" : "Show map");
 }
+std::string phasesCaption(const DensityState& density) {
+    const bool file = density.filePhases && density.reflections.hasPhases;
+    return padded(file ? "Phases: .fcf" : "Phases: model");
+}
+
+constexpr int kFileMessageLines = 6;  // lines 7 and 8 keep the figures
 
 void redrawWithMap(ProgramState& ps, Ui& ui) {
     clearStructureArea(ui);
@@ -161,15 +172,44 @@ std::vector<std::string> mapPeakTexts(const std::vector<MapPeak>& peaks, size_t 
 bool replaceQPeaks(ProgramState& ps, Ui& ui) {
     if (!ps.density.hasReflections || ps.density.peaks.empty()) return false;
     const std::vector<MapPeak> peaks = ps.density.peaks;
-    return applyEdit(ps, ui, "replace of the Q peaks", [&ps, &peaks](std::string&) {
+    // the figures SHELXL writes above its peaks: Q1's height, the map's deepest hole and σ
+    PeaksFromMap figures;
+    figures.set = true;
+    figures.highest = static_cast<float>(peaks.front().height);
+    if (ps.density.maps) {
+        const DensityMap& map = (*ps.density.maps)[static_cast<size_t>(MapKind::FoFc)];
+        figures.deepest = static_cast<float>(map.min);
+        figures.sigma = static_cast<float>(map.sigma);
+    }
+    return applyEdit(ps, ui, "replace of the Q peaks", [&ps, &peaks, figures](std::string&) {
         for (auto it = ps.atoms.begin(); it != ps.atoms.end();)
             it = isPeak(*it) && it->grownMark != 'S' ? ps.atoms.erase(it) : std::next(it);
         for (size_t n = 0; n < peaks.size(); ++n) {
             Atom q = mapPeakAtom(ps, peaks[n], n);
             appendAtom(ps) = std::move(q);
         }
+        ps.peaksFromMap = figures;
         return EditOutcome::Changed;
     });
+}
+
+bool takeReflectionFile(ProgramState& ps, Ui& ui, const std::string& path) {
+    const std::string message = openReflections(ps.density, ps, path, ps.structureFileName);
+    showFileMessage(ui, 1, kFileMessageLines, message.empty(),
+                    message.empty() ? "Read: " + path : message, path);
+    if (!message.empty()) return false;
+    ps.map.maps = ps.density.maps;
+    showDensityFigures(ps, ui);
+    redrawWithMap(ps, ui);
+    return true;
+}
+
+bool useFilePhases(ProgramState& ps, Ui& ui, bool filePhases) {
+    if (!ps.density.hasReflections || !ps.density.reflections.hasPhases) return false;
+    ps.density.filePhases = filePhases;
+    refreshDensity(ps, ui);
+    redrawWithMap(ps, ui);
+    return true;
 }
 
 Atom mapPeakAtom(const Structure& ps, const MapPeak& peak, size_t n) {
@@ -182,6 +222,7 @@ Atom mapPeakAtom(const Structure& ps, const MapPeak& peak, size_t n) {
     q.z = static_cast<float>(peak.z);
     q.sof = 11.0f;
     q.u11 = 0.05f;
+    q.peakHeight = static_cast<float>(peak.height);
     q.covalentRadius = elementRadius(ps.elements, q.element);
     return q;
 }
@@ -249,8 +290,42 @@ void densityMenu(ProgramState& ps, Ui& ui) {
              if (!replaceQPeaks(ps, ui)) showMessage(ui, 1, kRefusalColour, "No map peaks");
              return MenuStep::Stay;
          }},
+        {kReflections, padded("Reflections..."), menuRow(kTop, 8), kMenuText, 0,
+         [&ps, &ui, &menu, clearLines] {
+             clearLines();
+             if (!ps.structureLoaded) return MenuStep::Stay;
+             // the dialog opens beside the structure, and leaves the File dialog's place alone
+             std::string directory = directoryPart(ps.structureFileName);
+             if (directory.empty()) directory = ps.startDirectory;
+             if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+             int dirTop = 1, fileTop = 1;
+             clearArea(ui, 755, 200, 1000, 1000);
+             const std::string chosen = fileDialog(
+                 ui, directory, std::vector<std::string>{".HKL", ".FCF"}, dirTop, fileTop);
+             clearArea(ui, 755, 200, 1000, 1000);
+             defineStructureButton(ui);
+             setPenColour(ui, 7);
+             drawBox(ui, 0, 0, 750, 1000);
+             showFreeMemory(ui);
+             showDensityFigures(ps, ui);
+             if (!chosen.empty() && takeReflectionFile(ps, ui, chosen))
+                 setCaption(menu, kPhases, phasesCaption(ps.density));
+             return MenuStep::Redraw;
+         }},
+        {kPhases, phasesCaption(ps.density), menuRow(kTop, 9), kMenuText, 0,
+         [&ps, &ui, &menu, clearLines] {
+             clearLines();
+             const bool file = ps.density.filePhases && ps.density.reflections.hasPhases;
+             if (!useFilePhases(ps, ui, !file)) {
+                 showMessage(ui, 1, kRefusalColour, "No phases in file");
+                 showDensityFigures(ps, ui);
+                 return MenuStep::Stay;
+             }
+             setCaption(menu, kPhases, phasesCaption(ps.density));
+             return MenuStep::Redraw;
+         }},
     };
-    menu.frame = menu.confine = {755, kTop - 240, 1000, kTop};
+    menu.frame = menu.confine = {755, kTop - 300, 1000, kTop};
     runMenu(ui, menu);
     clearLines();
 }

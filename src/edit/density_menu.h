@@ -18,7 +18,7 @@ std::string openReflections(DensityState& density, const Structure& ps, const st
                             const std::string& structurePath);
 
 // Status lines 7 and 8 give R1 (Fo > 4σ, then all data), wR2 and GooF while the structure has
-// reflections: "R1 0.0283 all 0.0313" and "wR2 0.0699 S 1.272". The lines lie below what the
+// reflections: "R1 0.0283 all 0.0313" and "wR2 0.0671 S 1.046". The lines lie below what the
 // commands write from line 1 down, and above the free-memory figure on line 9.
 constexpr int kDensityFiguresLine = 7;
 // The two lines' texts; both blank without reflections, the error on the first when Fc fails.
@@ -32,8 +32,16 @@ void refreshDensity(ProgramState& ps, Ui& ui);
 void openDensityBeside(ProgramState& ps, Ui& ui, const std::string& path);
 
 // The Density menu: map kind, level up and down, radius, map shown or hidden, the map's
-// peaks listed on the status lines, and the file's Q peaks replaced by the map's.
+// peaks listed on the status lines, the file's Q peaks replaced by the map's, another
+// reflection file, and the phases of the maps.
 void densityMenu(ProgramState& ps, Ui& ui);
+// The reflections of `path` in place of those read so far: figures, map and peaks anew, "Read:
+// path" on status lines 1 to 6 and the figures on 7 and 8. A bad file says why on lines 1 to 6
+// and nothing changes (false).
+bool takeReflectionFile(ProgramState& ps, Ui& ui, const std::string& path);
+// The maps drawn with the .fcf's own phases (true) or the model's; false, and nothing
+// changes, when the reflections give no phases.
+bool useFilePhases(ProgramState& ps, Ui& ui, bool filePhases);
 // The Q peaks of the structure replaced by the map's peaks, Q1 the highest, as one change to
 // undo; false (nothing changed) without reflections or peaks.
 bool replaceQPeaks(ProgramState& ps, Ui& ui);

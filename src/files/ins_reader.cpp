@@ -490,6 +490,7 @@ bool parseAtomLine(std::string_view content, std::string_view next, bool continu
     atom.sof = numbers.count > 3 ? v[3] : kDefaultSof;
     atom.u11 = numbers.count > 4 ? v[4] : kDefaultU;
     atom.kind = 1;
+    if (peak && numbers.count > 5) atom.peakHeight = v[5];
     if (!peak && numbers.count == 10) {
         atom.u22 = v[5];
         atom.u33 = v[6];

@@ -4,7 +4,8 @@
 // second read of its text up to END gives the model as read, and only what differs from it
 // is written anew: the kept instruction texts the user changed, ACTA, atoms whose values
 // changed, the atoms' order after a sort, and the HFIX and ANIS requests. Peaks, grown atoms,
-// centroids, deleted atoms and whatever followed END are left out.
+// centroids, deleted atoms and whatever followed END are left out; only Q peaks that are a
+// map's own (Replace Q peaks) are written, after END as SHELXL writes them.
 #include "files/ins_writer.h"
 
 #include <algorithm>
@@ -175,6 +176,8 @@ private:
     size_t afterEnd = 0;            // first line after END (lines.size() when none)
     size_t writtenEnd = 0;          // lines [0, writtenEnd) are written
     size_t endLine = 0;             // the END line, or writtenEnd when there is none
+    bool hasEnd = false;            // the file has an END line
+    std::vector<const Atom*> mapPeaks;  // written after END, in list order
     std::vector<size_t> atomLines;  // atom lines before END, in file order
     size_t headAnchor = 0;          // where new instructions and requests go
     size_t extrasAnchor = 0;        // where atoms without a line of their own go
@@ -232,12 +235,18 @@ private:
         for (size_t i = afterEnd; i < lines.size(); ++i)
             blankTail = blankTail && allBlank(lines[i].text());
         writtenEnd = blankTail ? lines.size() : afterEnd;
+        if (ps.peaksFromMap.set)
+            for (const Atom& atom : ps.atoms)
+                if (isPeakLine(atom) && atom.grownMark != 'S' && atom.deleteMark != 'D')
+                    mapPeaks.push_back(&atom);
+        if (!mapPeaks.empty()) writtenEnd = afterEnd;  // the peaks follow END at once
         consumed.assign(lines.size(), false);
 
         endLine = writtenEnd;
         for (size_t i = 0; i < afterEnd; ++i)
             if (lines[i].kind == SourceLineKind::Instruction && prefixOf(i) == "END") {
                 endLine = i;
+                hasEnd = true;
                 break;
             }
         for (size_t i = 0; i < afterEnd; ++i)
@@ -840,6 +849,7 @@ private:
                  std::string(lines[i].lineEnd())});
         }
         addInsertions(out, writtenEnd);
+        addMapPeaks(out);
 
         std::string text;
         for (size_t n = 0; n < out.size(); ++n) {
@@ -850,6 +860,26 @@ private:
         }
         if (!ps.source.trailer.empty() && writtenEnd == lines.size()) text += kEndOfFile;
         return text;
+    }
+
+    // SHELXL's tail of a .res: a blank line, the map's figures in a REM, and the peaks as
+    // "Q1    1   0.2829  0.4569  0.3627  11.00000  0.05    0.63" (height last).
+    void addMapPeaks(OutLines& out) const {
+        if (mapPeaks.empty()) return;
+        if (!hasEnd) out.push_back({"END", defaultEnd});
+        const PeaksFromMap& figures = ps.peaksFromMap;
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer,
+                      "REM Highest difference peak %6.3f,  deepest hole %6.3f,  1-sigma level %6.3f",
+                      figures.highest, figures.deepest, figures.sigma);
+        out.push_back({"", defaultEnd});
+        out.push_back({buffer, defaultEnd});
+        for (const Atom* peak : mapPeaks) {
+            std::snprintf(buffer, sizeof buffer, "%-5s%2d %8.4f%8.4f%8.4f%10.5f%6.2f%8.2f",
+                          peak->label.c_str(), 1, peak->x, peak->y, peak->z, peak->sof, peak->u11,
+                          peak->peakHeight);
+            out.push_back({buffer, defaultEnd});
+        }
     }
 
     // New lines at a place: instructions and requests, then the atoms that have no line of

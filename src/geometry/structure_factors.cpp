@@ -355,12 +355,18 @@ std::string computeStructureFactors(const ScatteringModel& model, MergedData& da
 
 namespace {
 
-double weightOf(const RefinementSettings& s, const MergedReflection& m, double fc2, double stol) {
-    const double p = s.wght[5] * std::max(m.f2, 0.0) + (1 - s.wght[5]) * fc2;
-    const double a = s.wght[0], b = s.wght[1];
+// SHELXL's weight of a reflection whose Fo², σ and Fc² (k Fc² of the model) are on the data's
+// scale. The scheme takes them on the absolute scale (divided by k), as the WGHT that SHELXL
+// suggests does: b P and the rest count in electrons, whatever the data's scale. Returned on
+// the data's scale, so that Σw(Fo² - kFc²)² is the absolute scale's sum.
+double weightOf(const RefinementSettings& s, const MergedReflection& m, double fc2, double stol,
+                double scale) {
+    const double k = scale > 0 ? scale : 1;
+    const double p = (s.wght[5] * std::max(m.f2, 0.0) + (1 - s.wght[5]) * fc2) / k;
+    const double a = s.wght[0], b = s.wght[1], sigma = m.sigma / k;
     const double denominator =
-        m.sigma * m.sigma + (a * p) * (a * p) + b * p + s.wght[3] + s.wght[4] * stol;
-    return denominator > 0 ? 1 / denominator : 0;
+        sigma * sigma + (a * p) * (a * p) + b * p + s.wght[3] + s.wght[4] * stol;
+    return denominator > 0 ? 1 / (denominator * k * k) : 0;
 }
 
 }  // namespace
@@ -388,7 +394,7 @@ RefinementFigures refinementFigures(const ScatteringModel& model, const MergedDa
         double num = 0, den = 0;
         for (size_t n = 0; n < list.size(); ++n) {
             const double c2 = std::norm(list[n].fc);
-            const double w = weightOf(model.settings, list[n], k * c2, stol[n]);
+            const double w = weightOf(model.settings, list[n], k * c2, stol[n], k);
             num += w * list[n].f2 * c2;
             den += w * c2 * c2;
         }
@@ -407,7 +413,7 @@ RefinementFigures refinementFigures(const ScatteringModel& model, const MergedDa
             obsDen += fo;
             ++fig.nObs;
         }
-        const double w = weightOf(model.settings, m, fc2, stol[n]);
+        const double w = weightOf(model.settings, m, fc2, stol[n], k);
         wNum += w * (m.f2 - fc2) * (m.f2 - fc2);
         wDen += w * m.f2 * m.f2;
     }

@@ -117,6 +117,7 @@ void releaseAtoms(Structure& ps) {
     ps.addedRestraints.clear();
     ps.removedRestraints.clear();
     ps.restraintsBeforeAtoms.clear();
+    ps.peaksFromMap = {};
 }
 
 void releaseSymOps(Structure& ps) {

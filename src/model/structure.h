@@ -27,6 +27,7 @@ struct Atom {
     float orthX = 0, orthY = 0, orthZ = 0;       // Cartesian Å, minus structureCentre
     float u11 = 0, u22 = 0, u33 = 0, u12 = 0, u13 = 0, u23 = 0;
     float sof = 1.0f;        // as read, +10 convention kept
+    float peakHeight = 0;    // a Q peak's height in e/Å³ (its line's last column), else 0
     uint8_t kind = 1;        // 1 isotropic, 2 anisotropic
     uint8_t targetKind = 1;  // kind requested for the next refinement
     int16_t ridingAfix = 0;  // AFIX under which hydrogens riding on this atom were read

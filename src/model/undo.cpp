@@ -37,6 +37,7 @@ PackedAtom pack(const Atom& a) {
             a.u13,
             a.u23,
             a.sof,
+            a.peakHeight,
             a.sourceLine,
             a.ridingAfix,
             a.hfixCode,
@@ -59,6 +60,7 @@ void unpack(const PackedAtom& p, Atom& a) {
     a.x = p.x, a.y = p.y, a.z = p.z;
     a.u11 = p.u11, a.u22 = p.u22, a.u33 = p.u33, a.u12 = p.u12, a.u13 = p.u13, a.u23 = p.u23;
     a.sof = p.sof;
+    a.peakHeight = p.peakHeight;
     a.sourceLine = p.sourceLine;
     a.ridingAfix = p.ridingAfix;
     a.hfixCode = p.hfixCode;

@@ -19,7 +19,7 @@ struct Structure;
 
 // One atom as a level keeps it.
 struct PackedAtom {
-    float x, y, z, u11, u22, u33, u12, u13, u23, sof;
+    float x, y, z, u11, u22, u33, u12, u13, u23, sof, peakHeight;
     int32_t sourceLine;
     int16_t ridingAfix, hfixCode, part, residue;
     std::array<char, 4> label, labelAsRead;

@@ -35,6 +35,15 @@ struct ParameterTextField {
 // In the order of the parameter screen.
 extern const std::array<ParameterTextField, 14> kParameterTextFields;
 
+// The Q peaks are those of the map's peak search (Replace Q peaks), which the next .ins writes
+// after END as SHELXL writes its own, below the map's figures; off as read, so that a file's
+// own peaks are left out as before.
+struct PeaksFromMap {
+    bool set = false;
+    float highest = 0, deepest = 0, sigma = 0;  // e/Å³: highest peak, deepest hole, map's σ
+    bool operator==(const PeaksFromMap&) const = default;
+};
+
 struct UndoableFields {
     SfacTable sfacTable;
     int16_t sfacCount = 0;
@@ -59,5 +68,6 @@ struct UndoableFields {
     // Drawn dashed from H to A (or between a contact's pair) until the grown atoms go; emptied
     // with the atoms.
     std::vector<InteractionLine> interactionLines;
+    PeaksFromMap peaksFromMap;
     bool operator==(const UndoableFields&) const = default;
 };

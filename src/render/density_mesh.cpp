@@ -56,7 +56,8 @@ void square(const Grid& g, const std::array<int, 3>& origin, int a, int b, doubl
         for (int i = 0; i < 3; ++i) p[i] = corner[n][i] + t * (corner[m][i] - corner[n][i]);
         cross[n] = g.point(p[0], p[1], p[2]);
     }
-    auto add = [&](int e1, int e2) { out.push_back({cross[e1], cross[e2], colour}); };
+    const auto normal = static_cast<uint8_t>(3 - a - b);
+    auto add = [&](int e1, int e2) { out.push_back({cross[e1], cross[e2], colour, normal}); };
     if (crossed[0] && crossed[1] && crossed[2] && crossed[3]) {
         // a saddle: the centre decides which corners the contour joins
         const bool centreAbove = (value[0] + value[1] + value[2] + value[3]) / 4 >= 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "model/structure.h"
@@ -14,10 +15,12 @@
 constexpr int kMeshPositiveColour = 10;  // light green
 constexpr int kMeshNegativeColour = 12;  // light red
 
-// One line of the mesh: Cartesian ends (Å, about the structure's centre) and its colour.
+// One line of the mesh: Cartesian ends (Å, about the structure's centre), its colour and the
+// grid axis its plane is normal to (0 u, 1 v, 2 w).
 struct MeshLine {
     std::array<double, 3> from{}, to{};
     int colour = 0;
+    uint8_t normal = 0;
 };
 // The mesh of the view's map as it stands: nothing while the map is hidden or absent.
 std::vector<MeshLine> densityMesh(const Structure& s, const ViewState& view);

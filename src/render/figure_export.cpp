@@ -13,6 +13,8 @@
 
 #include "geometry/adp.h"
 #include "geometry/symmetry_equivalents.h"
+#include "render/density_mesh.h"
+#include "render/figure_density.h"
 #include "render/projected_atoms.h"
 #include "render/structure_drawing.h"
 
@@ -31,6 +33,7 @@ constexpr double kArcWidth = 0.4;
 constexpr double kContactWidth = 0.5;
 constexpr double kCellWidth = 0.4;
 constexpr double kLeadWidth = 0.3;
+constexpr double kDensityWidth = 0.3;
 constexpr double kPlainMargin = 4;  // points round the atoms when there are no labels
 constexpr int kOutlinePoints = 72;
 constexpr int kQuarterPoints = 12;
@@ -56,6 +59,9 @@ constexpr std::array<Rgb, 16> kPrintPalette{{{0, 0, 0},
                                              {0, 0, 0}}};
 constexpr Rgb kWhite{255, 255, 255}, kBlack{0, 0, 0}, kCellGrey{110, 110, 110};
 constexpr Rgb kContactColour{160, 125, 0};
+// black style: the mesh in grey, lighter than the molecule, the negative contours dashed
+constexpr Rgb kDensityGrey{120, 120, 120};
+constexpr double kNegativeDash[] = {1.5, 1};
 
 // The label font, unhinted, kept open for the measuring of one figure's labels.
 class LabelFont {
@@ -438,6 +444,28 @@ void svgBond(std::string& out, const FigureScene& scene, const FigureBond& b) {
     out += "</g>\n";
 }
 
+Rgb densityColour(const FigureScene& scene, const FigureDensityLine& d) {
+    if (scene.black) return kDensityGrey;
+    return printColour(d.positive ? kMeshPositiveColour : kMeshNegativeColour);
+}
+
+bool densityDashed(const FigureScene& scene, const FigureDensityLine& d) {
+    return scene.black && !d.positive;
+}
+
+void svgDensity(std::string& out, const FigureScene& scene, const FigureDensityLine& d) {
+    char level[16], density[16];
+    const double sign = d.positive ? 1 : -1;
+    std::snprintf(level, sizeof level, "%.1f", sign * scene.densityLevel);
+    std::snprintf(density, sizeof density, "%.4f", sign * scene.densityLevel * scene.densitySigma);
+    out += "<path class=\"density\" data-sign=\"" + std::string(d.positive ? "+" : "-") +
+           "\" data-level=\"" + level + "\" data-density=\"" + density + "\" data-map=\"" +
+           scene.densityMap + "\" d=\"" + pathData(d.points, d.closed) +
+           "\" fill=\"none\" stroke=\"" + colourText(densityColour(scene, d)) +
+           "\" stroke-width=\"" + number(kDensityWidth) + "\"" +
+           (densityDashed(scene, d) ? " stroke-dasharray=\"1.5 1\"" : "") + "/>\n";
+}
+
 // [SECTION] cairo
 
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
@@ -523,6 +551,15 @@ void cairoAtom(cairo_t* cr, const FigureScene& scene, const FigureAtom& a) {
     }
 }
 
+void cairoDensity(cairo_t* cr, const FigureScene& scene, const FigureDensityLine& d) {
+    if (densityDashed(scene, d)) cairo_set_dash(cr, kNegativeDash, 2, 0);
+    tracePoints(cr, d.points, d.closed);
+    setColour(cr, densityColour(scene, d));
+    cairo_set_line_width(cr, kDensityWidth);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
 void cairoScene(cairo_t* cr, const FigureScene& scene) {
     setColour(cr, kWhite);
     cairo_paint(cr);
@@ -538,6 +575,8 @@ void cairoScene(cairo_t* cr, const FigureScene& scene) {
             const double width = b.toHydrogen ? kHydrogenBondWidth : kBondWidth;
             strokeLine(cr, b.start, b.middle, scene.atoms[b.from].colour, width);
             strokeLine(cr, b.middle, b.end, scene.atoms[b.to].colour, width);
+        } else if (item.kind == FigureItem::Density) {
+            cairoDensity(cr, scene, scene.density[item.index]);
         } else {
             const FigureStroke& c = scene.contacts[item.index];
             const double dash[] = {2, 1.5};
@@ -621,9 +660,12 @@ FigureScene buildFigureScene(const Structure& s, const ViewState& view,
     }
     if (options.cell)
         for (const Atom& corner : s.cellCorners) extra.push_back(orthOf(corner));
+    const std::vector<MeshPolyline> mesh = meshPolylines(densityMesh(s, view));
+    for (const MeshPolyline& line : mesh) extra.insert(extra.end(), line.points.begin(), line.points.end());
     const Frame f = frame(atoms, extra, view, options.widthMm * kPointsPerMm, marginX, marginY);
     scene.width = f.width;
     scene.height = f.height;
+    scene.scale = f.scale;
 
     ElementColours colours(s.elements);
     std::unordered_map<const Atom*, size_t> index;
@@ -647,6 +689,22 @@ FigureScene buildFigureScene(const Structure& s, const ViewState& view,
         for (const auto& [from, to] : PictureRules::cellEdges())
             scene.cellEdges.push_back(
                 {figurePoint(orthOf(s.cellCorners[from])), figurePoint(orthOf(s.cellCorners[to]))});
+    if (!mesh.empty()) {
+        const DensityMap& map = *view.map.map();
+        scene.densityMap = mapKindName(map.kind);
+        scene.densityLevel = view.map.level;
+        scene.densitySigma = map.sigma;
+    }
+    for (const MeshPolyline& line : mesh) {
+        FigureDensityLine d;
+        d.positive = line.positive;
+        d.closed = line.closed;
+        for (const Vec3& p : line.points) {
+            d.points.push_back(figurePoint(p));
+            d.depth += dot(p, view.viewMatrix[2]) / static_cast<double>(line.points.size());
+        }
+        scene.density.push_back(std::move(d));
+    }
 
     std::vector<std::pair<double, FigureItem>> depths;
     for (size_t n = 0; n < scene.atoms.size(); ++n)
@@ -655,6 +713,8 @@ FigureScene buildFigureScene(const Structure& s, const ViewState& view,
         depths.push_back({scene.bonds[n].depth, {FigureItem::Bond, n}});
     for (size_t n = 0; n < scene.contacts.size(); ++n)
         depths.push_back({scene.contacts[n].depth, {FigureItem::Contact, n}});
+    for (size_t n = 0; n < scene.density.size(); ++n)
+        depths.push_back({scene.density[n].depth, {FigureItem::Density, n}});
     std::stable_sort(depths.begin(), depths.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [depth, item] : depths) scene.order.push_back(item);
@@ -693,6 +753,8 @@ std::string figureSvg(const FigureScene& scene) {
             svgAtom(out, scene, scene.atoms[item.index]);
         } else if (item.kind == FigureItem::Bond) {
             svgBond(out, scene, scene.bonds[item.index]);
+        } else if (item.kind == FigureItem::Density) {
+            svgDensity(out, scene, scene.density[item.index]);
         } else {
             const FigureStroke& c = scene.contacts[item.index];
             out += svgLine(c.hydrogenBond ? "hbond" : "contact", c.from, c.to,

@@ -68,8 +68,16 @@ struct FigureLabel {
     LabelPlace place;
 };
 
+// One contour of the density mesh: a polyline within one grid plane of the map.
+struct FigureDensityLine {
+    std::vector<FigurePoint> points;
+    bool positive = true;  // at +level·σ, else -level·σ
+    bool closed = false;
+    double depth = 0;
+};
+
 struct FigureItem {
-    enum Kind : uint8_t { Atom, Bond, Contact } kind = Atom;
+    enum Kind : uint8_t { Atom, Bond, Contact, Density } kind = Atom;
     size_t index = 0;
 };
 
@@ -82,7 +90,11 @@ struct FigureScene {
     std::vector<FigureStroke> contacts;  // hydrogen bonds and short contacts, dashed
     std::vector<std::array<FigurePoint, 2>> cellEdges;
     std::vector<FigureLabel> labels;  // placed ones only
-    std::vector<FigureItem> order;    // atoms, bonds and contacts back to front
+    std::vector<FigureDensityLine> density;  // the map's mesh while it is shown
+    std::string densityMap;                  // "fo-fc", "2fo-fc", "fo"
+    double densityLevel = 0, densitySigma = 0;  // the contour's level in σ, σ in e/Å³
+    double scale = 1;                 // points per Å
+    std::vector<FigureItem> order;    // atoms, bonds, contacts and density back to front
     int leadLines = 0, leftOut = 0;   // labels set off with a line, labels with no free place
 };
 
@@ -101,7 +113,9 @@ Rgb printColour(int colour);
 // The SVG: each atom a <g class="atom" data-label data-cx data-cy> holding its outline
 // (class "ellipsoid", "hydrogen" or "sphere"), each bond a <g class="bond" data-from data-to>
 // of two lines, each label a <text class="label" data-label> starting its baseline at x, y,
-// lead lines class "lead", hydrogen bonds "hbond", contacts "contact", cell edges "cell".
+// lead lines class "lead", hydrogen bonds "hbond", contacts "contact", cell edges "cell", the
+// density mesh's contours <path class="density" data-sign="+" or "-" data-level (σ)
+// data-density (e/Å³) data-map>.
 std::string figureSvg(const FigureScene& scene);
 // PDF or PNG bytes, drawn with cairo; false with the reason when cairo fails. The PNG is the
 // figure alone at `dpi` (the scene's width in inches times dpi pixels wide), antialiased.

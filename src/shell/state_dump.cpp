@@ -147,6 +147,13 @@ json stateJson(const ProgramState& ps, Ui& ui) {
     doc["density"] = densityJson(ps.density, ps.map);
     doc["density"]["hasReflections"] = ps.density.hasReflections;
     doc["density"]["statusTexts"] = densityStatusTexts(ps.density);
+    doc["density"]["phasesInFile"] = ps.density.reflections.hasPhases;
+    doc["density"]["peaksFromMap"] = ps.peaksFromMap.set;
+    size_t atomIndex = 0;  // a Q peak's height, as read or as the map gave it
+    for (const Atom& atom : ps.atoms) {
+        if (isPeak(atom)) doc["atoms"][atomIndex]["peakHeight"] = atom.peakHeight;
+        ++atomIndex;
+    }
     doc["elements"] = elementsJson(ps.elements);
     json tones = json::array();
     for (const ToneRecord& tone : takeTones(*ui.dev)) tones.push_back({tone.hertz, tone.ms});

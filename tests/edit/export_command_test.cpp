@@ -1,7 +1,7 @@
 // Figures: the SVG read back with an XML parser and checked against the font, the model and
 // the view (labels clear of atoms and of each other, every atom inside, the outlines of the
 // projected ellipsoids, bonds ending on them), the PNG of the figure alone, "Export picture"
-// and the batch --export.
+// and the batch --export; the density mesh in all three.
 #include "edit/export_command.h"
 
 #include <cairo.h>
@@ -18,7 +18,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "edit/density_menu.h"
 #include "files/structure_load.h"
+#include "geometry/symmetry_equivalents.h"
 #include "model/connectivity.h"
 #include "render/projection.h"
 #include "shell/export_batch.h"
@@ -693,4 +695,119 @@ TEST(FigureExport, RealFilesExportAndKeepTheLabelRules) {
         ++exported;
     }
     EXPECT_GT(exported, 0);
+}
+
+// [SECTION] the density mesh
+
+namespace {
+
+// Green and red pixels: the mesh's colours and the carbon's and oxygen's, antialiased on white.
+std::array<size_t, 2> greenAndRed(const std::vector<uint32_t>& rgb) {
+    std::array<size_t, 2> counts{};
+    for (uint32_t p : rgb) {
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        counts[0] += g > r + 40 && g > b + 40;
+        counts[1] += r > g + 40 && r > b + 40;
+    }
+    return counts;
+}
+
+}  // namespace
+
+TEST(FigureDensity, TheMeshAroundTheShownAtomsInAllThreeWriters) {
+    const std::string file = std::string(RESVIEW_TEST_DATA) + "/density/two_atoms.res";
+    Loaded l(file);
+    ASSERT_EQ(openReflections(l.ps.density, l.ps, "", file), "");
+    turnView(l.ps, 2, 35);
+    turnView(l.ps, 1, 20);
+    const DensityMaps right = *l.ps.density.maps;
+    // C1 moved off its place by 0.36 Å: Fo-Fc has contours of both signs about the atoms
+    l.ps.atoms.front().x += 0.06f;
+    toViewFrame(l.ps, l.ps.atoms.front());
+    recomputeDensity(l.ps.density, l.ps);
+    const DensityMaps moved = *l.ps.density.maps;
+    TempDir dir;
+    struct Case {
+        bool shown, moved, black;
+        MapKind kind;
+        double level, radius;
+        bool green, red;
+    };
+    const Case cases[] = {
+        {false, true, false, MapKind::FoFc, 3, 2, false, false},  // hidden: no mesh at all
+        {true, false, false, MapKind::Fo, 1, 2, true, false},     // Fo: the positive level only
+        {true, true, false, MapKind::FoFc, 3, 2, true, true},     // both signs of the difference
+        {true, true, false, MapKind::FoFc, 3, 1, true, true},     // a smaller radius
+        {true, true, true, MapKind::FoFc, 3, 2, true, true},      // black style: grey
+    };
+    std::array<size_t, 2> hiddenPixels{};
+    size_t hiddenPdf = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(mapKindName(c.kind)) + " shown " + std::to_string(c.shown) +
+                     " black " + std::to_string(c.black) + " radius " + std::to_string(c.radius));
+        l.ps.map.maps = std::make_shared<DensityMaps>(c.moved ? moved : right);
+        l.ps.map.shown = c.shown;
+        l.ps.map.kind = c.kind;
+        l.ps.map.level = c.level;
+        l.ps.map.radius = c.radius;
+        l.ps.figureBlack = c.black;
+        const FigureScene scene = programFigure(l.ps);
+        const fs::path svg = dir.path / "d.svg";
+        std::ofstream(svg) << figureSvg(scene);
+        const json facts = svgFacts(svg);
+        ASSERT_FALSE(facts.contains("failed")) << facts["failed"];
+        const json paths = facts.value("density", json::array());
+        EXPECT_EQ(paths.size(), scene.density.size());
+        const DensityMap& map = (*l.ps.map.maps)[static_cast<size_t>(c.kind)];
+        // a grid cell is contoured when its centre lies within the radius of an atom
+        const double slack =
+            0.5 * (l.ps.cell.cellA / map.nu + l.ps.cell.cellB / map.nv + l.ps.cell.cellC / map.nw);
+        size_t green = 0, red = 0;
+        for (const json& path : paths) {
+            const bool positive = path["sign"] == "+";
+            (positive ? green : red) += 1;
+            EXPECT_EQ(path["map"], mapKindName(c.kind));
+            EXPECT_DOUBLE_EQ(path["level"].get<double>(), positive ? c.level : -c.level);
+            EXPECT_NEAR(path["density"].get<double>(), path["level"].get<double>() * map.sigma,
+                        1e-4);
+            EXPECT_EQ(path["stroke"], c.black      ? "#787878"
+                                      : positive ? "#148c14"
+                                                 : "#d21e1e");
+            for (const json& p : path["points"]) {
+                const double x = p[0], y = p[1];
+                // on the page, framed with the atoms, near one of them in the figure's frame
+                EXPECT_GE(x, 0);
+                EXPECT_LE(x, facts["width"].get<double>());
+                EXPECT_GE(y, 0);
+                EXPECT_LE(y, facts["height"].get<double>());
+                double nearest = 1e9;
+                for (const json& a : facts["atoms"])
+                    nearest = std::min(nearest, std::hypot(x - a["cx"].get<double>(),
+                                                           y - a["cy"].get<double>()));
+                EXPECT_LE(nearest, (c.radius + slack) * scene.scale + 0.01);
+            }
+        }
+        EXPECT_EQ(green > 0, c.green);
+        EXPECT_EQ(red > 0, c.red);
+        // the PNG and the PDF from the same scene: more green and red than the atoms alone have
+        std::string png, pdf, reason;
+        ASSERT_TRUE(figurePng(scene, 150, png, reason)) << reason;
+        ASSERT_TRUE(figurePdf(scene, pdf, reason)) << reason;
+        int width = 0, height = 0;
+        std::vector<uint32_t> rgb;
+        ASSERT_TRUE(decodePng(png, width, height, rgb));
+        const std::array<size_t, 2> pixels = greenAndRed(rgb);
+        if (!c.shown) {
+            hiddenPixels = pixels;
+            hiddenPdf = pdf.size();
+            continue;
+        }
+        EXPECT_GT(pdf.size(), hiddenPdf);
+        if (c.black) {
+            EXPECT_EQ(pixels[0] + pixels[1], 0u);
+            continue;
+        }
+        EXPECT_EQ(pixels[0] > hiddenPixels[0] + 50, c.green) << pixels[0];
+        EXPECT_EQ(pixels[1] > hiddenPixels[1] + 50, c.red) << pixels[1];
+    }
 }

@@ -156,6 +156,33 @@ TEST(Figures, AScaledCopyOfFcAgreesExactly) {
     EXPECT_GT(f.goof, 0.0);
 }
 
+// SHELXL's weights take Fo², σ and Fc² on the absolute scale, so the data's scale (FVAR) leaves
+// wR2 and GooF as they are; the b P term alone would not, on the data's scale.
+TEST(Figures, WR2AndGoofDoNotDependOnTheDatasScale) {
+    ScatteringModel model = p21();
+    model.settings.wght = {0.03, 0.6, 0, 0, 0, 1.0 / 3};
+    MergedData data = reflectionsOf({{1, 0, 0}, {0, 2, 0}, {1, 1, 1}, {3, 0, -2}, {-4, 5, 6}});
+    ASSERT_EQ(computeStructureFactors(model, data), "");
+    const double misfit[] = {1.1, 0.95, 1.0, 1.2, 0.9};
+    auto scaled = [&](double k) {
+        MergedData d = data;
+        for (size_t n = 0; n < d.reflections.size(); ++n) {
+            MergedReflection& m = d.reflections[n];
+            m.f2 = k * misfit[n] * std::norm(m.fc);
+            m.sigma = k * (0.02 * misfit[n] * std::norm(m.fc) + 0.5);
+        }
+        return refinementFigures(model, d);
+    };
+    const RefinementFigures absolute = scaled(1);
+    EXPECT_GT(absolute.goof, 0.1);
+    for (double k : {0.19, 13.2}) {
+        const RefinementFigures f = scaled(k);
+        EXPECT_NEAR(f.scale, std::sqrt(k) * absolute.scale, 1e-9 * f.scale) << k;
+        EXPECT_NEAR(f.wR2, absolute.wR2, 1e-9) << k;
+        EXPECT_NEAR(f.goof, absolute.goof, 1e-9) << k;
+    }
+}
+
 // Two reflections ±h of one amplitude F and phase φ: ρ(x) = (2F/V) cos(φ - 2π h·x), whose
 // maximum is 2F/V and rms √2 F/V.
 TEST(DensityMaps, OnePairOfReflectionsIsACosineWave) {

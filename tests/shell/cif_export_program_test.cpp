@@ -172,3 +172,17 @@ TEST(ExportProgram, ExportThatCannotWriteSaysWhy) {
     // the next visit to the menu starts with clear lines
     EXPECT_EQ(statusLines(s.state("again.json"), 8), " | | | | | | | |");
 }
+
+TEST(ExportProgram, TheShownDensityMapInTheExportedPicture) {
+    Session s("exportdensity");
+    const fs::path data = fs::path(RESVIEW_TEST_DATA) / "density";
+    fs::copy_file(data / "two_atoms.res", s.dir / "two_atoms.res");
+    fs::copy_file(data / "two_atoms.hkl", s.dir / "two_atoms.hkl");
+    s.run("wait 30\nkey M\nwait 30\nstate shown.json\n" + kInputOutput + kExportPicture +
+              kInputOutput + kQuit,
+          "two_atoms.res");
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.state("shown.json")["density"]["map"]["shown"], true);
+    const std::string svg = readText(s.dir / "two_atoms.svg");
+    EXPECT_NE(svg.find("<path class=\"density\" data-sign=\"+\""), std::string::npos);
+}

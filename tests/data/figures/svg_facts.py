@@ -1,6 +1,6 @@
 # Reads a figure SVG with an XML parser and prints what the figure tests check, as JSON:
 # the page, the font size, each atom's centre and outline, each bond's ends, each label and
-# lead line.
+# lead line, each contour of the density mesh.
 import json
 import re
 import sys
@@ -42,6 +42,11 @@ for element in root.iter():
                                "end": [float(halves[-1].get("x2")), float(halves[-1].get("y2"))]})
     elif kind == "lead":
         facts["leads"].append([float(element.get(k)) for k in ("x1", "y1", "x2", "y2")])
+    elif kind == "density":
+        facts.setdefault("density", []).append(
+            {"sign": element.get("data-sign"), "level": float(element.get("data-level")),
+             "density": float(element.get("data-density")), "map": element.get("data-map"),
+             "stroke": element.get("stroke"), "points": points(element.get("d"))})
     elif kind == "label":
         facts["labels"].append({"text": element.text, "label": element.get("data-label"),
                                 "x": float(element.get("x")), "y": float(element.get("y"))})
