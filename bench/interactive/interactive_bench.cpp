@@ -269,6 +269,38 @@ BENCHMARK(BM_EllipsoidViewKey)
     ->ArgNames({"stereo", "plain", "scale", "atoms"})
     ->Unit(benchmark::kMillisecond);
 
+// One view key without ellipsoids as handleViewKey makes it (erase, turn, draw) on the made-up
+// structure of the open benchmarks: range(0) stereo, range(1) labels, range(2) the scale, 0 for
+// the whole structure in view (F), range(3) the atoms.
+void BM_ViewKey(benchmark::State& state) {
+    auto ps = anisotropicRings(static_cast<int>(state.range(3)));
+    ps->stereo = state.range(0) == 1;
+    ps->showLabels = state.range(1) == 1;
+    ps->scale = 28;
+    if (state.range(2) == 0)
+        fitViewToAtoms(*ps, *ps);
+    else
+        ps->scale = static_cast<uint8_t>(state.range(2));
+    Screen screen;
+    clearStructureArea(*screen.ui);
+    drawStructure(*ps, *screen.ui, ps->drawColour);
+    int n = 0;
+    for (auto _ : state)
+        handleViewKey(shownStructure(*ps), *screen.ui, ++n % 2 ? kKeyUp : kKeyRight);
+    state.counters["atoms"] = static_cast<double>(ps->atoms.size());
+}
+BENCHMARK(BM_ViewKey)
+    ->Args({0, 0, 28, 1000000})
+    ->Args({1, 0, 28, 1000000})
+    ->Args({0, 1, 28, 1000000})
+    ->Args({1, 1, 28, 1000000})
+    ->Args({0, 0, 0, 1000000})
+    ->Args({1, 0, 0, 1000000})
+    ->Args({0, 1, 0, 1000000})
+    ->Args({1, 1, 0, 1000000})
+    ->ArgNames({"stereo", "labels", "scale", "atoms"})
+    ->Unit(benchmark::kMillisecond);
+
 // `E` twice (on, then off) with the status line naming the NPD atoms: range(0) 1 for the plain
 // path; the time is the pair's.
 void BM_EllipsoidKey(benchmark::State& state) {

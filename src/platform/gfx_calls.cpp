@@ -29,10 +29,13 @@ struct Op {
     enum class Kind : uint8_t { Line, Picture, Bitmap, Unpictured };
     Kind kind;
     uint8_t ink;
+    int16_t firstBand;   // the bands it reaches, worked out as it is made; first > last: none
     int32_t a, b, c, d;  // line: viewport points; else the absolute corner, and a picture's
                          // height in d
+    int16_t lastBand;
     const void* data;    // the picture, or the text (c bytes)
 };
+static_assert(sizeof(Op) == 32);
 
 // The settings every call of one gfxDrawCalls shares.
 struct Setting {
@@ -42,20 +45,84 @@ struct Setting {
     bool xorMode, bitmapFont;
     int fontIndex, size, scale;
     int64_t across;  // a stroked text's height
+    uint16_t pattern;
+    int thickness;
+    bool thinSolid;  // one-pixel solid lines
 };
 
 bool outside(const Setting& s, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     return empty(intersect({x0, y0, x1, y1}, s.clip));
 }
 
+// Rows an op may write.
+void opRows(const Setting& s, const Op& op, int64_t& y0, int64_t& y1) {
+    switch (op.kind) {
+        case Op::Kind::Line: {  // a thick line reaches one row further, a thin one only its own
+            const int64_t reach = s.thickness == kThickWidth ? 1 : 0;
+            y0 = s.top + std::min(op.b, op.d) - reach;
+            y1 = s.top + std::max(op.b, op.d) + reach;
+            return;
+        }
+        case Op::Kind::Picture:
+            y0 = op.b;
+            y1 = int64_t{op.b} + op.d - 1;
+            return;
+        default:
+            y0 = op.b;
+            y1 = op.b + 8 * int64_t{s.scale} - 1;
+            return;
+    }
+}
+
+// The bands an op reaches, as [first, last]; first > last when none.
+void opBands(const Setting& s, const Op& op, int64_t& first, int64_t& last) {
+    int64_t y0 = 0, y1 = 0;
+    opRows(s, op, y0, y1);
+    y0 = std::max(y0, s.clip.y0);
+    y1 = std::min(y1, s.clip.y1);
+    first = (y0 - s.clip.y0) / kBandRows;
+    last = y0 <= y1 ? (y1 - s.clip.y0) / kBandRows : first - 1;
+}
+
+
+// Where a run's ops go: one list in the calls' order, or a list for each band the op reaches
+// (the bands' writers then read only their own ops, in the calls' order).
+struct InOrder {
+    std::vector<Op>& ops;
+    void add(const Op& op) { ops.push_back(op); }
+};
+struct ByBand {
+    std::vector<std::vector<Op>>& bands;
+    void add(const Op& op) {
+        if (op.firstBand == op.lastBand) {  // most ops of a large picture
+            bands[static_cast<size_t>(op.firstBand)].push_back(op);
+            return;
+        }
+        for (int band = op.firstBand; band <= op.lastBand; ++band)
+            bands[static_cast<size_t>(band)].push_back(op);
+    }
+};
+
+// An op with the bands it reaches.
+template <class Sink>
+void push(const Setting& s, Sink& ops, Op op) {
+    int64_t first, last;
+    opBands(s, op, first, last);
+    op.firstBand = static_cast<int16_t>(first);
+    op.lastBand = static_cast<int16_t>(last);
+    ops.add(op);
+}
+
 // The op of a pictured text, or nothing when it lies outside the clip.
+template <class Sink>
 void addPicture(const Setting& s, int x, int y, const StrokeTextPicture& pic, uint8_t ink,
-                std::vector<Op>& ops) {
+                Sink& ops) {
     int64_t gx, gy;
     pictureCorner(s.g, x, y, pic, s.across, gx, gy);
     if (pic.bits.empty() || outside(s, gx, gy, gx + pic.width - 1, gy + pic.height - 1)) return;
-    ops.push_back({Op::Kind::Picture, ink, static_cast<int32_t>(gx), static_cast<int32_t>(gy), 0,
-                   static_cast<int32_t>(pic.height), &pic});
+    push(s, ops,
+         {Op::Kind::Picture, ink, 0, static_cast<int32_t>(gx), static_cast<int32_t>(gy), 0,
+          static_cast<int32_t>(pic.height), 0, &pic});
 }
 
 // The last text looked up: a stereo picture asks for each label twice in a row.
@@ -66,16 +133,18 @@ struct Memo {
 };
 
 // True when the text was not pictured yet.
+template <class Sink>
 bool addText(const Setting& s, const GfxCall& call, uint8_t ink, std::string& key, Memo& memo,
-             std::vector<Op>& ops) {
+             Sink& ops) {
     const std::string_view text = call.textView();
     if (s.bitmapFont) {
         int64_t ax, ay;
         bitmapOrigin(s.g, call.a, call.b, text.size(), ax, ay);
         const int64_t along = int64_t{8} * s.scale * static_cast<int64_t>(text.size());
         if (outside(s, ax, ay, ax + along - 1, ay + 8 * s.scale - 1)) return false;
-        ops.push_back({Op::Kind::Bitmap, ink, static_cast<int32_t>(ax), static_cast<int32_t>(ay),
-                       call.c, 0, text.data()});
+        push(s, ops,
+             {Op::Kind::Bitmap, ink, 0, static_cast<int32_t>(ax), static_cast<int32_t>(ay), call.c,
+              0, 0, text.data()});
         return false;
     }
     if (!memo.known || memo.text != text)
@@ -84,7 +153,7 @@ bool addText(const Setting& s, const GfxCall& call, uint8_t ink, std::string& ke
         addPicture(s, call.a, call.b, *memo.picture, ink, ops);
         return false;
     }
-    ops.push_back({Op::Kind::Unpictured, ink, call.a, call.b, call.c, 0, text.data()});
+    ops.add({Op::Kind::Unpictured, ink, 0, call.a, call.b, call.c, 0, -1, text.data()});  // no band
     return true;
 }
 
@@ -94,8 +163,8 @@ struct RunOps {
     bool longText = false;  // a stroked text too long for a picture
 };
 
-RunOps runOps(const Setting& s, const std::vector<GfxCall>& run, uint8_t colour,
-              std::vector<Op>& ops) {
+template <class Sink>
+RunOps runOps(const Setting& s, const std::vector<GfxCall>& run, uint8_t colour, Sink&& ops) {
     uint8_t ink = inkOf(s.g, colour);
     std::string key;
     RunOps result;
@@ -106,7 +175,8 @@ RunOps runOps(const Setting& s, const std::vector<GfxCall>& run, uint8_t colour,
                 ink = inkOf(s.g, call.a);
                 break;
             case GfxCall::Kind::Line:
-                ops.push_back({Op::Kind::Line, ink, call.a, call.b, call.c, call.d, nullptr});
+                push(s, ops,
+                     {Op::Kind::Line, ink, 0, call.a, call.b, call.c, call.d, 0, nullptr});
                 break;
             case GfxCall::Kind::Text:
             case GfxCall::Kind::ShortText:
@@ -122,22 +192,9 @@ RunOps runOps(const Setting& s, const std::vector<GfxCall>& run, uint8_t colour,
     return result;
 }
 
-// Rows an op may write.
-void opRows(const Setting& s, const Op& op, int64_t& y0, int64_t& y1) {
-    switch (op.kind) {
-        case Op::Kind::Line:  // a thick line reaches one row further
-            y0 = s.top + std::min(op.b, op.d) - 1;
-            y1 = s.top + std::max(op.b, op.d) + 1;
-            return;
-        case Op::Kind::Picture:
-            y0 = op.b;
-            y1 = int64_t{op.b} + op.d - 1;
-            return;
-        default:
-            y0 = op.b;
-            y1 = op.b + 8 * int64_t{s.scale} - 1;
-            return;
-    }
+
+bool inside(const Rect& r, int64_t x, int64_t y) {
+    return x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1;
 }
 
 void writeOp(const Setting& s, const Op& op, const Target& target) {
@@ -145,10 +202,27 @@ void writeOp(const Setting& s, const Op& op, const Target& target) {
         case Op::Kind::Picture:
             copyPictureAt(target, op.a, op.b, *static_cast<const StrokeTextPicture*>(op.data));
             return;
-        case Op::Kind::Line:
-            drawLineAbs(target, s.left + op.a, s.top + op.b, s.left + op.c, s.top + op.d,
-                        gfxLinePattern(s.g.line), s.g.line.thickness);
+        case Op::Kind::Line: {
+            const int64_t x1 = s.left + op.a, y1 = s.top + op.b;
+            const int64_t x2 = s.left + op.c, y2 = s.top + op.d;
+            // A thin solid line of at most one step either way, wholly inside the clip,
+            // writes its two ends and nothing else (drawLineAbs's pixels t = 0 and t = 1).
+            if (s.thinSolid && std::llabs(x2 - x1) <= 1 && std::llabs(y2 - y1) <= 1 &&
+                inside(target.clip, x1, y1) && inside(target.clip, x2, y2)) {
+                uint8_t* const first = target.pixels + y1 * target.width + x1;
+                uint8_t* const second = target.pixels + y2 * target.width + x2;
+                if (target.xorMode) {
+                    *first ^= target.ink;
+                    if (second != first) *second ^= target.ink;
+                } else {
+                    *first = target.ink;
+                    *second = target.ink;
+                }
+                return;
+            }
+            drawLineAbs(target, x1, y1, x2, y2, s.pattern, s.thickness);
             return;
+        }
         default:
             bitmapRun(
                 target, op.a, op.b,
@@ -167,11 +241,12 @@ bool pictureTheRest(GraphicsDevice& g, const Setting& s, std::vector<std::vector
         g.strokeTextCache.size() + unpictured >= kMostTextPictures)
         return false;
     for (auto& run : ops) {
-        std::vector<Op> kept;
-        kept.reserve(run.size());
+        std::vector<Op> keptOps;
+        keptOps.reserve(run.size());
+        InOrder kept{keptOps};
         for (const Op& op : run) {
             if (op.kind != Op::Kind::Unpictured) {
-                kept.push_back(op);
+                kept.add(op);
                 continue;
             }
             const std::string_view text(static_cast<const char*>(op.data),
@@ -179,7 +254,7 @@ bool pictureTheRest(GraphicsDevice& g, const Setting& s, std::vector<std::vector
             const StrokeTextPicture* pic = &textPicture(g, s.fontIndex, s.size, text);
             addPicture(s, op.a, op.b, *pic, op.ink, kept);
         }
-        run = std::move(kept);
+        run = std::move(keptOps);
     }
     return true;
 }
@@ -240,28 +315,16 @@ Survey surveyOf(const GraphicsDevice& g, const std::vector<std::vector<GfxCall>>
     return survey;
 }
 
-// The bands an op reaches, as [first, last]; first > last when none.
-void opBands(const Setting& s, const Op& op, int64_t& first, int64_t& last) {
-    int64_t y0 = 0, y1 = 0;
-    opRows(s, op, y0, y1);
-    y0 = std::max(y0, s.clip.y0);
-    y1 = std::min(y1, s.clip.y1);
-    first = (y0 - s.clip.y0) / kBandRows;
-    last = y0 <= y1 ? (y1 - s.clip.y0) / kBandRows : first - 1;
-}
 
 // Counted, then placed; each run on a thread of its own.
-void sortIntoBands(const Setting& s, const std::vector<std::vector<Op>>& ops, size_t bands,
-                   Bins& bins) {
+void sortIntoBands(const std::vector<std::vector<Op>>& ops, size_t bands, Bins& bins) {
     const size_t runs = ops.size();
     bins.start.assign(bands * runs + 1, 0);
     runParts(static_cast<unsigned>(runs), [&](unsigned r) {
         std::vector<uint32_t> count(bands, 0);  // its own: neighbouring runs' counts share lines
-        for (const Op& op : ops[r]) {
-            int64_t first, last;
-            opBands(s, op, first, last);
-            for (int64_t band = first; band <= last; ++band) ++count[static_cast<size_t>(band)];
-        }
+        for (const Op& op : ops[r])
+            for (int band = op.firstBand; band <= op.lastBand; ++band)
+                ++count[static_cast<size_t>(band)];
         for (size_t band = 0; band < bands; ++band) bins.start[1 + band * runs + r] = count[band];
     });
     for (size_t k = 1; k < bins.start.size(); ++k) bins.start[k] += bins.start[k - 1];
@@ -272,19 +335,16 @@ void sortIntoBands(const Setting& s, const std::vector<std::vector<Op>>& ops, si
     runParts(static_cast<unsigned>(runs), [&](unsigned r) {
         std::vector<uint32_t> at(bands);
         for (size_t band = 0; band < bands; ++band) at[band] = bins.start[band * runs + r];
-        for (const Op& op : ops[r]) {
-            int64_t first, last;
-            opBands(s, op, first, last);
-            for (int64_t band = first; band <= last; ++band)
+        for (const Op& op : ops[r])
+            for (int band = op.firstBand; band <= op.lastBand; ++band)
                 bins.ops[at[static_cast<size_t>(band)]++] = op;
-        }
     });
 }
 
 void writeBands(GraphicsDevice& g, const Setting& s, const std::vector<std::vector<Op>>& ops,
                 size_t opCount, Bins& bins) {
     const size_t bands = static_cast<size_t>((s.clip.y1 - s.clip.y0) / kBandRows + 1);
-    sortIntoBands(s, ops, bands, bins);
+    sortIntoBands(ops, bands, bins);
     const size_t runs = ops.size();
     uint8_t* const pixels = g.fb.pixels.data();
     const int64_t width = g.fb.width;
@@ -297,6 +357,22 @@ void writeBands(GraphicsDevice& g, const Setting& s, const std::vector<std::vect
     });
 }
 
+// Ops put straight into their bands as the runs' calls are read: banded[run][band], each in
+// the calls' order, so a band's writer takes run after run.
+void writeBanded(GraphicsDevice& g, const Setting& s,
+                 const std::vector<std::vector<std::vector<Op>>>& banded, size_t bands,
+                 size_t opCount) {
+    uint8_t* const pixels = g.fb.pixels.data();
+    const int64_t width = g.fb.width;
+    runTasks(bands, partCount(opCount, kFewCalls, kMostThreads), [&, pixels, width](size_t band) {
+        const int64_t y0 = s.clip.y0 + static_cast<int64_t>(band) * kBandRows;
+        const Rect clip{s.clip.x0, y0, s.clip.x1, std::min(s.clip.y1, y0 + kBandRows - 1)};
+        for (const auto& run : banded)
+            for (const Op& op : run[band])
+                writeOp(s, op, {pixels, width, clip, op.ink, s.xorMode});
+    });
+}
+
 }  // namespace calls
 
 }  // namespace
@@ -304,6 +380,7 @@ void writeBands(GraphicsDevice& g, const Setting& s, const std::vector<std::vect
 struct GfxCallScratch {
     std::vector<std::vector<calls::Op>> ops;  // each run's
     calls::Bins bins;
+    std::vector<std::vector<std::vector<calls::Op>>> banded;  // each run's, band by band
 };
 
 void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& runs) {
@@ -331,20 +408,39 @@ void gfxDrawCalls(GraphicsDevice& g, const std::vector<std::vector<GfxCall>>& ru
                            g.text.font - 1,
                            size,
                            bitmapScale(g.text.charSize),
-                           strokeTextHeight(size)};
+                           strokeTextHeight(size),
+                           gfxLinePattern(g.line),
+                           g.line.thickness,
+                           gfxLinePattern(g.line) == 0xFFFF && g.line.thickness != kThickWidth};
     if (!g.callScratch.held) g.callScratch.held = std::make_shared<GfxCallScratch>();
     GfxCallScratch& scratch = *g.callScratch.held;
+    const size_t bands = static_cast<size_t>((clip.y1 - clip.y0) / calls::kBandRows + 1);
+    scratch.banded.resize(runs.size());
+    std::vector<calls::RunOps> made(runs.size());
+    runParts(static_cast<unsigned>(runs.size()), [&](unsigned r) {
+        std::vector<std::vector<calls::Op>>& mine = scratch.banded[r];
+        mine.resize(bands);
+        for (auto& band : mine) band.clear();
+        made[r] = calls::runOps(s, runs[r], survey.startColours[r], calls::ByBand{mine});
+    });
+    bool banded = true;
+    for (const calls::RunOps& run : made) banded = banded && run.unpictured == 0 && !run.longText;
+    if (banded) {
+        calls::writeBanded(g, s, scratch.banded, bands, survey.count);
+        g.colour = survey.endColour;
+        return;
+    }
+    // Texts not pictured yet (or too long to picture): the runs' ops in order first.
     std::vector<std::vector<calls::Op>>& ops = scratch.ops;
     ops.resize(runs.size());
     for (size_t r = 0; r < runs.size(); ++r) {
         ops[r].clear();
         ops[r].reserve(runs[r].size());
     }
-    std::vector<calls::RunOps> made(runs.size());
     runParts(static_cast<unsigned>(runs.size()), [&](unsigned r) {
         // filled as its own vector: the neighbouring vectors' ends share a cache line
         std::vector<calls::Op> mine = std::move(ops[r]);
-        made[r] = calls::runOps(s, runs[r], survey.startColours[r], mine);
+        made[r] = calls::runOps(s, runs[r], survey.startColours[r], calls::InOrder{mine});
         ops[r] = std::move(mine);
     });
     size_t unpictured = 0;

@@ -16,7 +16,8 @@ struct ProjectedAtom {
     uint8_t colour = 0;                // the element's colour from the element table
 };
 
-struct EllipsoidCache;  // render/ellipsoid_drawing.cpp
+struct EllipsoidCache;     // render/ellipsoid_drawing.cpp
+struct StructureDrawList;  // render/structure_drawing_list.h
 struct GfxCall;
 using GfxCallRuns = std::vector<std::vector<GfxCall>>;
 
@@ -25,6 +26,7 @@ struct ProjectedAtoms {
     std::array<ProjectedAtom, 8> corners{};
     KeptSlot<EllipsoidCache> ellipsoids;  // every atom's displacement while ellipsoids show
     KeptSlot<GfxCallRuns> calls;          // the drawing's call lists, kept between pictures
+    KeptSlot<StructureDrawList> drawList;  // what the drawing reads of each atom
 };
 
 // The drawing colour of an atom: its element's, looked up once per symbol. One cache a

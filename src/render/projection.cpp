@@ -32,8 +32,8 @@ inline float singleOf(double value) {
 }
 
 // u = row · (X, Y, Z), kept as a float like the coordinates it came from.
-float rowTimes(const Row& row, const Atom& atom) {
-    return singleOf(atom.orthX * row[0] + atom.orthY * row[1] + atom.orthZ * row[2]);
+float rowTimes(const Row& row, float x, float y, float z) {
+    return singleOf(x * row[0] + y * row[1] + z * row[2]);
 }
 
 // offset + sign × (scale × value, rounded) + centre, clamped to 32 bits so a far-off pixel
@@ -48,14 +48,19 @@ int32_t pixel(int32_t offset, int sign, uint8_t scale, float value) {
 }
 
 // The pixels of one atom under the view, the right image's from `stereo` when it is given.
+void project(const ViewState& view, const std::array<Row, 2>* stereo, float x, float y, float z,
+             ProjectedAtom& out) {
+    out.viewX = pixel(view.offsetX, 1, view.scale, rowTimes(view.viewMatrix[0], x, y, z));
+    out.viewY = pixel(view.offsetY, -1, view.scale, rowTimes(view.viewMatrix[1], x, y, z));
+    if (stereo) {
+        out.stereoX = pixel(view.offsetX, 1, view.scale, rowTimes((*stereo)[0], x, y, z));
+        out.stereoY = pixel(view.offsetY, -1, view.scale, rowTimes((*stereo)[1], x, y, z));
+    }
+}
+
 void project(const ViewState& view, const std::array<Row, 2>* stereo, const Atom& atom,
              ProjectedAtom& out) {
-    out.viewX = pixel(view.offsetX, 1, view.scale, rowTimes(view.viewMatrix[0], atom));
-    out.viewY = pixel(view.offsetY, -1, view.scale, rowTimes(view.viewMatrix[1], atom));
-    if (stereo) {
-        out.stereoX = pixel(view.offsetX, 1, view.scale, rowTimes((*stereo)[0], atom));
-        out.stereoY = pixel(view.offsetY, -1, view.scale, rowTimes((*stereo)[1], atom));
-    }
+    project(view, stereo, atom.orthX, atom.orthY, atom.orthZ, out);
 }
 
 }  // namespace
@@ -72,6 +77,10 @@ AtomImages::AtomImages(const Structure& s, const ViewState& view)
 void AtomImages::project(const Atom& atom, ProjectedAtom& out) {
     ::project(*view_, view_->stereo ? &stereo_ : nullptr, atom, out);
     out.colour = colours_.of(atom);
+}
+
+void AtomImages::projectPoint(float x, float y, float z, ProjectedAtom& out) const {
+    ::project(*view_, view_->stereo ? &stereo_ : nullptr, x, y, z, out);
 }
 
 ProjectedAtom projectPoint(const ViewState& view, const Atom& atom) {

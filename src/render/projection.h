@@ -25,6 +25,9 @@ public:
     // The view pixels and colour of one atom; stereoX/stereoY only while stereo is on, else
     // left as they were.
     void project(const Atom& atom, ProjectedAtom& out);
+    // The same pixels for a point given by its orthogonal coordinates (an atom's orthX,
+    // orthY, orthZ); the colour is left as it was.
+    void projectPoint(float x, float y, float z, ProjectedAtom& out) const;
     ProjectedAtom of(const Atom& atom) {
         ProjectedAtom out;
         project(atom, out);

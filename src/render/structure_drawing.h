@@ -16,6 +16,14 @@
 void drawStructure(const Structure& s, const ViewState& view, ProjectedAtoms& picture, Ui& ui,
                    int colour);
 
+// The same picture again, right after a drawStructure of this picture, when only the view has
+// changed since: the structure, its atoms and element table as that drawing found them (the
+// view keys' redraw after their erase). Draws from what that drawing copied of the atoms.
+void redrawStructure(const Structure& s, const ViewState& view, ProjectedAtoms& picture, Ui& ui,
+                     int colour);
+// Tests set it to draw every picture from the atom list itself, nothing copied or kept.
+bool& drawStructureOneByOne();
+
 // Clears the structure viewport to black and leaves the full-screen viewport set.
 void clearStructureArea(Ui& ui);
 

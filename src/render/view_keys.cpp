@@ -169,8 +169,8 @@ void handleViewKey(const ShownStructure& shown, Ui& ui, uint8_t key) {
     flushKeyboard(ui);
     drawStructure(s, view, shown.picture, ui, 0);
 
-    row->change(s, view, *ui.dev);
-    drawStructure(s, view, shown.picture, ui, view.drawColour);
+    row->change(s, view, *ui.dev);  // the view alone: the structure is as the erase found it
+    redrawStructure(s, view, shown.picture, ui, view.drawColour);
     if (key == 'E') showEllipsoidStatus(s, view, shown.picture, ui);
     if (key == 'M' || key == ']' || key == '[' || key == 'N') showMapStatus(view, ui);
 

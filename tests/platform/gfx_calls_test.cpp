@@ -42,7 +42,7 @@ GraphicsDevice openDevice(const Setting& s) {
 // Runs of made-up calls; the texts are kept in `texts`, which must outlive the calls.
 std::vector<std::vector<GfxCall>> madeUpCalls(unsigned seed, size_t perRun, size_t runs,
                                               std::vector<std::string>& texts,
-                                              size_t longestText = 6) {
+                                              size_t longestText = 6, int shortReach = 40) {
     std::mt19937 random(seed);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     texts.reserve(runs * perRun);
@@ -55,7 +55,7 @@ std::vector<std::vector<GfxCall>> madeUpCalls(unsigned seed, size_t perRun, size
             } else if (kind < 6) {
                 // mostly short bonds in view, some long ones and some far off
                 const int x = pick(-50, 700), y = pick(-50, 520);
-                const int reach = pick(0, 9) == 0 ? 2000000000 : 40;
+                const int reach = pick(0, 9) == 0 ? 2000000000 : shortReach;
                 run.push_back(
                     GfxCall::lineBetween(x, y, x + pick(-reach, reach), y + pick(-reach, reach)));
             } else {
@@ -139,6 +139,31 @@ TEST(GfxDrawCalls, SameAsTheCallsOneByOne) {
             gfxDrawCalls(threaded, erase);
             EXPECT_EQ(threaded.fb.pixels, std::vector<uint8_t>(threaded.fb.pixels.size(), 0));
         }
+    }
+}
+
+// Lines of at most one step either way, as a large structure seen whole is made of: drawn
+// as their two ends where they lie wholly inside a band, on and across the bands' and the
+// clip's edges.
+TEST(GfxDrawCalls, OneStepLinesAsTheCallsOneByOne) {
+    const Setting settings[] = {
+        {"copy"},
+        {"exclusive-or", Adapter::Vga, kBitmapFont, 0, WriteMode::Xor},
+        {"two-colour screen, exclusive-or", Adapter::Mono, kBitmapFont, 0, WriteMode::Xor},
+        {"dashed", Adapter::Vga, kBitmapFont, 0, WriteMode::Copy, LineStyle::Dashed},
+        {"thick, exclusive-or", Adapter::Vga, kBitmapFont, 0, WriteMode::Xor, LineStyle::Solid,
+         kThickWidth},
+        {"viewport inside the screen", Adapter::Ega, kBitmapFont, 0, WriteMode::Xor,
+         LineStyle::Solid, kNormalWidth, TextDirection::Horizontal, 17, 9, 400, 301},
+    };
+    for (const Setting& s : settings) {
+        SCOPED_TRACE(s.name);
+        std::vector<std::string> texts;
+        const auto calls = madeUpCalls(13, 8000, 4, texts, 6, 1);
+        GraphicsDevice threaded = openDevice(s), single = openDevice(s);
+        gfxDrawCalls(threaded, calls);
+        oneByOne(single, calls);
+        expectSameDevices(threaded, single);
     }
 }
 
