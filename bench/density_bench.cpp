@@ -273,11 +273,27 @@ void BM_DensityMesh(benchmark::State& state) {
         meshCase(state.range(0) == 0 ? makeCase() : makeP21cCase(1000, 40000, true));
     mc->view.map.radius = static_cast<double>(state.range(1));
     const size_t lines = densityMesh(mc->s, mc->view).size();
-    for (auto _ : state) drawDensityMesh(mc->s, mc->view, *screen.ui, true);
+    // a view key: the mesh kept from the picture before, projected and drawn again
+    ProjectedAtoms picture;
+    drawDensityMesh(mc->s, mc->view, picture, *screen.ui, true);
+    for (auto _ : state) drawDensityMesh(mc->s, mc->view, picture, *screen.ui, true);
     const DensityMap& map = *mc->view.map.map();
     state.counters["lines"] = static_cast<double>(lines);
     state.counters["mapGrid"] = static_cast<double>(map.values.size());
 }
+// The mesh made afresh: a new map, level or radius, or atoms moved.
+void BM_DensityMeshMade(benchmark::State& state) {
+    std::unique_ptr<MeshCase> mc =
+        meshCase(state.range(0) == 0 ? makeCase() : makeP21cCase(1000, 40000, true));
+    mc->view.map.radius = static_cast<double>(state.range(1));
+    for (auto _ : state) benchmark::DoNotOptimize(densityMesh(mc->s, mc->view).size());
+}
+BENCHMARK(BM_DensityMeshMade)
+    ->ArgsProduct({{0, 1}, {2, 0}})
+    ->ArgNames({"case", "radius"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 BENCHMARK(BM_DensityMesh)
     ->ArgsProduct({{0, 1}, {2, 0}})
     ->ArgNames({"case", "radius"})

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "base/text_format.h"
 #include "platform/gfx.h"
 #include "render/projection.h"
 #include "render/structure_drawing.h"
@@ -19,14 +20,16 @@ struct Grid {
     const DensityMap& map;
     const UnitCell& cell;
     const std::array<double, 3>& centre;
-    // Cartesian point (about the centre) of a place on the grid, in grid steps
+    // Cartesian point (about the centre) of a place on the grid, in grid steps; orthogonalise's
+    // sums, without an atom record to put them in
     std::array<double, 3> point(double u, double v, double w) const {
-        Atom a;
-        a.x = static_cast<float>(u / map.nu);
-        a.y = static_cast<float>(v / map.nv);
-        a.z = static_cast<float>(w / map.nw);
-        orthogonalise(cell, a);
-        return {a.orthX - centre[0], a.orthY - centre[1], a.orthZ - centre[2]};
+        const long double x = static_cast<float>(u / map.nu), y = static_cast<float>(v / map.nv),
+                          z = static_cast<float>(w / map.nw);
+        const float ox = toSingle(cell.cellA * x + cell.cellB * cell.cosGamma * y +
+                                  cell.cellC * cell.cosBeta * z);
+        const float oy = toSingle(cell.cellB * cell.sinGamma * y + cell.cellC * cell.yFromZ * z);
+        const float oz = toSingle(cell.cellC * cell.zFromZ * z);
+        return {ox - centre[0], oy - centre[1], oz - centre[2]};
     }
 };
 
@@ -140,8 +143,62 @@ ProjectedAtom projectMeshPoint(const ViewState& view, const std::array<double, 3
     return projectPoint(view, end);
 }
 
-void drawDensityMesh(const Structure& s, const ViewState& view, Ui& ui, bool drawing) {
-    const std::vector<MeshLine> lines = densityMesh(s, view);
+namespace {
+
+// What the mesh is made from: the map (held, so its address stays its own), how it is drawn,
+// the cell and centre, and where the atoms it is drawn around stand.
+struct MeshInputs {
+    std::shared_ptr<const DensityMaps> maps;
+    MapKind kind = MapKind::FoFc;
+    double level = 0, radius = 0;
+    std::array<double, 6> cell{};
+    std::array<double, 3> centre{};
+    std::vector<float> sites;
+    bool operator==(const MeshInputs&) const = default;
+};
+
+MeshInputs meshInputs(const Structure& s, const ViewState& view) {
+    MeshInputs in;
+    if (!view.map.shown || !view.map.map() || !s.structureLoaded) return in;
+    in.maps = view.map.maps;
+    in.kind = view.map.kind;
+    in.level = view.map.level;
+    in.radius = view.map.radius;
+    const UnitCell& c = s.cell;
+    in.cell = {c.cellA, c.cellB, c.cellC, c.cellAlpha, c.cellBeta, c.cellGamma};
+    in.centre = s.structureCentre;
+    if (in.radius > 0)
+        for (const Atom& atom : s.atoms)
+            if (!isPeak(atom) && !isCentroid(atom) && PictureRules::atomShown(view, atom))
+                in.sites.insert(in.sites.end(), {atom.x, atom.y, atom.z});
+    return in;
+}
+
+}  // namespace
+
+struct DensityMeshCache {
+    MeshInputs inputs;
+    std::vector<MeshLine> lines;
+};
+
+const std::vector<MeshLine>& keptDensityMesh(const Structure& s, const ViewState& view,
+                                             ProjectedAtoms& picture) {
+    DensityMeshCache& cache = picture.mesh.get();
+    MeshInputs inputs = meshInputs(s, view);
+    if (!inputs.maps) {
+        cache = {};
+        return cache.lines;
+    }
+    if (!(inputs == cache.inputs) || cache.lines.empty()) {
+        cache.lines = densityMesh(s, view);
+        cache.inputs = std::move(inputs);
+    }
+    return cache.lines;
+}
+
+void drawDensityMesh(const Structure& s, const ViewState& view, ProjectedAtoms& picture, Ui& ui,
+                     bool drawing) {
+    const std::vector<MeshLine>& lines = keptDensityMesh(s, view, picture);
     if (lines.empty()) return;
     int pen = -1;
     for (const MeshLine& line : lines) {

@@ -28,6 +28,12 @@ std::vector<MeshLine> densityMesh(const Structure& s, const ViewState& view);
 // Where a mesh line's end lies in view pixels (and in the right eye's while stereo is on).
 ProjectedAtom projectMeshPoint(const ViewState& view, const std::array<double, 3>& point);
 
-// Draws (or, with drawing false, erases) the mesh in the structure viewport, in the stereo
-// pair's colours while stereo is on.
-void drawDensityMesh(const Structure& s, const ViewState& view, Ui& ui, bool drawing);
+// The mesh as densityMesh makes it, kept in the picture while the map, its drawing, the cell
+// and the shown atoms stay as they were: a view key only projects it again.
+const std::vector<MeshLine>& keptDensityMesh(const Structure& s, const ViewState& view,
+                                             ProjectedAtoms& picture);
+
+// Draws (or, with drawing false, erases) the kept mesh in the structure viewport, in the
+// stereo pair's colours while stereo is on.
+void drawDensityMesh(const Structure& s, const ViewState& view, ProjectedAtoms& picture, Ui& ui,
+                     bool drawing);

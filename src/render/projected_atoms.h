@@ -18,6 +18,7 @@ struct ProjectedAtom {
 
 struct EllipsoidCache;     // render/ellipsoid_drawing.cpp
 struct StructureDrawList;  // render/structure_drawing_list.h
+struct DensityMeshCache;   // render/density_mesh.cpp
 struct GfxCall;
 using GfxCallRuns = std::vector<std::vector<GfxCall>>;
 
@@ -27,6 +28,7 @@ struct ProjectedAtoms {
     KeptSlot<EllipsoidCache> ellipsoids;  // every atom's displacement while ellipsoids show
     KeptSlot<GfxCallRuns> calls;          // the drawing's call lists, kept between pictures
     KeptSlot<StructureDrawList> drawList;  // what the drawing reads of each atom
+    KeptSlot<DensityMeshCache> mesh;       // the density map's mesh while it stays the same
 };
 
 // The drawing colour of an atom: its element's, looked up once per symbol. One cache a

@@ -489,7 +489,7 @@ void drawPass(const Structure& s, const ViewState& view, ProjectedAtoms& picture
     }
     drawInteractionLines(s, view, ui, pass.drawing);
     drawEllipsoids(s, view, picture, ui, pass.drawing, *pass.runs);
-    drawDensityMesh(s, view, ui, pass.drawing);
+    drawDensityMesh(s, view, picture, ui, pass.drawing);
     if (view.showCell) cell(pass);
     gfxSetWriteMode(ui.gfx, WriteMode::Copy);
     if (view.showLabels) labels(pass);

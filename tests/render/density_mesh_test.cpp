@@ -80,6 +80,52 @@ TEST(DensityMesh, ContoursWhereTheMapCrossesTheLevel) {
     }
 }
 
+bool sameLines(const std::vector<MeshLine>& a, const std::vector<MeshLine>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t n = 0; n < a.size(); ++n)
+        if (a[n].from != b[n].from || a[n].to != b[n].to || a[n].colour != b[n].colour ||
+            a[n].normal != b[n].normal)
+            return false;
+    return true;
+}
+
+// The mesh kept in the picture is the one densityMesh makes, after every change it is made
+// from, one after the other; a view key alone keeps it.
+TEST(DensityMesh, TheKeptMeshIsTheMeshOfTheStateAsItStands) {
+    Structure s = cubicStructure();
+    ViewState view;
+    view.map.maps = handMadeMaps();
+    view.map.shown = true;
+    view.map.level = 5;
+    view.map.radius = 1.0;
+    ProjectedAtoms picture;
+    const std::vector<MeshLine>* kept = &keptDensityMesh(s, view, picture);
+    EXPECT_FALSE(kept->empty());
+    const auto step = [&](const char* what, auto change) {
+        change();
+        kept = &keptDensityMesh(s, view, picture);
+        EXPECT_TRUE(sameLines(*kept, densityMesh(s, view))) << what;
+    };
+    step("turned", [&] { view.viewMatrix[0][1] = 0.5; });
+    step("level", [&] { view.map.level = 4; });
+    step("radius", [&] { view.map.radius = 0; });
+    step("kind", [&] { view.map.kind = MapKind::Fo; });
+    step("radius again", [&] { view.map.radius = 1.0; });
+    step("atom moved", [&] { s.atoms.front().x = 0.75f; });
+    step("atom moved back", [&] {
+        s.atoms.front().x = 0.25f;
+        centreStructure(s);
+    });
+    step("new map", [&] {
+        auto maps = handMadeMaps();
+        for (DensityMap& map : *maps) map.values[2 + 8 * (2 + 8 * 2)] = 0;
+        view.map.maps = maps;
+    });
+    step("hidden", [&] { view.map.shown = false; });
+    EXPECT_TRUE(kept->empty());
+    step("shown", [&] { view.map.shown = true; });
+}
+
 TEST(MapKeys, ShowLevelAndKind) {
     const Structure s = cubicStructure();
     ViewState view;
