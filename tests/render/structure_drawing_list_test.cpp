@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../ui/ui_test_support.h"
+#include "placed_atom.h"
 #include "base/parallel_parts.h"
 #include "edit/program_state.h"
 #include "model/connectivity.h"
@@ -21,18 +22,6 @@
 #include "ui/input.h"
 
 namespace {
-
-Atom& place(ProgramState& ps, const std::string& label, const std::string& element, double x,
-            double y, double z) {
-    Atom& atom = appendAtom(ps);
-    atom.label = atom.labelAsRead = label;
-    atom.element = element;
-    const double edge = ps.cell.cellA;
-    atom.x = static_cast<float>(x / edge + 0.5);
-    atom.y = static_cast<float>(y / edge + 0.5);
-    atom.z = static_cast<float>(z / edge + 0.5);
-    return atom;
-}
 
 // Rings with hydrogens on a lattice; among them peaks (bonded to atoms and to each other),
 // chlorines, lone oxygens, centroids, disorder parts, atoms marked for deletion (so partners

@@ -13,6 +13,7 @@
 
 #include "../model/atom_named.h"
 #include "../ui/ui_test_support.h"
+#include "placed_atom.h"
 #include "base/parallel_parts.h"
 #include "edit/program_state.h"
 #include "model/connectivity.h"
@@ -33,18 +34,6 @@ ProgramState loadedState(double edge = kEdge) {
     setCell(ps, 0.71073, edge, edge, edge, 90, 90, 90);
     ps.structureLoaded = true;
     return ps;
-}
-
-Atom& place(ProgramState& ps, const std::string& label, const std::string& element, double x,
-            double y, double z) {
-    Atom& atom = appendAtom(ps);
-    atom.label = atom.labelAsRead = label;
-    atom.element = element;
-    const double edge = ps.cell.cellA;
-    atom.x = static_cast<float>(x / edge + 0.5);
-    atom.y = static_cast<float>(y / edge + 0.5);
-    atom.z = static_cast<float>(z / edge + 0.5);
-    return atom;
 }
 
 void finish(ProgramState& ps) {
