@@ -24,7 +24,7 @@ constexpr const char* kUsage =
     "[--tolerance T]\n"
     "              [--interactions [--ch-donors] [--intramolecular] [--margin M] [--min-angle A]]\n"
     "              [--probability P] [--pack atoms|molecules] [--restraints] [--validate]\n"
-    "              [--density [--hkl F.hkl | --fcf F.fcf] [--map fo-fc|2fo-fc|fo] [--peaks N]]\n"
+    "              [--density [--hkl F.hkl | --fcf F.fcf] [--map fo-fc|2fo-fc|fo] [--phases file|model] [--peaks N]]\n"
     "       resview --export FILE OUT.png|OUT.svg|OUT.pdf [--labels [all]] [--cell]\n"
     "              [--ellipsoids] [--rotate X,Y,Z] [--scale S] [--width MM]\n"
     "              [--style colour|black] [--dpi N] [--font-size PT] [--no-peaks]\n"
@@ -207,6 +207,11 @@ int main(int argc, char** argv) {
         } else if (arg == "--map" && value(1)) {
             std::string kind(args[++n]);
             if (!parseMapKind(kind, report.mapKind)) return usageError("unknown map " + kind);
+        } else if (arg == "--phases" && value(1)) {
+            const std::string_view phases = args[++n];
+            if (phases != "file" && phases != "model")
+                return usageError("unknown phases " + std::string(phases) + " (file, model)");
+            report.filePhases = phases == "file";
         } else if (arg == "--peaks" && value(1)) {
             std::string text(args[++n]);
             char* end = nullptr;

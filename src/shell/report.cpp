@@ -408,6 +408,14 @@ int runReport(const ReportOptions& options, std::ostream& out, std::ostream& err
             err << "resview: " << message << "\n";
             return 1;
         }
+        if (options.filePhases && *options.filePhases != ps.density.filePhases) {
+            if (*options.filePhases && !ps.density.reflections.hasPhases) {
+                err << "resview: no phases in " << ps.density.reflections.path << "\n";
+                return 1;
+            }
+            ps.density.filePhases = *options.filePhases;
+            recomputeDensity(ps.density, ps);
+        }
         members.push_back({"density", [&](JsonWriter& w) { writeDensity(w, ps.density, ps.map); }});
     }
     CheckResult check;

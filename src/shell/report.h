@@ -29,6 +29,7 @@ struct ReportOptions {
     bool density = false;        // --density: R1, wR2, GooF, the map and its peaks
     std::string reflectionFile;  // --hkl F or --fcf F; else NAME.hkl (or .fcf) beside FILE
     MapKind mapKind = MapKind::FoFc;  // --map fo-fc|2fo-fc|fo
+    std::optional<bool> filePhases;   // --phases file|model: an .fcf's own phases or the model's
     int peakCount = 10;               // --peaks N
 };
 

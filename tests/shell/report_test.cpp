@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include "../edit/phased_fcf.h"
 #include "files/ins_writer.h"
 #include "shell/report.h"
 
@@ -344,4 +346,43 @@ TEST(Report, CifAtomsKeepTheirCifLabelsBesideTheOnesUsed) {
     EXPECT_EQ(run.doc["errors"].back()["number"], 10);
     EXPECT_EQ(run.doc["errors"].back()["line"], 7);
     EXPECT_FALSE(report(example("benzene_p-1.res")).doc.contains("cifLabels"));
+}
+
+// --density on the density fixture; an .fcf with phases draws its maps with them unless
+// --phases model asks for the model's; an .hkl has none to ask for.
+TEST(ReportDensity, FiguresMapsAndTheChoiceOfPhases) {
+    const fs::path dir = fs::temp_directory_path() / ("resview_report_phases_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string data = std::string(RESVIEW_TEST_DATA) + "/density/";
+    fs::copy_file(data + "two_atoms.res", dir / "two_atoms.res", fs::copy_options::overwrite_existing);
+    writePhasedFcf(data + "two_atoms.hkl", (dir / "two_atoms.fcf").string());
+    const auto run = [&](const std::string& reflections, std::optional<bool> filePhases) {
+        ReportOptions options;
+        options.file = (dir / "two_atoms.res").string();
+        options.density = true;
+        options.reflectionFile = reflections;
+        options.filePhases = filePhases;
+        return report(options);
+    };
+    const ReportRun hkl = run(data + "two_atoms.hkl", std::nullopt);
+    ASSERT_EQ(hkl.status, 0) << hkl.err;
+    EXPECT_GT(hkl.doc["density"]["used"].get<int>(), 0);
+    EXPECT_GT(hkl.doc["density"]["r1All"].get<double>(), 0);
+    EXPECT_EQ(hkl.doc["density"]["map"]["filePhases"], false);
+
+    const ReportRun own = run((dir / "two_atoms.fcf").string(), std::nullopt);
+    const ReportRun model = run((dir / "two_atoms.fcf").string(), false);
+    const ReportRun file = run((dir / "two_atoms.fcf").string(), true);
+    ASSERT_EQ(own.status, 0) << own.err;
+    ASSERT_EQ(model.status, 0) << model.err;
+    EXPECT_EQ(own.doc["density"]["map"]["filePhases"], true);
+    EXPECT_EQ(file.doc["density"], own.doc["density"]);
+    EXPECT_EQ(model.doc["density"]["map"]["filePhases"], false);
+    const double a = own.doc["density"]["map"]["sigma"], b = model.doc["density"]["map"]["sigma"];
+    EXPECT_GT(std::fabs(a - b), 0.1 * b);  // every phase 0 against the model's
+
+    const ReportRun none = run(data + "two_atoms.hkl", true);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("no phases in"), std::string::npos) << none.err;
+    fs::remove_all(dir);
 }
