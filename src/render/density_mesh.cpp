@@ -2,6 +2,7 @@
 #include "render/density_mesh.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <unordered_set>
 
@@ -33,10 +34,25 @@ struct Grid {
     }
 };
 
+// The map at the corners of a grid cell, by (du, dv, dw) from its lower corner, each looked
+// up once for the three faces and both levels.
+struct CellValues {
+    float at[2][2][2];
+};
+CellValues cellValues(const DensityMap& map, const std::array<int, 3>& c) {
+    CellValues v;
+    for (int dw = 0; dw < 2; ++dw)
+        for (int dv = 0; dv < 2; ++dv)
+            for (int du = 0; du < 2; ++du)
+                v.at[du][dv][dw] = (du + dv + dw == 3) ? 0.0f  // no face reaches the far corner
+                                                       : map.at(c[0] + du, c[1] + dv, c[2] + dw);
+    return v;
+}
+
 // Marching squares on one grid square whose corners go (0,0) (1,0) (1,1) (0,1) along the axes
 // a and b from `origin`; appends the contour lines at `level`.
-void square(const Grid& g, const std::array<int, 3>& origin, int a, int b, double level, int colour,
-            std::vector<MeshLine>& out) {
+void square(const Grid& g, const std::array<int, 3>& origin, const CellValues& values, int a,
+            int b, double level, int colour, std::vector<MeshLine>& out) {
     std::array<int, 3> corner[4] = {origin, origin, origin, origin};
     corner[1][a] += 1;
     corner[2][a] += 1;
@@ -44,7 +60,9 @@ void square(const Grid& g, const std::array<int, 3>& origin, int a, int b, doubl
     corner[3][b] += 1;
     double value[4];
     for (int n = 0; n < 4; ++n)
-        value[n] = g.map.at(corner[n][0], corner[n][1], corner[n][2]) - level;
+        value[n] = values.at[corner[n][0] - origin[0]][corner[n][1] - origin[1]]
+                            [corner[n][2] - origin[2]] -
+                   level;
     const bool above[4] = {value[0] >= 0, value[1] >= 0, value[2] >= 0, value[3] >= 0};
     if (above[0] == above[1] && above[1] == above[2] && above[2] == above[3]) return;
     // where each edge n (corner n to n + 1) crosses the level
@@ -84,6 +102,77 @@ int64_t cellKey(int u, int v, int w) {
            static_cast<int64_t>(w + 4096);
 }
 
+// The grid cells whose centres lie within the radius of a shown atom, each once, in the order
+// the atoms first reach them. A sphere of radius r reaches r·|a*| along a in fractions (|a*| =
+// sin α / (a V/abc), Giacovazzo et al., Fundamentals of Crystallography, ch. 2), so each atom
+// looks only at that box; the cells taken are marked in a bit box over all the atoms' boxes, or
+// in a hash set when that box would be too large.
+std::vector<std::array<int, 3>> cellsAroundAtoms(const Structure& s, const ViewState& view,
+                                                 const Grid& g, double radius) {
+    const DensityMap& map = g.map;
+    const UnitCell& c = s.cell;
+    const double vf = c.volumeFactor;
+    const double reach[3] = {
+        radius * std::sqrt(1 - c.cosAlpha * c.cosAlpha) / (c.cellA * vf) * map.nu,
+        radius * std::sqrt(1 - c.cosBeta * c.cosBeta) / (c.cellB * vf) * map.nv,
+        radius * std::sqrt(1 - c.cosGamma * c.cosGamma) / (c.cellC * vf) * map.nw};
+    struct Box {
+        std::array<double, 3> at;
+        int low[3], high[3];
+    };
+    std::vector<Box> boxes;
+    int low[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, high[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    for (const Atom& atom : s.atoms) {
+        if (isPeak(atom) || isCentroid(atom) || !PictureRules::atomShown(view, atom)) continue;
+        Box b{{atom.x * map.nu, atom.y * map.nv, atom.z * map.nw}, {}, {}};
+        bool inside = true;
+        for (int i = 0; i < 3; ++i) {
+            const double from = std::floor(b.at[i] - reach[i]), to = std::ceil(b.at[i] + reach[i]);
+            inside = inside && std::fabs(from) < 4000 && std::fabs(to) < 4000;
+            b.low[i] = static_cast<int>(from);
+            b.high[i] = static_cast<int>(to);
+        }
+        if (!inside) continue;  // beyond the keys' reach: no map of such a place is drawn
+        for (int i = 0; i < 3; ++i) {
+            low[i] = std::min(low[i], b.low[i]);
+            high[i] = std::max(high[i], b.high[i]);
+        }
+        boxes.push_back(b);
+    }
+    std::vector<std::array<int, 3>> cells;
+    if (boxes.empty()) return cells;
+    const size_t span[3] = {static_cast<size_t>(high[0] - low[0] + 1),
+                            static_cast<size_t>(high[1] - low[1] + 1),
+                            static_cast<size_t>(high[2] - low[2] + 1)};
+    constexpr size_t kMostBits = size_t{1} << 30;
+    const bool dense = span[0] * span[1] * span[2] <= kMostBits;
+    std::vector<bool> marked(dense ? span[0] * span[1] * span[2] : 0);
+    std::unordered_set<int64_t> taken;
+    const auto take = [&](int u, int v, int w) {
+        if (!dense) return taken.insert(cellKey(u, v, w)).second;
+        const size_t at = static_cast<size_t>(u - low[0]) +
+                          span[0] * (static_cast<size_t>(v - low[1]) +
+                                     span[1] * static_cast<size_t>(w - low[2]));
+        if (marked[at]) return false;
+        marked[at] = true;
+        return true;
+    };
+    for (const Box& b : boxes) {
+        const std::array<double, 3> centre = g.point(b.at[0], b.at[1], b.at[2]);
+        for (int w = b.low[2]; w <= b.high[2]; ++w)
+            for (int v = b.low[1]; v <= b.high[1]; ++v)
+                for (int u = b.low[0]; u <= b.high[0]; ++u) {
+                    const std::array<double, 3> p = g.point(u + 0.5, v + 0.5, w + 0.5);
+                    const double d2 = (p[0] - centre[0]) * (p[0] - centre[0]) +
+                                      (p[1] - centre[1]) * (p[1] - centre[1]) +
+                                      (p[2] - centre[2]) * (p[2] - centre[2]);
+                    if (d2 > radius * radius) continue;
+                    if (take(u, v, w)) cells.push_back({u, v, w});
+                }
+    }
+    return cells;
+}
+
 }  // namespace
 
 std::vector<MeshLine> densityMesh(const Structure& s, const ViewState& view) {
@@ -99,37 +188,16 @@ std::vector<MeshLine> densityMesh(const Structure& s, const ViewState& view) {
             for (int v = 0; v < map->nv; ++v)
                 for (int u = 0; u < map->nu; ++u) cells.push_back({u, v, w});
     } else {
-        std::unordered_set<int64_t> taken;
-        const double reach[3] = {radius / s.cell.cellA * map->nu, radius / s.cell.cellB * map->nv,
-                                 radius / s.cell.cellC * map->nw};
-        for (const Atom& atom : s.atoms) {
-            if (isPeak(atom) || isCentroid(atom) || !PictureRules::atomShown(view, atom)) continue;
-            const double at[3] = {atom.x * map->nu, atom.y * map->nv, atom.z * map->nw};
-            int low[3], high[3];
-            for (int i = 0; i < 3; ++i) {
-                // oblique cells reach further along an axis than the radius over its length
-                low[i] = static_cast<int>(std::floor(at[i] - 1.5 * reach[i]));
-                high[i] = static_cast<int>(std::ceil(at[i] + 1.5 * reach[i]));
-            }
-            const std::array<double, 3> centre = g.point(at[0], at[1], at[2]);
-            for (int w = low[2]; w <= high[2]; ++w)
-                for (int v = low[1]; v <= high[1]; ++v)
-                    for (int u = low[0]; u <= high[0]; ++u) {
-                        const std::array<double, 3> p = g.point(u + 0.5, v + 0.5, w + 0.5);
-                        const double d2 = (p[0] - centre[0]) * (p[0] - centre[0]) +
-                                          (p[1] - centre[1]) * (p[1] - centre[1]) +
-                                          (p[2] - centre[2]) * (p[2] - centre[2]);
-                        if (d2 > radius * radius) continue;
-                        if (taken.insert(cellKey(u, v, w)).second) cells.push_back({u, v, w});
-                    }
-        }
+        cells = cellsAroundAtoms(s, view, g, radius);
     }
     const double level = view.map.level * map->sigma;
     for (const std::array<int, 3>& c : cells) {
+        const CellValues values = cellValues(*map, c);
         // the three faces at the cell's lower corner: each face belongs to one cell
         for (const auto& [a, b] : {std::array<int, 2>{0, 1}, {1, 2}, {0, 2}}) {
-            square(g, c, a, b, level, kMeshPositiveColour, lines);
-            if (map->kind == MapKind::FoFc) square(g, c, a, b, -level, kMeshNegativeColour, lines);
+            square(g, c, values, a, b, level, kMeshPositiveColour, lines);
+            if (map->kind == MapKind::FoFc)
+                square(g, c, values, a, b, -level, kMeshNegativeColour, lines);
         }
     }
     return lines;
