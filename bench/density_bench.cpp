@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 
+#include "headless_screen.h"
 #include "geometry/density_map.h"
 #include "geometry/structure_factors.h"
 #include "geometry/structure_factors_fft.h"
@@ -219,16 +220,6 @@ BENCHMARK(BM_FcMethods)
     ->UseRealTime();
 
 // [SECTION] the map's wire mesh
-
-struct Screen {
-    std::unique_ptr<Ui> ui = std::make_unique<Ui>(device());
-    Screen() {
-        device() = Device{};
-        registerLinkedGraphics(*ui);
-        std::string error;
-        if (!openGraphics(*ui, Adapter::Vga, error)) std::abort();
-    }
-};
 
 // The structure of a case's model, its Fo-Fc map shown at 3σ as the view would draw it.
 struct MeshCase {

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "../headless_screen.h"
 #include "../large_structure_text.h"
 #include "edit/delete_menu.h"
 #include "edit/program_state.h"
@@ -82,16 +83,6 @@ std::unique_ptr<ProgramState> halfMolecule() {
     rebuildConnectivity(*ps);
     return ps;
 }
-
-struct Screen {
-    std::unique_ptr<Ui> ui = std::make_unique<Ui>(device());
-    Screen() {
-        device() = Device{};
-        registerLinkedGraphics(*ui);
-        std::string error;
-        if (!openGraphics(*ui, Adapter::Vga, error)) std::abort();
-    }
-};
 
 // "Grow fragment" from the first atom: 500 new atoms complete the molecule. With the menu's
 // work between steps (re-centre, rebuild, clear and draw) when range(0) is 1.
@@ -233,6 +224,23 @@ std::unique_ptr<ProgramState> anisotropicRings(int atoms) {
     return openedLargeStructure(atoms);
 }
 
+// View keys (up and right in turn) as handleViewKey makes them, erase, turn and draw, at a
+// scale, 0 for the whole structure in view (F).
+void timeViewKeys(benchmark::State& state, ProgramState& ps, int scale) {
+    ps.scale = 28;
+    if (scale == 0)
+        fitViewToAtoms(ps, ps);
+    else
+        ps.scale = static_cast<uint8_t>(scale);
+    Screen screen;
+    clearStructureArea(*screen.ui);
+    drawStructure(ps, *screen.ui, ps.drawColour);
+    int n = 0;
+    for (auto _ : state)
+        handleViewKey(shownStructure(ps), *screen.ui, ++n % 2 ? kKeyUp : kKeyRight);
+    state.counters["atoms"] = static_cast<double>(ps.atoms.size());
+}
+
 // One view key with ellipsoids on, as handleViewKey makes it (erase, turn, draw): range(0)
 // stereo, range(1) 1 for the plain path (every outline worked out afresh, drawn line by line),
 // range(2) the scale, 0 for the whole structure in view (F).
@@ -240,20 +248,9 @@ void BM_EllipsoidViewKey(benchmark::State& state) {
     auto ps = anisotropicRings(static_cast<int>(state.range(3)));
     ps->stereo = state.range(0) == 1;
     drawEllipsoidsOneByOne() = state.range(1) == 1;
-    ps->scale = 28;
-    if (state.range(2) == 0)
-        fitViewToAtoms(*ps, *ps);
-    else
-        ps->scale = static_cast<uint8_t>(state.range(2));
     ps->showEllipsoids = true;
-    Screen screen;
-    clearStructureArea(*screen.ui);
-    drawStructure(*ps, *screen.ui, ps->drawColour);
-    int n = 0;
-    for (auto _ : state)
-        handleViewKey(shownStructure(*ps), *screen.ui, ++n % 2 ? kKeyUp : kKeyRight);
+    timeViewKeys(state, *ps, static_cast<int>(state.range(2)));
     drawEllipsoidsOneByOne() = false;
-    state.counters["atoms"] = static_cast<double>(ps->atoms.size());
 }
 BENCHMARK(BM_EllipsoidViewKey)
     ->Args({0, 0, 28, 100000})
@@ -276,18 +273,7 @@ void BM_ViewKey(benchmark::State& state) {
     auto ps = anisotropicRings(static_cast<int>(state.range(3)));
     ps->stereo = state.range(0) == 1;
     ps->showLabels = state.range(1) == 1;
-    ps->scale = 28;
-    if (state.range(2) == 0)
-        fitViewToAtoms(*ps, *ps);
-    else
-        ps->scale = static_cast<uint8_t>(state.range(2));
-    Screen screen;
-    clearStructureArea(*screen.ui);
-    drawStructure(*ps, *screen.ui, ps->drawColour);
-    int n = 0;
-    for (auto _ : state)
-        handleViewKey(shownStructure(*ps), *screen.ui, ++n % 2 ? kKeyUp : kKeyRight);
-    state.counters["atoms"] = static_cast<double>(ps->atoms.size());
+    timeViewKeys(state, *ps, static_cast<int>(state.range(2)));
 }
 BENCHMARK(BM_ViewKey)
     ->Args({0, 0, 28, 1000000})

@@ -97,6 +97,11 @@ void square(const Grid& g, const std::array<int, 3>& origin, const CellValues& v
     if (found == 2) add(ends[0], ends[1]);
 }
 
+// The atoms the mesh is drawn around: those shown, not peaks or centroids.
+bool meshAround(const ViewState& view, const Atom& atom) {
+    return !isPeak(atom) && !isCentroid(atom) && PictureRules::atomShown(view, atom);
+}
+
 int64_t cellKey(int u, int v, int w) {
     return (static_cast<int64_t>(u + 4096) << 42) | (static_cast<int64_t>(v + 4096) << 21) |
            static_cast<int64_t>(w + 4096);
@@ -123,7 +128,7 @@ std::vector<std::array<int, 3>> cellsAroundAtoms(const Structure& s, const ViewS
     std::vector<Box> boxes;
     int low[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, high[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
     for (const Atom& atom : s.atoms) {
-        if (isPeak(atom) || isCentroid(atom) || !PictureRules::atomShown(view, atom)) continue;
+        if (!meshAround(view, atom)) continue;
         Box b{{atom.x * map.nu, atom.y * map.nv, atom.z * map.nw}, {}, {}};
         bool inside = true;
         for (int i = 0; i < 3; ++i) {
@@ -237,7 +242,7 @@ MeshInputs meshInputs(const Structure& s, const ViewState& view) {
     in.centre = s.structureCentre;
     if (in.radius > 0)
         for (const Atom& atom : s.atoms)
-            if (!isPeak(atom) && !isCentroid(atom) && PictureRules::atomShown(view, atom))
+            if (meshAround(view, atom))
                 in.sites.insert(in.sites.end(), {atom.x, atom.y, atom.z});
     return in;
 }
